@@ -1,0 +1,74 @@
+// Files for the game: paths arrive as Shift-JIS bytes with either separator and
+// any letter case, as game data written on Windows names them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace plat {
+
+// The file system's path (UTF-8, '/') for a game path. Backslashes become '/'
+// (a 0x5C trail byte of a double-byte character is left alone), the text is
+// converted from CP932, and each component that does not exist under its exact
+// name is matched without regard to ASCII letter case; a component with no
+// match is kept as given, so a file created through it gets the given name.
+std::string NativePath(const char* gamePath);
+
+// Only the separator translation, still in Shift-JIS.
+std::string SjisSlashes(const char* gamePath);
+
+enum class FileAccess { Read, Write, ReadWrite };
+enum class FileOpen {
+  CreateAlways,  // empty an existing file, or create it
+  OpenAlways,    // open an existing file unchanged, or create it empty
+  OpenExisting,  // fail when missing
+};
+
+// One open file. Transfers loop over partial reads and writes and interrupted
+// calls; a write that cannot complete (a full disk) fails.
+class File {
+ public:
+  File() = default;
+  ~File();
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+
+  // Opens a game path. Directories never open.
+  bool Open(const char* gamePath, FileAccess access, FileOpen how);
+  // Opens a path of the file system as it stands.
+  bool OpenNative(const std::string& nativePath, FileAccess access, FileOpen how);
+  void Close();
+  bool IsOpen() const { return fd_ >= 0; }
+
+  // Reads up to n bytes, stopping early only at the end of the file.
+  bool Read(void* buffer, size_t n, size_t* got);
+  // Writes all n bytes or fails.
+  bool Write(const void* buffer, size_t n, size_t* put);
+  // Moves to an offset from the start (past the end is allowed).
+  bool Seek(int64_t offset);
+  // Moves to the end; stores the new offset.
+  bool SeekEnd(int64_t* offset);
+  // Size in bytes, or -1.
+  int64_t Size() const;
+  // Flushes the file's data to the disk.
+  bool Sync();
+
+ private:
+  int fd_ = -1;
+};
+
+// A regular file exists at the game path.
+bool FileExists(const char* gamePath);
+// A directory exists at the game path.
+bool DirectoryExists(const char* gamePath);
+// Deletes a file; false when it could not be removed (or was missing).
+bool RemoveFile(const char* gamePath);
+// Writes n bytes to the game path through a temporary file in the same folder,
+// flushed and then renamed over the old file, so the old contents stay whole
+// until the new ones are complete. False on any failure, leaving no temporary.
+bool WriteFileAtomic(const char* gamePath, const void* data, size_t n);
+
+}  // namespace plat

@@ -1,0 +1,16 @@
+#!/bin/sh
+# Sets up, builds and runs the whole test suite, in the release and the sanitizer build.
+set -eu
+cd "$(dirname "$0")/.."
+./scripts/setup.sh
+jobs="$(nproc)"
+export MORVELIN_HEADLESS=1 SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+for config in release asan; do
+  echo "== $config build"
+  ./scripts/build.sh "$config"
+  echo "== $config tests"
+  ctest --test-dir "build/$config" --output-on-failure -j "$jobs" --timeout 300
+done
+echo "== all tests passed"

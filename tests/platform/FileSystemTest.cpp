@@ -1,0 +1,120 @@
+#include "platform/FileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/TempDir.h"
+
+namespace {
+
+using testing_support::TempDir;
+
+TEST(FileSystem, BackslashesBecomeSlashesButTrailBytesStay) {
+  // "表\a.txt": 95 5C is one character.
+  EXPECT_EQ(plat::SjisSlashes("cg\\\x95\x5c\\a.txt"), "cg/\x95\x5c/a.txt");
+  EXPECT_EQ(plat::SjisSlashes("a\\b/c"), "a/b/c");
+}
+
+TEST(FileSystem, ResolvesComponentsWithoutRegardToCase) {
+  TempDir dir;
+  dir.Write("CG/Pic.PNG", "x");
+  std::string p = dir.path() + "\\cg\\pic.png";
+  EXPECT_EQ(plat::NativePath(p.c_str()), dir.path() + "/CG/Pic.PNG");
+  EXPECT_TRUE(plat::FileExists(p.c_str()));
+  EXPECT_TRUE(plat::DirectoryExists((dir.path() + "\\Cg").c_str()));
+  EXPECT_FALSE(plat::FileExists((dir.path() + "\\cg").c_str()));
+}
+
+TEST(FileSystem, JapaneseNamesConvertAndResolve) {
+  TempDir dir;
+  dir.Write("\xe8\xa1\xa8/A.txt", "hello");  // "表/A.txt" in UTF-8
+  std::string p = dir.path() + "\\\x95\x5c\\a.TXT";
+  plat::File f;
+  ASSERT_TRUE(f.Open(p.c_str(), plat::FileAccess::Read, plat::FileOpen::OpenExisting));
+  char buf[8] = {};
+  size_t got = 0;
+  ASSERT_TRUE(f.Read(buf, sizeof buf, &got));
+  EXPECT_EQ(std::string(buf, got), "hello");
+}
+
+TEST(FileSystem, CreatingReusesAnExistingNameOfOtherCase) {
+  TempDir dir;
+  dir.Write("Compile.log", "old");
+  plat::File f;
+  ASSERT_TRUE(f.Open((dir.path() + "/compile.log").c_str(), plat::FileAccess::Write, plat::FileOpen::CreateAlways));
+  ASSERT_TRUE(f.Write("new", 3, nullptr));
+  f.Close();
+  EXPECT_EQ(dir.Read("Compile.log"), "new");
+  EXPECT_FALSE(dir.Exists("compile.log") && dir.Read("compile.log") != "new");
+  // A name that does not exist at all is created as given.
+  ASSERT_TRUE(f.Open((dir.path() + "/Fresh.Dat").c_str(), plat::FileAccess::Write, plat::FileOpen::CreateAlways));
+  f.Close();
+  EXPECT_TRUE(dir.Exists("Fresh.Dat"));
+}
+
+TEST(FileSystem, OpenModes) {
+  TempDir dir;
+  std::string missing = dir / "missing.bin";
+  plat::File f;
+  EXPECT_FALSE(f.Open(missing.c_str(), plat::FileAccess::Read, plat::FileOpen::OpenExisting));
+  EXPECT_FALSE(dir.Exists("missing.bin"));
+  EXPECT_TRUE(f.Open(missing.c_str(), plat::FileAccess::ReadWrite, plat::FileOpen::OpenAlways));
+  EXPECT_EQ(f.Size(), 0);
+  f.Close();
+  // A directory never opens as a file.
+  EXPECT_FALSE(f.Open(dir.path().c_str(), plat::FileAccess::Read, plat::FileOpen::OpenExisting));
+  EXPECT_FALSE(f.IsOpen());
+}
+
+TEST(FileSystem, ReadStopsAtEndAndSeekPastEndExtends) {
+  TempDir dir;
+  dir.Write("f.bin", "abc");
+  plat::File f;
+  ASSERT_TRUE(f.Open((dir / "f.bin").c_str(), plat::FileAccess::ReadWrite, plat::FileOpen::OpenExisting));
+  char buf[10];
+  size_t got = 99;
+  ASSERT_TRUE(f.Read(buf, 10, &got));
+  EXPECT_EQ(got, 3u);
+  ASSERT_TRUE(f.Read(buf, 10, &got));
+  EXPECT_EQ(got, 0u);
+  ASSERT_TRUE(f.Seek(5));
+  ASSERT_TRUE(f.Write("z", 1, nullptr));
+  EXPECT_EQ(f.Size(), 6);
+  int64_t end = 0;
+  ASSERT_TRUE(f.SeekEnd(&end));
+  EXPECT_EQ(end, 6);
+  EXPECT_FALSE(f.Seek(-1));
+}
+
+TEST(FileSystem, AtomicWriteReplacesWholeAndLeavesNoTemporary) {
+  TempDir dir;
+  dir.Write("Save.dat", "old contents");
+  std::string target = dir / "save.DAT";
+  ASSERT_TRUE(plat::WriteFileAtomic(target.c_str(), "new", 3));
+  EXPECT_EQ(dir.Read("Save.dat"), "new");
+  int entries = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir.path())) {
+    (void)e;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1);
+  // Writing into a folder that does not exist fails and changes nothing.
+  EXPECT_FALSE(plat::WriteFileAtomic((dir / "nope/x.dat").c_str(), "a", 1));
+}
+
+TEST(FileSystem, FullDiskIsAFailure) {
+  plat::File f;
+  if (!f.OpenNative("/dev/full", plat::FileAccess::Write, plat::FileOpen::OpenExisting)) GTEST_SKIP();
+  EXPECT_FALSE(f.Write("abc", 3, nullptr));
+}
+
+TEST(FileSystem, RemoveFile) {
+  TempDir dir;
+  dir.Write("A.png", "x");
+  EXPECT_TRUE(plat::RemoveFile((dir / "a.png").c_str()));
+  EXPECT_FALSE(dir.Exists("A.png"));
+  EXPECT_FALSE(plat::RemoveFile((dir / "a.png").c_str()));
+}
+
+}  // namespace
