@@ -60,3 +60,30 @@ TEST(MessageBox, HeadlessWritesAndTakesTheFirstButton) {
 }
 
 }  // namespace
+
+#include <thread>
+
+#include "platform/MessageQueue.h"
+
+namespace {
+
+TEST(MessageQueue, PostsFromOtherThreadsArriveInOrder) {
+  plat::MessageQueue& q = plat::MessageQueue::Main();
+  q.Clear();
+  std::thread t([] {
+    for (int i = 0; i < 100; ++i) plat::PostMessageTo(nullptr, plat::kMsgApp + 1, 0, i);
+  });
+  t.join();
+  ASSERT_EQ(q.Size(), 100u);
+  plat::Message m;
+  ASSERT_TRUE(q.Peek(&m, false));
+  EXPECT_EQ(q.Size(), 100u);
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_TRUE(q.Peek(&m, true));
+    EXPECT_EQ(m.id, plat::kMsgApp + 1);
+    EXPECT_EQ(m.lparam, i);
+  }
+  EXPECT_FALSE(q.Peek(&m, true));
+}
+
+}  // namespace
