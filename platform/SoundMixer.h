@@ -1,0 +1,132 @@
+// Internal to the sound layer: the state of a buffer, the mixer that sums the
+// playing buffers, and the outputs that pull its mix.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/MessageQueue.h"
+#include "platform/Sound3D.h"
+#include "platform/SoundEffects.h"
+#include "platform/SoundOutput.h"
+#include "platform/SoundTypes.h"
+
+namespace plat {
+
+enum class SoundCooperation;
+enum class SoundFault;
+
+namespace sound_detail {
+
+// Unity gain in the mixer's 16.16 fixed point.
+constexpr int32_t kUnityGain = 1 << 16;
+// One frame of position advance at the output rate, in 32.32 fixed point.
+constexpr uint64_t kUnitStep = uint64_t(1) << 32;
+
+// The result a test made a step fail with, or Ok.
+SoundResult InjectedFault(SoundFault step);
+
+// The gain of an attenuation in 1/100 dB: 10^(att / 2000) in 16.16; 0 at
+// kVolumeSilent and below.
+int32_t GainOf(int32_t attenuation);
+
+struct BufferState {
+  // Everything below is guarded by `mutex`, except what is fixed at creation.
+  mutable std::mutex mutex;
+
+  // Fixed at creation.
+  uint32_t flags = 0;
+  PcmFormat format;
+  uint32_t frames = 0;  // whole frames in `data`
+
+  std::vector<uint8_t> data;
+
+  // Also read without the mutex by the mixer to skip idle buffers.
+  std::atomic<bool> playing{false};
+  bool looping = false;
+  uint32_t pos = 0;   // frame the next output sample starts from
+  uint32_t frac = 0;  // fraction of a frame beyond pos, in 2^-32
+  uint32_t frequency = 0;
+  uint64_t step = kUnitStep;  // frames per output frame, 32.32
+
+  int32_t volume = 0;
+  int32_t pan = 0;
+  int32_t gainLeft = kUnityGain;
+  int32_t gainRight = kUnityGain;
+
+  bool lost = false;
+  int failedRestores = 0;
+
+  bool locked = false;
+  uint32_t lockOffset = 0, lockBytes1 = 0, lockBytes2 = 0;
+  std::vector<uint8_t> staging;
+
+  std::vector<std::unique_ptr<SoundEffect>> effects;
+
+  std::unique_ptr<Sound3DBuffer> buffer3D;
+  Sound3DParams params3D;
+  Sound3DParams pending3D;
+  bool has3DPending = false;
+
+  void UpdateGains();
+  void UpdateStep();
+};
+
+class MixerCore {
+ public:
+  static constexpr size_t kBlockFrames = 256;
+
+  MixerCore();
+  ~MixerCore();
+
+  void Register(BufferState* b);
+  void Unregister(BufferState* b);
+
+  // Mixes the next `frames` frames of all playing buffers into `out`
+  // (interleaved stereo) and advances them.
+  void Mix(int16_t* out, size_t frames);
+
+  // Output frames an output takes per pull; the write cursors lead by it.
+  void SetLeadFrames(uint32_t frames) { leadFrames_.store(frames, std::memory_order_relaxed); }
+  uint32_t LeadFrames() const { return leadFrames_.load(std::memory_order_relaxed); }
+
+  // Applies the deferred 3D settings of the listener and every buffer.
+  void CommitDeferred();
+
+  // Device state, under `stateMutex`.
+  mutable std::mutex stateMutex;
+  SoundCooperation cooperation;
+  bool cooperationSet = false;
+  WindowHandle window = nullptr;
+  SoundListenerParams listener;
+  SoundListenerParams pendingListener;
+  bool hasListenerPending = false;
+  std::unique_ptr<SoundListener> listenerHandle;
+
+ private:
+  std::mutex listMutex_;
+  std::vector<BufferState*> buffers_;
+  std::atomic<uint32_t> leadFrames_{kBlockFrames};
+};
+
+// Mixes one buffer's next `frames` frames into `acc` (interleaved stereo,
+// 32-bit sums); the buffer's mutex is held and the buffer is playing.
+void MixBuffer(BufferState& b, int32_t* acc, uint32_t frames);
+
+// An output that drives a mixer.
+class Output {
+ public:
+  virtual ~Output() = default;
+  virtual SoundOutputKind Kind() const = 0;
+};
+
+// Null when the SDL audio device does not open.
+std::unique_ptr<Output> OpenSdlOutput(std::shared_ptr<MixerCore> core);
+std::unique_ptr<Output> OpenNullOutput(std::shared_ptr<MixerCore> core);
+std::unique_ptr<Output> OpenCaptureOutput(std::shared_ptr<MixerCore> core, std::shared_ptr<SoundCapture> capture);
+
+}  // namespace sound_detail
+}  // namespace plat

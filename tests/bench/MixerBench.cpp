@@ -1,0 +1,97 @@
+// The mixer's cost for a busy scene: 24 playing sounds of mixed formats and
+// one looping music ring refilled chunk by chunk, as a share of one core at
+// the output rate.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/SoundDevice.h"
+
+namespace {
+
+using plat::PcmFormat;
+using plat::SoundResult;
+
+std::unique_ptr<plat::SoundBuffer> Filled(plat::SoundDevice& device, const PcmFormat& format, uint32_t bytes,
+                                          uint32_t flags, uint32_t seed) {
+  std::unique_ptr<plat::SoundBuffer> b;
+  if (device.CreateBuffer({flags, bytes, format}, &b) != SoundResult::Ok) return nullptr;
+  void* p;
+  uint32_t n;
+  b->Lock(0, 0, &p, &n, nullptr, nullptr, plat::kSoundLockEntireBuffer);
+  auto* bytesOut = static_cast<uint8_t*>(p);
+  for (uint32_t i = 0; i < n; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    bytesOut[i] = static_cast<uint8_t>(seed >> 24);
+  }
+  b->Unlock(p, n, nullptr, 0);
+  return b;
+}
+
+void BM_MixScene(benchmark::State& state) {
+  const size_t pullFrames = static_cast<size_t>(state.range(0));
+  std::unique_ptr<plat::SoundDevice> device;
+  plat::SoundDeviceOptions options;
+  options.output = plat::SoundOutputKind::Capture;
+  if (plat::SoundDevice::Create(options, &device) != SoundResult::Ok) {
+    state.SkipWithError("no device");
+    return;
+  }
+  const uint32_t ctrl = plat::kSoundCtrlVolume | plat::kSoundCtrlPan | plat::kSoundGlobalFocus;
+  const PcmFormat formats[] = {
+      PcmFormat::Make(2, 44100, 16),  // effects and ambient loops
+      PcmFormat::Make(1, 22050, 16),  // voices
+      PcmFormat::Make(1, 22050, 8),
+      PcmFormat::Make(2, 11025, 8),
+  };
+  std::vector<std::unique_ptr<plat::SoundBuffer>> sounds;
+  for (int i = 0; i < 24; ++i) {
+    const PcmFormat& f = i < 8 ? formats[0] : i < 16 ? formats[1] : formats[2 + i % 2];
+    auto b = Filled(*device, f, f.bytesPerSecond * 2, ctrl, 100 + i);
+    b->SetVolume(-(i * 150));
+    b->SetPan((i % 5 - 2) * 1500);
+    b->SetCurrentPosition((i * 997) % b->Size());
+    b->Play(plat::kSoundPlayLooping);
+    sounds.push_back(std::move(b));
+  }
+  // The music ring: 4 s of 16-bit stereo in 16 chunks.
+  const PcmFormat music = PcmFormat::Make(2, 44100, 16);
+  const uint32_t ringBytes = music.bytesPerSecond * 4, chunkBytes = ringBytes / 16;
+  auto ring = Filled(*device, music, ringBytes, ctrl, 7);
+  ring->SetVolume(-300);
+  ring->Play(plat::kSoundPlayLooping);
+  std::vector<uint8_t> chunk(chunkBytes, 0x11);
+  uint32_t writeAt = 0, sinceRefill = 0;
+
+  std::vector<int16_t> out(pullFrames * 2);
+  plat::SoundCapture* capture = device->Capture();
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    capture->Pull(out.data(), pullFrames);
+    benchmark::DoNotOptimize(out.data());
+    // Refill one chunk for every chunk's worth of frames played.
+    sinceRefill += static_cast<uint32_t>(pullFrames) * 4;
+    while (sinceRefill >= chunkBytes) {
+      sinceRefill -= chunkBytes;
+      void *p1, *p2;
+      uint32_t n1, n2;
+      ring->Lock(writeAt, chunkBytes, &p1, &n1, &p2, &n2, 0);
+      std::memcpy(p1, chunk.data(), n1);
+      if (n2) std::memcpy(p2, chunk.data() + n1, n2);
+      ring->Unlock(p1, n1, p2, n2);
+      writeAt = (writeAt + chunkBytes) % ringBytes;
+    }
+  }
+  // Seconds of processing per second of sound, in percent of one core.
+  std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+  double audioSeconds = double(state.iterations()) * pullFrames / plat::kMixRate;
+  state.counters["core_pct"] = 100.0 * spent.count() / audioSeconds;
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(pullFrames));
+}
+// 1024 frames is the SDL output's pull; 256 the mixer's block.
+BENCHMARK(BM_MixScene)->Arg(256)->Arg(1024)->Arg(4096);
+
+}  // namespace
