@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -25,10 +26,10 @@ namespace {
 constexpr char kMsPGothic[] = "\x82\x6c\x82\x72\x20\x82\x6f\x83\x53\x83\x56\x83\x62\x83\x4e";  // ＭＳ Ｐゴシック
 
 // The Windows gothic faces when installed, else those of Debian's packages.
-const char* const kGothicFamilies[] = {kDefaultFaceName, "MS Gothic", "IPAGothic", "IPAexGothic", "VL Gothic", "TakaoGothic",
-                                       "Noto Sans Mono CJK JP"};
-const char* const kPGothicFamilies[] = {kMsPGothic, "MS PGothic", "IPAPGothic", "IPAexGothic", "VL PGothic", "TakaoPGothic",
-                                        "Noto Sans CJK JP"};
+const char* const kGothicFamilies[] = {kDefaultFaceName, "MS Gothic", "IPAGothic", "IPAexGothic",
+                                       "VL Gothic", "TakaoGothic", "Noto Sans Mono CJK JP"};
+const char* const kPGothicFamilies[] = {kMsPGothic, "MS PGothic", "IPAPGothic", "IPAexGothic",
+                                        "VL PGothic", "TakaoPGothic", "Noto Sans CJK JP"};
 
 struct Alias {
   const char* name;
@@ -43,6 +44,13 @@ constexpr Alias kAliases[] = {
 };
 
 constexpr FT_Int32 kLoadFlags = FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP;
+
+// FreeType's 256 coverage levels to 0..kGlyphMaxLevel, rounded.
+constexpr std::array<uint8_t, 256> kLevels = [] {
+  std::array<uint8_t, 256> t{};
+  for (int v = 0; v < 256; ++v) t[v] = static_cast<uint8_t>((v * kGlyphMaxLevel + 127) / 255);
+  return t;
+}();
 
 // Half-width katakana A: the reference for the width of a half-width glyph.
 constexpr FT_ULong kHalfWidthReference = 0xFF71;
@@ -68,6 +76,10 @@ bool ListableName(const std::string& name) {
 }
 
 bool SameName(const std::string& a, const std::string& b) { return StrCmpI(a.c_str(), b.c_str()) == 0; }
+
+struct NameLess {
+  bool operator()(const std::string& a, const std::string& b) const { return StrCmpI(a.c_str(), b.c_str()) < 0; }
+};
 
 // Rounds a * b / c to the nearest integer, halves away from zero; c > 0.
 int MulDivRound(long long a, long long b, long long c) {
@@ -111,6 +123,7 @@ struct FontLibrary::Impl {
   FcConfig* config = nullptr;
   FT_Library ft = nullptr;
   std::vector<FaceRecord> faces;
+  std::map<std::string, int, NameLess> faceByName;  // every name to its most regular face
   int defaultFace = -1;  // the default Japanese face, or the first face when none covers Japanese
   bool haveJapanese = false;
   std::vector<std::string> familyNames;
@@ -201,8 +214,13 @@ void FontLibrary::Impl::Load() {
     return std::tie(a.file, a.index) < std::tie(b.file, b.index);
   });
 
-  for (const FaceRecord& f : faces)
-    if (!f.display.empty()) familyNames.push_back(f.display);
+  for (size_t i = 0; i < faces.size(); ++i) {
+    for (const std::string& name : faces[i].names) {
+      auto [it, added] = faceByName.emplace(name, static_cast<int>(i));
+      if (!added && RegularScore(faces[i]) < RegularScore(faces[it->second])) it->second = static_cast<int>(i);
+    }
+    if (!faces[i].display.empty()) familyNames.push_back(faces[i].display);
+  }
   defaultFace = FindJapanese(kGothicFamilies, std::size(kGothicFamilies));
   if (defaultFace < 0) {
     // Any face covering Japanese: the regular face of the first such family in name order.
@@ -219,8 +237,7 @@ void FontLibrary::Impl::Load() {
     for (const Alias& a : kAliases)
       if (a.listed) familyNames.push_back(a.name);
   }
-  std::sort(familyNames.begin(), familyNames.end(),
-            [](const std::string& a, const std::string& b) { return StrCmpI(a.c_str(), b.c_str()) < 0; });
+  std::sort(familyNames.begin(), familyNames.end(), NameLess());
   familyNames.erase(std::unique(familyNames.begin(), familyNames.end(), SameName), familyNames.end());
   if (defaultFace < 0) defaultFace = familyNames.empty() ? 0 : FindFace(familyNames.front());
   if (defaultFace < 0) defaultFace = 0;
@@ -272,15 +289,8 @@ void FontLibrary::Impl::ReadFaces(FcFontSet* set) {
 }
 
 int FontLibrary::Impl::FindFace(const std::string& name) const {
-  int best = -1;
-  for (size_t i = 0; i < faces.size(); ++i) {
-    const FaceRecord& f = faces[i];
-    if (!std::any_of(f.names.begin(), f.names.end(), [&](const std::string& n) { return SameName(n, name); })) {
-      continue;
-    }
-    if (best < 0 || RegularScore(f) < RegularScore(faces[best])) best = static_cast<int>(i);
-  }
-  return best;
+  auto it = faceByName.find(name);
+  return it != faceByName.end() ? it->second : -1;
 }
 
 int FontLibrary::Impl::FindJapanese(const char* const* families, size_t n) const {
@@ -298,10 +308,7 @@ int FontLibrary::Impl::Resolve(std::string_view nameView) const {
   int face = FindFace(name);
   if (face < 0) {
     for (const Alias& a : kAliases) {
-      if (!SameName(name, a.name)) continue;
-      face = a.proportional ? FindJapanese(kPGothicFamilies, std::size(kPGothicFamilies)) : defaultFace;
-      if (face < 0) face = defaultFace;
-      break;
+      if (SameName(name, a.name) && a.proportional) face = FindJapanese(kPGothicFamilies, std::size(kPGothicFamilies));
     }
   }
   if (face < 0) return defaultFace;
@@ -441,8 +448,9 @@ Font::~Font() {
 }
 
 const FontMetrics& Font::metrics() const { return impl_->metrics; }
-const std::string& Font::familyName() const { return impl_->face->display.empty() ? impl_->face->names.front()
-                                                                                   : impl_->face->display; }
+const std::string& Font::familyName() const {
+  return impl_->face->display.empty() ? impl_->face->names.front() : impl_->face->display;
+}
 int Font::cellHeight() const { return impl_->cellHeight; }
 int Font::averageWidth() const { return impl_->averageWidth; }
 
@@ -482,7 +490,8 @@ void Font::Impl::Rasterise(unsigned code) {
       if (bm.pixel_mode == FT_PIXEL_MODE_MONO) {
         dst[x] = (src[x >> 3] & (0x80 >> (x & 7))) ? kGlyphMaxLevel : 0;
       } else {
-        dst[x] = static_cast<uint8_t>((src[x] * kGlyphMaxLevel + grays / 2) / grays);
+        const int v = std::min<int>(src[x], grays);
+        dst[x] = grays == 255 ? kLevels[v] : static_cast<uint8_t>((v * kGlyphMaxLevel + grays / 2) / grays);
       }
     }
   }

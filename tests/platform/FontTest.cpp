@@ -228,7 +228,10 @@ TEST(FontLibrary, RefusesBadSizes) {
     EXPECT_EQ(lib.OpenFont("", c.height, c.width, &error), nullptr) << c.width << "x" << c.height;
     EXPECT_NE(error.find("size"), std::string::npos) << error;
   }
-  EXPECT_NE(lib.OpenFont("", 1, 0), nullptr);
+  // The smallest size still rasterises.
+  const plat::Font* tiny = lib.OpenFont("", 1, 0);
+  ASSERT_NE(tiny, nullptr);
+  EXPECT_GE(tiny->RenderGlyph(kKan, nullptr, nullptr, 0), 0);
 }
 
 TEST(FontLibrary, ReportsConfigurationsWithoutFonts) {
