@@ -10,7 +10,7 @@ libsdl2-dev libfreetype-dev libfontconfig-dev libpng-dev
 libogg-dev libvorbis-dev
 libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
 libpixman-1-dev
-fonts-ipafont-gothic
+fonts-ipafont-gothic fonts-dejavu-core
 ffmpeg sox vorbis-tools
 "
 
