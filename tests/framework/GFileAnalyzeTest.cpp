@@ -12,7 +12,7 @@ namespace {
 
 void Put(GFileMem& m, const std::string& bytes) {
   m.Alloc(static_cast<uint32_t>(bytes.size()));
-  std::memcpy(m.GetBuffer(), bytes.data(), bytes.size());
+  if (!bytes.empty()) std::memcpy(m.GetBuffer(), bytes.data(), bytes.size());
 }
 
 struct Token {

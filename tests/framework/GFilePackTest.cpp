@@ -28,7 +28,7 @@ std::string Bytes(const GFileMem& m) {
 
 void Put(GFileMem& m, const std::string& bytes) {
   m.Alloc(static_cast<uint32_t>(bytes.size()));
-  std::memcpy(m.GetBuffer(), bytes.data(), bytes.size());
+  if (!bytes.empty()) std::memcpy(m.GetBuffer(), bytes.data(), bytes.size());
 }
 
 const std::string kDataA = "AAAAAAAAAA";  // 10 bytes
