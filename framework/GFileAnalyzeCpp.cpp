@@ -108,33 +108,45 @@ void GFileAnalyzeCpp::SkipBlockComment() {
 
 void GFileAnalyzeCpp::SkipSeparators() {
   const uint8_t* p = buffer_.get();
+  const uint32_t n = size_;
+  uint32_t c = cursor_;
+  int32_t line = line_;
   for (;;) {
-    SkipComments();
-    if (cursor_ >= size_ || !IsSeparator(p[cursor_])) break;
-    if (p[cursor_] == '\n') ++line_;
-    ++cursor_;
+    while (c < n && IsSeparator(p[c])) line += p[c++] == '\n';
+    if (c + 1 < n && p[c] == '/' && (p[c + 1] == '/' || p[c + 1] == '*')) {
+      cursor_ = c;
+      line_ = line;
+      SkipComments();
+      c = cursor_;
+      line = line_;
+      continue;
+    }
+    break;
   }
+  cursor_ = c;
+  line_ = line;
 }
 
 void GFileAnalyzeCpp::ReadUntilSeparator(char* destination, int32_t capacity) {
   const uint8_t* p = buffer_.get();
-  if (cursor_ < size_ && p[cursor_] == '"') {
+  const uint32_t n = size_;
+  const uint32_t start = cursor_;
+  if (start < n && p[start] == '"') {
     ReadQuoted(destination, capacity);
     return;
   }
-  TokenWriter out(destination, capacity);
-  uint32_t start = cursor_;
   uint32_t c = start;
   for (;;) {
-    while (c < size_ && !IsSeparator(p[c]) && p[c] != '"' && p[c] != '/') ++c;
+    while (c < n && !IsSeparator(p[c]) && p[c] != '"' && p[c] != '/') ++c;
     // A slash that begins no comment is an ordinary byte.
-    if (c < size_ && p[c] == '/' && !(c + 1 < size_ && (p[c + 1] == '/' || p[c + 1] == '*'))) {
+    if (c < n && p[c] == '/' && !(c + 1 < n && (p[c + 1] == '/' || p[c + 1] == '*'))) {
       ++c;
       continue;
     }
     break;
   }
   CountLineFeeds(p + start, c - start);
+  TokenWriter out(destination, capacity);
   out.Append(p + start, c - start);
   out.Finish();
   cursor_ = c;

@@ -14,9 +14,11 @@ constexpr uint32_t kBlock = GSecretHeader::kKeySize;
 GSecret::GSecret() = default;
 GSecret::~GSecret() = default;
 
+namespace {
+
 // The eight variants of the re-mix. Every container ever written depends on
 // them: they must never change. Each update is an 8-bit sum (wrapping).
-void GSecret::MixBlock(uint8_t k[GSecretHeader::kKeySize], uint8_t c) {
+inline void Mix(uint8_t* k, uint8_t c) {
   switch (c & 7) {
     case 0:
       k[0] = static_cast<uint8_t>(k[0] + k[7] + c);
@@ -82,23 +84,27 @@ void GSecret::MixBlock(uint8_t k[GSecretHeader::kKeySize], uint8_t c) {
   }
 }
 
-namespace {
-
 // out = in XOR the running key block. The block is re-mixed after every 16th
 // byte, keyed by the plain byte before it; `decoding` tells which side is plain.
 template <bool decoding>
-void Scramble(const uint8_t* in, uint8_t* out, uint32_t n, uint8_t k[kBlock],
-              void (*mix)(uint8_t*, uint8_t)) {
+void Scramble(const uint8_t* in, uint8_t* out, uint32_t n, const uint8_t* key) {
+  uint8_t k[kBlock];
+  std::memcpy(k, key, kBlock);
   uint32_t i = 0;
   for (; n - i >= kBlock; i += kBlock) {
-    uint8_t key = decoding ? static_cast<uint8_t>(in[i + 14] ^ k[14]) : in[i + 14];
-    for (uint32_t j = 0; j < kBlock; ++j) out[i + j] = static_cast<uint8_t>(in[i + j] ^ k[j]);
-    mix(k, key);
+    uint8_t plain14 = decoding ? static_cast<uint8_t>(in[i + 14] ^ k[14]) : in[i + 14];
+    uint8_t block[kBlock];
+    std::memcpy(block, in + i, kBlock);
+    for (uint32_t j = 0; j < kBlock; ++j) block[j] = static_cast<uint8_t>(block[j] ^ k[j]);
+    std::memcpy(out + i, block, kBlock);
+    Mix(k, plain14);
   }
   for (uint32_t j = 0; i < n; ++i, ++j) out[i] = static_cast<uint8_t>(in[i] ^ k[j]);
 }
 
 }  // namespace
+
+void GSecret::MixBlock(uint8_t block[GSecretHeader::kKeySize], uint8_t key) { Mix(block, key); }
 
 GFileError GSecret::EncodeWithKey(const uint8_t key[GSecretHeader::kKeySize], const void* source, uint32_t n,
                                   void* destination, uint32_t capacity, uint32_t* outLength) {
@@ -110,9 +116,7 @@ GFileError GSecret::EncodeWithKey(const uint8_t key[GSecretHeader::kKeySize], co
   const uint8_t tag[4] = {0x00, 0x00, 0x00, 0x01};
   std::memcpy(out, tag, 4);
   std::memcpy(out + 4, key, kBlock);
-  uint8_t k[kBlock];
-  std::memcpy(k, key, kBlock);
-  Scramble<false>(static_cast<const uint8_t*>(source), out + kHeaderSize, n, k, &GSecret::MixBlock);
+  Scramble<false>(static_cast<const uint8_t*>(source), out + kHeaderSize, n, key);
   return kFileOk;
 }
 
@@ -132,9 +136,7 @@ GFileError GSecret::Decode(const void* source, uint32_t n, void* destination, ui
   const auto* in = static_cast<const uint8_t*>(source);
   const uint8_t tag[4] = {0x00, 0x00, 0x00, 0x01};
   if (std::memcmp(in, tag, 4) != 0) return kFileBadTag;
-  uint8_t k[kBlock];
-  std::memcpy(k, in + 4, kBlock);
-  Scramble<true>(in + kHeaderSize, static_cast<uint8_t*>(destination), n - kHeaderSize, k, &GSecret::MixBlock);
+  Scramble<true>(in + kHeaderSize, static_cast<uint8_t*>(destination), n - kHeaderSize, in + 4);
   return kFileOk;
 }
 
