@@ -64,7 +64,7 @@ GFileError GFileMem::LoadFromFile(const char* path, uint32_t n) {
   GFileError e = GFile::OpenRead(path);
   if (e) return e;
   if (n == 0) n = GFile::GetSize();
-  GFileMem::Alloc(n);
+  Alloc(n);
   e = GFile::Seek(0);
   if (!e) {
     uint32_t got = 0;

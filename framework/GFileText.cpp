@@ -6,6 +6,11 @@
 GFileText::GFileText() = default;
 GFileText::~GFileText() = default;
 
+GFileError GFileText::Alloc(uint32_t n) {
+  lineCount_ = -1;
+  return GFileMem::Alloc(n);
+}
+
 GFileError GFileText::CountLines() {
   if (!buffer_) return kFileNoBuffer;
   const uint8_t* p = buffer_.get();
@@ -20,8 +25,7 @@ GFileError GFileText::CountLines() {
 }
 
 GFileError GFileText::Create(uint32_t size) {
-  GFileMem::Alloc(size);
-  lineCount_ = -1;
+  Alloc(size);
   if (!buffer_) return kFileNoBuffer;
   std::memset(buffer_.get(), 0, size_);
   return kFileOk;

@@ -12,6 +12,8 @@ class GFileText : public GFileMem {
   GFileText();
   ~GFileText() override;
 
+  // GFileMem::Alloc; the line count is then taken afresh.
+  GFileError Alloc(uint32_t n) override;
   // Counts the line ends before the cursor (a CR LF pair once) and keeps the count.
   virtual GFileError CountLines();
   // A zero-filled buffer of size bytes, cursor 0.

@@ -297,6 +297,12 @@ TEST(GFileText, SaveAndLoadAPositionFile) {
   EXPECT_STREQ(in.ReadLine(line, 200), "120");
   EXPECT_STREQ(in.ReadLine(line, 200), "-40");
   EXPECT_EQ(in.Load((dir / "missing.ini").c_str()), kFileOpenFailed);
+  // A count kept from writing does not outlive a reload.
+  out.Create(100);
+  out.WriteLine("x");
+  EXPECT_EQ(out.GetLineCount(), 1);
+  ASSERT_EQ(out.LoadFromFile((dir / "window.ini").c_str(), 0), kFileOk);
+  EXPECT_EQ(out.GetLineCount(), 0);
 }
 
 }  // namespace
