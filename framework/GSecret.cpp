@@ -16,8 +16,15 @@ GSecret::~GSecret() = default;
 
 namespace {
 
-// The eight variants of the re-mix. Every container ever written depends on
-// them: they must never change. Each update is an 8-bit sum (wrapping).
+// The eight variants of the re-mix, chosen by the key byte's low three bits.
+// Each writes these block bytes, in this order, each the 8-bit sum of two or
+// three block bytes plus the key byte or a constant:
+//   0: 0 5 10 15            4: 4 1 14 7
+//   1: 1 6 11 12 3          5: 8 15 2 13 10 5 0 11
+//   2: 2 7 8 13 4 9         6: 12 9 6 3 2
+//   3: 14 3 0 9 6 11 12     7: 13 10 7 4 1 14
+// Every container ever written depends on them: they must never change (the
+// golden-vector test holds them).
 inline void Mix(uint8_t* k, uint8_t c) {
   switch (c & 7) {
     case 0:
