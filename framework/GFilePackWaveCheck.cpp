@@ -1,0 +1,16 @@
+#include "framework/GFilePackWaveCheck.h"
+
+GFilePackWaveCheck::GFilePackWaveCheck() = default;
+
+GFilePackWaveCheck::~GFilePackWaveCheck() { GFilePack::Close(); }
+
+GFileError GFilePackWaveCheck::Open(const char* path) {
+  GFileError e = GFilePack::Open(path);
+  nameCursor_ = 0;
+  return e;
+}
+
+const char* GFilePackWaveCheck::NextName() {
+  if (nameCursor_ >= count_) return nullptr;
+  return names_[nameCursor_++].get();
+}

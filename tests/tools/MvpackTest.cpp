@@ -1,0 +1,86 @@
+#define MVPACK_NO_MAIN
+#include "tools/mvpack.cpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "support/TempDir.h"
+
+namespace {
+
+using testing_support::TempDir;
+
+struct Result {
+  int code;
+  std::string out, err;
+};
+
+Result RunTool(std::vector<std::string> args) {
+  args.insert(args.begin(), "mvpack");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  std::ostringstream out, err;
+  int code = mvpack::Main(static_cast<int>(argv.size()), argv.data(), out, err);
+  return {code, out.str(), err.str()};
+}
+
+TEST(Mvpack, PacksListsAndExtracts) {
+  TempDir dir;
+  dir.Write("in/A.eog", "0123456789");
+  dir.Write("in/\xe8\xa1\xa8.eog", "xyz");  // "表.eog"
+  Result r = RunTool({"pack", dir / "v.pck", dir / "in/A.eog", dir / "in/\xe8\xa1\xa8.eog"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  // The pack is the format's own: count, records, names, data.
+  EXPECT_EQ(dir.Read("v.pck").substr(0, 4), std::string("\x02\0\0\0", 4));
+  EXPECT_EQ(dir.Read("v.pck").substr(28), std::string("A.eog\0\x95\x5c.eog\0" "0123456789xyz", 26));
+  r = RunTool({"list", dir / "v.pck"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "        41         10          0  A.eog\n"
+                   "        51          3          0  \xe8\xa1\xa8.eog\n");
+  r = RunTool({"extract", dir / "v.pck", "a.EOG", dir / "out.eog"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(dir.Read("out.eog"), "0123456789");
+
+  EXPECT_EQ(RunTool({"extract", dir / "v.pck", "none.eog", dir / "x"}).code, 1);
+  EXPECT_EQ(RunTool({"list", dir / "missing.pck"}).code, 1);
+  r = RunTool({"pack", dir / "w.pck", dir / "in/A.eog", dir / "missing.eog"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("missing.eog"), std::string::npos);
+  EXPECT_FALSE(dir.Exists("w.pck"));
+  dir.Write("other/a.EOG", "dup");
+  EXPECT_EQ(RunTool({"pack", dir / "w.pck", dir / "in/A.eog", dir / "other/a.EOG"}).code, 1);
+}
+
+TEST(Mvpack, ScramblesAndRestores) {
+  TempDir dir;
+  std::string plain(5000, '\0');
+  for (size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<char>(i * 7);
+  dir.Write("pic.png", plain);
+  ASSERT_EQ(RunTool({"scramble", dir / "pic.png", dir / "pic.gax"}).code, 0);
+  std::string box = dir.Read("pic.gax");
+  ASSERT_EQ(box.size(), plain.size() + 20);
+  EXPECT_EQ(box.substr(0, 4), std::string("\0\0\0\x01", 4));
+  ASSERT_EQ(RunTool({"unscramble", dir / "pic.gax", dir / "back.png"}).code, 0);
+  EXPECT_EQ(dir.Read("back.png"), plain);
+
+  Result r = RunTool({"unscramble", dir / "pic.png", dir / "x.png"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("wrong format tag"), std::string::npos);
+  dir.Write("short.gax", "abc");
+  EXPECT_EQ(RunTool({"unscramble", dir / "short.gax", dir / "x.png"}).code, 1);
+  dir.Write("empty.png", "");
+  EXPECT_EQ(RunTool({"scramble", dir / "empty.png", dir / "x.gax"}).code, 1);
+  EXPECT_FALSE(dir.Exists("x.png"));
+}
+
+TEST(Mvpack, UsageErrors) {
+  EXPECT_EQ(RunTool({}).code, 2);
+  EXPECT_EQ(RunTool({"pack", "only.pck"}).code, 2);
+  EXPECT_EQ(RunTool({"frobnicate"}).code, 2);
+  Result r = RunTool({"--help"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.out.find("usage: mvpack"), std::string::npos);
+}
+
+}  // namespace
