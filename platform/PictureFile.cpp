@@ -171,11 +171,30 @@ Result DecodeWithCodec(AVCodecID id, const uint8_t* data, size_t size, Picture* 
     return Result::Fail;
   }
   auto format = static_cast<AVPixelFormat>(r.frame->format);
+  const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+  const bool hasAlpha = desc && (desc->flags & AV_PIX_FMT_FLAG_ALPHA);
+  // JPEG's full-range formats, named as the plain ones with the range set apart.
+  bool fullRange = r.frame->color_range == AVCOL_RANGE_JPEG;
+  switch (format) {
+    case AV_PIX_FMT_YUVJ420P: format = AV_PIX_FMT_YUV420P; fullRange = true; break;
+    case AV_PIX_FMT_YUVJ422P: format = AV_PIX_FMT_YUV422P; fullRange = true; break;
+    case AV_PIX_FMT_YUVJ444P: format = AV_PIX_FMT_YUV444P; fullRange = true; break;
+    case AV_PIX_FMT_YUVJ440P: format = AV_PIX_FMT_YUV440P; fullRange = true; break;
+    case AV_PIX_FMT_YUVJ411P: format = AV_PIX_FMT_YUV411P; fullRange = true; break;
+    default: break;
+  }
   r.sws = sws_getContext(static_cast<int>(w), static_cast<int>(h), format, static_cast<int>(w), static_cast<int>(h),
                          AV_PIX_FMT_BGRA, SWS_POINT | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
   if (!r.sws) {
     SetError(error, "unsupported picture pixel format");
     return Result::Fail;
+  }
+  if (fullRange) {
+    int* inv = nullptr;
+    int* table = nullptr;
+    int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
+    if (sws_getColorspaceDetails(r.sws, &inv, &srcRange, &table, &dstRange, &brightness, &contrast, &saturation) >= 0)
+      sws_setColorspaceDetails(r.sws, inv, 1, table, dstRange, brightness, contrast, saturation);
   }
   std::vector<uint32_t> pixels;
   try {
@@ -189,8 +208,7 @@ Result DecodeWithCodec(AVCodecID id, const uint8_t* data, size_t size, Picture* 
     SetError(error, "picture conversion failed");
     return Result::Fail;
   }
-  const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
-  if (!desc || !(desc->flags & AV_PIX_FMT_FLAG_ALPHA))
+  if (!hasAlpha)
     for (auto& p : pixels) p |= 0xFF000000u;
   out->width = w;
   out->height = h;
