@@ -11,7 +11,8 @@
 //   white, textures without alpha read 255), flat shaded; then the alpha test
 //   (a rejected pixel writes neither colour nor stencil), the stencil test with
 //   its operations, and straight-alpha blending into the X8R8G8B8 back buffer.
-//   Depth is not kept: every draw passes the depth test.
+//   Depth is not kept: every draw passes the depth test. The unused top byte
+//   of back-buffer pixels reads 0xFF.
 // - Draws are recorded between BeginScene and EndScene and drawn at EndScene
 //   (or Present, or a back-buffer lock) in horizontal bands on worker threads;
 //   the result does not depend on the number of threads.

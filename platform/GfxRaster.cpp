@@ -44,31 +44,40 @@ int64_t CeilDiv(int64_t n, int64_t d) {  // d > 0
   return q;
 }
 
+// Nearest integer (halves up) of |x| < 2^52.
+inline int64_t RoundToInt(double x) {
+  x += 0.5;
+  int64_t i = static_cast<int64_t>(x);
+  return i - (static_cast<double>(i) > x);
+}
+
 // A texel coordinate reduced into [0, size) as 32.32 fixed point.
-int64_t WrapFixed(double t, uint32_t size) {
-  double s = size;
-  double r = std::fmod(t, s);
-  if (r < 0) r += s;
-  int64_t full = static_cast<int64_t>(size) << 32;
-  int64_t f = std::llround(r * kFixed);
-  if (f >= full) f -= full;
+inline int64_t WrapFixed(double t, uint32_t size) {
+  const int64_t full = static_cast<int64_t>(size) << 32;
+  const double s = size;
+  int64_t f;
+  if (t >= -s && t < 2 * s) {
+    f = RoundToInt(t * kFixed);
+    if (f < 0) f += full;
+    else if (f >= full) f -= full;
+    if (f >= full) f -= full;  // t rounded up to exactly 2 x size
+    return f;
+  }
+  f = RoundToInt(std::fmod(t, s) * kFixed) % full;
   if (f < 0) f += full;
   return f;
 }
 // A step reduced into (-size, size) as 32.32 fixed point.
 int64_t StepFixed(double d, uint32_t size) {
   double r = std::fmod(d, static_cast<double>(size));
-  int64_t full = static_cast<int64_t>(size) << 32;
-  int64_t f = std::llround(r * kFixed);
-  if (f >= full) f -= full;
-  if (f <= -full) f += full;
-  return f;
+  const int64_t full = static_cast<int64_t>(size) << 32;
+  return RoundToInt(r * kFixed) % full;
 }
 
 // ---- pixel arithmetic ------------------------------------------------------
 
 // (x + 128) in 16-bit lanes -> x / 255 rounded, exact for x <= 255 * 255.
-inline __m128i Div255(__m128i t) { return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8); }
+inline __m128i Div255(__m128i t) { return _mm_mulhi_epu16(t, _mm_set1_epi16(257)); }
 inline __m128i Mul255(__m128i a, __m128i b) {
   return Div255(_mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128)));
 }
@@ -81,18 +90,29 @@ inline uint32_t ModulateScalar(uint32_t s, uint32_t d) {
          Mul255((s >> 8) & 255, (d >> 8) & 255) << 8 | Mul255(s & 255, d & 255);
 }
 
-inline __m128i Compare32(__m128i a, __m128i b, Compare f) {
+// A comparison as the outcomes it accepts: less, equal, greater.
+struct CompareMasks {
+  __m128i lt, eq, gt;
+};
+CompareMasks MasksOf(Compare f) {
+  bool lt = false, eq = false, gt = false;
   switch (f) {
-    case Compare::Never: return _mm_setzero_si128();
-    case Compare::Less: return _mm_cmpgt_epi32(b, a);
-    case Compare::Equal: return _mm_cmpeq_epi32(a, b);
-    case Compare::LessEqual: return _mm_xor_si128(_mm_cmpgt_epi32(a, b), _mm_set1_epi32(-1));
-    case Compare::Greater: return _mm_cmpgt_epi32(a, b);
-    case Compare::NotEqual: return _mm_xor_si128(_mm_cmpeq_epi32(a, b), _mm_set1_epi32(-1));
-    case Compare::GreaterEqual: return _mm_xor_si128(_mm_cmpgt_epi32(b, a), _mm_set1_epi32(-1));
-    case Compare::Always: return _mm_set1_epi32(-1);
+    case Compare::Never: break;
+    case Compare::Less: lt = true; break;
+    case Compare::Equal: eq = true; break;
+    case Compare::LessEqual: lt = eq = true; break;
+    case Compare::Greater: gt = true; break;
+    case Compare::NotEqual: lt = gt = true; break;
+    case Compare::GreaterEqual: gt = eq = true; break;
+    case Compare::Always: lt = eq = gt = true; break;
   }
-  return _mm_set1_epi32(-1);
+  return {_mm_set1_epi32(lt ? -1 : 0), _mm_set1_epi32(eq ? -1 : 0), _mm_set1_epi32(gt ? -1 : 0)};
+}
+// Lanes where a FUNC b (values 0..255), without branches.
+inline __m128i Compare32(__m128i a, __m128i b, const CompareMasks& m) {
+  __m128i r = _mm_and_si128(_mm_cmpgt_epi32(b, a), m.lt);
+  r = _mm_or_si128(r, _mm_and_si128(_mm_cmpeq_epi32(a, b), m.eq));
+  return _mm_or_si128(r, _mm_and_si128(_mm_cmpgt_epi32(a, b), m.gt));
 }
 
 inline __m128i Select(__m128i mask, __m128i a, __m128i b) {
@@ -109,44 +129,51 @@ inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t f) {
 
 struct Shade {
   __m128i diffuse16;  // the diffuse colour in 16-bit lanes, twice
+  __m128i diffuseAlpha32;  // the diffuse alpha in 32-bit lanes
   __m128i srcOr;      // 0xFF000000 for textures without alpha
   __m128i alphaRef;
   __m128i stencilRefMasked;
   __m128i stencilMask;
   __m128i stencilWrite;
-  __m128i stencilRef;
-  Compare alphaFunc;
-  Compare stencilFunc;
-  StencilOp passOp, failOp;
+  CompareMasks alphaFunc;
+  CompareMasks stencilFunc;
+  // A stencil operation as (kept value & keep) | (reference & replace).
+  __m128i passKeep, passRef, failKeep, failRef;
 };
 
-inline __m128i StencilValue(StencilOp op, __m128i st, const Shade& sh) {
-  switch (op) {
-    case StencilOp::Zero: return _mm_setzero_si128();
-    case StencilOp::Replace: return sh.stencilRef;
-    case StencilOp::Keep: break;
-  }
-  return st;
+enum AlphaTest { kNoAlphaTest, kAlphaNonZero, kAlphaGreater, kAlphaAny };
+enum Modulate { kModulateNone, kModulateAlpha, kModulateAll };
+
+inline __m128i StencilValue(__m128i st, __m128i keep, __m128i ref) {
+  return _mm_or_si128(_mm_and_si128(st, keep), ref);
 }
 
-// Four pixels through alpha test, stencil and blending.
-template <bool kMod, bool kAlphaTest, bool kStencil, bool kBlend>
+// Four pixels through modulation, alpha test, stencil and blending.
+template <Modulate kMod, AlphaTest kAlphaTest, bool kStencil, bool kBlend>
 inline void Shade4(uint32_t* dst, uint8_t* st, const uint32_t* src, const Shade& sh) {
   const __m128i zero = _mm_setzero_si128();
   __m128i s = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src)), sh.srcOr);
-  if constexpr (kMod) {
+  __m128i alpha = _mm_srli_epi32(s, 24);
+  if constexpr (kMod == kModulateAll) {
     __m128i lo = Mul255(_mm_unpacklo_epi8(s, zero), sh.diffuse16);
     __m128i hi = Mul255(_mm_unpackhi_epi8(s, zero), sh.diffuse16);
     s = _mm_packus_epi16(lo, hi);
+    alpha = _mm_srli_epi32(s, 24);
+  } else if constexpr (kMod == kModulateAlpha) {
+    // The products fit the low 16 bits of each 32-bit lane.
+    alpha = Mul255(alpha, sh.diffuseAlpha32);
+    s = _mm_or_si128(_mm_and_si128(s, _mm_set1_epi32(0x00FFFFFF)), _mm_slli_epi32(alpha, 24));
   }
-  __m128i alpha = _mm_srli_epi32(s, 24);
-  __m128i pass = kAlphaTest ? Compare32(alpha, sh.alphaRef, sh.alphaFunc) : _mm_set1_epi32(-1);
+  __m128i pass;
+  if constexpr (kAlphaTest == kAlphaNonZero || kAlphaTest == kAlphaGreater) pass = _mm_cmpgt_epi32(alpha, sh.alphaRef);
+  else if constexpr (kAlphaTest == kAlphaAny) pass = Compare32(alpha, sh.alphaRef, sh.alphaFunc);
+  else pass = _mm_set1_epi32(-1);
   if constexpr (kStencil) {
     uint32_t word;
     std::memcpy(&word, st, 4);
     __m128i sv = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(word)), zero), zero);
     __m128i sp = Compare32(sh.stencilRefMasked, _mm_and_si128(sv, sh.stencilMask), sh.stencilFunc);
-    __m128i val = Select(sp, StencilValue(sh.passOp, sv, sh), StencilValue(sh.failOp, sv, sh));
+    __m128i val = Select(sp, StencilValue(sv, sh.passKeep, sh.passRef), StencilValue(sv, sh.failKeep, sh.failRef));
     __m128i nv = Select(sh.stencilWrite, val, sv);
     nv = Select(pass, nv, sv);
     __m128i packed = _mm_packus_epi16(_mm_packs_epi32(nv, nv), zero);
@@ -158,26 +185,36 @@ inline void Shade4(uint32_t* dst, uint8_t* st, const uint32_t* src, const Shade&
   if (m == 0) return;
   const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
   __m128i out = s;
+  // Blending a pixel of alpha 0 leaves the target as it is, so the non-zero
+  // test needs no selection after blending.
+  bool select = m != 0xFFFF;
   if constexpr (kBlend) {
     int full = _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_set1_epi32(255)));
     if (full != 0xFFFF) {
       __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+      // Each pixel's alpha in its four 16-bit lanes.
+      __m128i a16 = _mm_packs_epi32(alpha, alpha);
+      a16 = _mm_unpacklo_epi16(a16, a16);
+      __m128i alo = _mm_unpacklo_epi32(a16, a16), ahi = _mm_unpackhi_epi32(a16, a16);
+      const __m128i c255 = _mm_set1_epi16(255), c128 = _mm_set1_epi16(128);
       __m128i slo = _mm_unpacklo_epi8(s, zero), shi = _mm_unpackhi_epi8(s, zero);
       __m128i dlo = _mm_unpacklo_epi8(d, zero), dhi = _mm_unpackhi_epi8(d, zero);
-      __m128i alo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(slo, 0xFF), 0xFF);
-      __m128i ahi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(shi, 0xFF), 0xFF);
-      const __m128i c255 = _mm_set1_epi16(255), c128 = _mm_set1_epi16(128);
       __m128i tlo = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(slo, alo), _mm_mullo_epi16(dlo, _mm_sub_epi16(c255, alo))), c128);
       __m128i thi = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(shi, ahi), _mm_mullo_epi16(dhi, _mm_sub_epi16(c255, ahi))), c128);
       out = _mm_packus_epi16(Div255(tlo), Div255(thi));
+      if (!kStencil && kAlphaTest == kAlphaNonZero) select = false;
+      out = _mm_or_si128(out, opaque);
+      if (select) out = Select(pass, out, d);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), out);
+      return;
     }
   }
   out = _mm_or_si128(out, opaque);
-  if (m != 0xFFFF) out = Select(pass, out, _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst)));
+  if (select) out = Select(pass, out, _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst)));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), out);
 }
 
-template <bool kMod, bool kAlphaTest, bool kStencil, bool kBlend>
+template <Modulate kMod, AlphaTest kAlphaTest, bool kStencil, bool kBlend>
 void ShadeSpan(uint32_t* dst, uint8_t* st, const uint32_t* src, int n, const Shade& sh) {
   int i = 0;
   for (; i + 4 <= n; i += 4) Shade4<kMod, kAlphaTest, kStencil, kBlend>(dst + i, st + i, src + i, sh);
@@ -196,20 +233,31 @@ void ShadeSpan(uint32_t* dst, uint8_t* st, const uint32_t* src, int n, const Sha
 
 using SpanFn = void (*)(uint32_t*, uint8_t*, const uint32_t*, int, const Shade&);
 
-template <bool kMod, bool kAlphaTest, bool kStencil>
+template <Modulate kMod, AlphaTest kAlphaTest, bool kStencil>
 SpanFn PickBlend(bool blend) {
   return blend ? &ShadeSpan<kMod, kAlphaTest, kStencil, true> : &ShadeSpan<kMod, kAlphaTest, kStencil, false>;
 }
-template <bool kMod, bool kAlphaTest>
+template <Modulate kMod, AlphaTest kAlphaTest>
 SpanFn PickStencil(bool stencil, bool blend) {
   return stencil ? PickBlend<kMod, kAlphaTest, true>(blend) : PickBlend<kMod, kAlphaTest, false>(blend);
 }
-template <bool kMod>
-SpanFn PickAlpha(bool alphaTest, bool stencil, bool blend) {
-  return alphaTest ? PickStencil<kMod, true>(stencil, blend) : PickStencil<kMod, false>(stencil, blend);
+template <Modulate kMod>
+SpanFn PickAlpha(AlphaTest alphaTest, bool stencil, bool blend) {
+  switch (alphaTest) {
+    case kNoAlphaTest: return PickStencil<kMod, kNoAlphaTest>(stencil, blend);
+    case kAlphaNonZero: return PickStencil<kMod, kAlphaNonZero>(stencil, blend);
+    case kAlphaGreater: return PickStencil<kMod, kAlphaGreater>(stencil, blend);
+    case kAlphaAny: break;
+  }
+  return PickStencil<kMod, kAlphaAny>(stencil, blend);
 }
-SpanFn PickSpan(bool mod, bool alphaTest, bool stencil, bool blend) {
-  return mod ? PickAlpha<true>(alphaTest, stencil, blend) : PickAlpha<false>(alphaTest, stencil, blend);
+SpanFn PickSpan(Modulate mod, AlphaTest alphaTest, bool stencil, bool blend) {
+  switch (mod) {
+    case kModulateNone: return PickAlpha<kModulateNone>(alphaTest, stencil, blend);
+    case kModulateAlpha: return PickAlpha<kModulateAlpha>(alphaTest, stencil, blend);
+    case kModulateAll: break;
+  }
+  return PickAlpha<kModulateAll>(alphaTest, stencil, blend);
 }
 
 // A constant colour of alpha 255 (or without blending) over a row.
@@ -244,6 +292,80 @@ void BlendConstSpan(uint32_t* dst, int n, uint32_t c) {
     }
     dst[i] = r;
   }
+}
+
+// Opaque texels copied over a row (the target's unused byte set).
+void CopyOpaqueSpan(uint32_t* dst, const uint32_t* src, int n) {
+  const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  int i = 0;
+  for (; i + 4 <= n; i += 4)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                     _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), opaque));
+  for (; i < n; ++i) dst[i] = src[i] | 0xFF000000u;
+}
+
+// Opaque texels blended with one alpha (a faded layer) over a row.
+void BlendConstAlphaSpan(uint32_t* dst, const uint32_t* src, int n, uint32_t a) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i a16 = _mm_set1_epi16(static_cast<short>(a)), ia = _mm_set1_epi16(static_cast<short>(255 - a));
+  const __m128i c128 = _mm_set1_epi16(128), opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  auto four = [&](uint32_t* d4, const uint32_t* s4) {
+    __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s4));
+    __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d4));
+    __m128i lo = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(sv, zero), a16),
+                                             _mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), ia)), c128);
+    __m128i hi = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(sv, zero), a16),
+                                             _mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), ia)), c128);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d4), _mm_or_si128(_mm_packus_epi16(Div255(lo), Div255(hi)), opaque));
+  };
+  int i = 0;
+  for (; i + 4 <= n; i += 4) four(dst + i, src + i);
+  if (i < n) {
+    uint32_t d[4] = {}, s4[4] = {};
+    std::memcpy(d, dst + i, (n - i) * 4);
+    std::memcpy(s4, src + i, (n - i) * 4);
+    four(d, s4);
+    std::memcpy(dst + i, d, (n - i) * 4);
+  }
+}
+
+enum RunKind : uint32_t { kRunClear = 0, kRunOpaque = 1, kRunPartial = 2 };
+constexpr uint32_t kRunLength = (1u << 30) - 1;
+
+// Splits every row into runs of clear, opaque and partial texels; short
+// clear and opaque runs count as partial, so rows have few runs.
+void MakeRuns(const TexturePixels& t) {
+  std::call_once(t.runsOnce, [&t] {
+    std::vector<uint32_t> raw;
+    t.rowRuns.assign(t.height + 1, 0);
+    for (uint32_t y = 0; y < t.height; ++y) {
+      t.rowRuns[y] = static_cast<uint32_t>(t.runs.size());
+      raw.clear();
+      const uint32_t* row = t.data.data() + static_cast<size_t>(y) * t.width;
+      uint32_t x = 0;
+      while (x < t.width) {
+        uint32_t a = row[x] >> 24;
+        uint32_t kind = a == 0 ? kRunClear : a == 255 ? kRunOpaque : kRunPartial;
+        uint32_t end = x + 1;
+        while (end < t.width) {
+          uint32_t b = row[end] >> 24;
+          if ((b == 0 ? kRunClear : b == 255 ? kRunOpaque : kRunPartial) != kind) break;
+          ++end;
+        }
+        if (kind != kRunPartial && end - x < 8) kind = kRunPartial;
+        raw.push_back(kind << 30 | (end - x));
+        x = end;
+      }
+      for (uint32_t r : raw) {
+        if (t.runs.size() > t.rowRuns[y] && (t.runs.back() >> 30) == (r >> 30))
+          t.runs.back() += r & kRunLength;
+        else
+          t.runs.push_back(r);
+      }
+    }
+    t.rowRuns[t.height] = static_cast<uint32_t>(t.runs.size());
+    t.runsMade.store(true);
+  });
 }
 
 // Sutherland-Hodgman clip of a polygon to one side of an axis-aligned line.
@@ -309,7 +431,7 @@ Rasterizer::~Rasterizer() = default;
 bool Rasterizer::Resize(uint32_t width, uint32_t height) {
   Discard();
   try {
-    std::vector<uint32_t>(static_cast<size_t>(width) * height, 0u).swap(color_);
+    std::vector<uint32_t>(static_cast<size_t>(width) * height, 0xFF000000u).swap(color_);
     std::vector<uint8_t>(static_cast<size_t>(width) * height, 0u).swap(stencil_);
   } catch (const std::bad_alloc&) {
     color_.clear();
@@ -415,6 +537,13 @@ Result Rasterizer::RecordFan(const Vertex* v, uint32_t triangleCount, const Pixe
   }
   cmd.primCount = static_cast<int32_t>(prims_.size()) - cmd.firstPrim;
   if (cmd.primCount == 0) return Result::Ok;
+  // Texels drawn one to a pixel: measure the rows once so that clear runs can
+  // be skipped and opaque ones copied.
+  if (texture && !texture->opaque && !state.stencil) {
+    const Prim& p = prims_[cmd.firstPrim];
+    if (std::fabs(p.pu - 1) < 1e-9 && std::fabs(p.qv - 1) < 1e-9 && std::fabs(p.qu) < 1e-9 && std::fabs(p.pv) < 1e-9)
+      MakeRuns(*texture);
+  }
   if (texture) textures_.push_back(std::move(texture));
   commands_.push_back(cmd);
   return Result::Ok;
@@ -439,8 +568,8 @@ void Rasterizer::AddPolygon(const double* xs, const double* ys, int n, uint32_t 
   int64_t X[16], Y[16];
   int64_t minX = INT64_MAX, maxX = INT64_MIN, minY = INT64_MAX, maxY = INT64_MIN;
   for (int i = 0; i < n; ++i) {
-    X[i] = std::llround(xs[i] * 256.0);
-    Y[i] = std::llround(ys[i] * 256.0);
+    X[i] = RoundToInt(xs[i] * 256.0);
+    Y[i] = RoundToInt(ys[i] * 256.0);
     minX = std::min(minX, X[i]);
     maxX = std::max(maxX, X[i]);
     minY = std::min(minY, Y[i]);
@@ -476,6 +605,7 @@ void Rasterizer::AddPolygon(const double* xs, const double* ys, int n, uint32_t 
     e.c = (X[i] * Y[j] - X[j] * Y[i]) * sign;
     if (e.a == 0 && e.b == 0) continue;
     e.bias = (e.a > 0 || (e.a == 0 && e.b > 0)) ? 0 : 1;
+    if (e.b == 0) e.column = e.a > 0 ? CeilDiv(e.bias - e.c, e.a * 256) : FloorDiv(e.c - e.bias, -e.a * 256);
     edges_.push_back(e);
   }
   p.edgeCount = static_cast<int32_t>(edges_.size()) - p.firstEdge;
@@ -494,6 +624,11 @@ namespace {
 struct RowContext {
   const Command* cmd;
   const Prim* prim;
+  int64_t du, dv;  // texel steps per pixel, 32.32
+  bool useRuns;      // texels one to a pixel may go by runs
+  bool skipClear;    // clear texels change nothing
+  enum { kOpaqueShade, kOpaqueCopy, kOpaqueBlend } opaqueMode;
+  uint32_t opaqueAlpha;  // the alpha opaque texels blend with
   SpanFn span;
   Shade shade;
   bool textured;
@@ -510,7 +645,7 @@ void ShadeTexturedRow(RowContext& rc, uint32_t* dst, uint8_t* st, int x, int y, 
   const double half = linear ? 0.0 : 0.5;
   int64_t tu = WrapFixed(p.pu * x + p.qu * y + p.ru + half, W);
   int64_t tv = WrapFixed(p.pv * x + p.qv * y + p.rv + half, H);
-  const int64_t du = StepFixed(p.pu, W), dv = StepFixed(p.pv, H);
+  const int64_t du = rc.du, dv = rc.dv;
   const int64_t fullU = static_cast<int64_t>(W) << 32, fullV = static_cast<int64_t>(H) << 32;
   const uint32_t* texels = tex.data.data();
   const int64_t one = int64_t(1) << 32;
@@ -519,10 +654,46 @@ void ShadeTexturedRow(RowContext& rc, uint32_t* dst, uint8_t* st, int x, int y, 
   // Unit steps along the texture's rows with no fraction: the texels themselves.
   bool copy = du == one && dv == 0 && (!linear || ((tu & 0xFFFFFFFF) == 0 && (tv & 0xFFFFFFFF) == 0));
   if (copy) {
-    const uint32_t* row = texels + static_cast<size_t>(tv >> 32) * W;
+    const uint32_t rowIndex = static_cast<uint32_t>(tv >> 32);
+    const uint32_t* row = texels + static_cast<size_t>(rowIndex) * W;
     uint32_t iu = static_cast<uint32_t>(tu >> 32);
+    if (rc.useRuns && (tex.opaque || tex.runsMade.load(std::memory_order_acquire))) {
+      // The row's runs, from the one that holds column iu.
+      const uint32_t* first = tex.opaque ? nullptr : tex.runs.data() + tex.rowRuns[rowIndex];
+      const uint32_t* last = tex.opaque ? nullptr : tex.runs.data() + tex.rowRuns[rowIndex + 1];
+      const uint32_t* r = first;
+      uint32_t runEnd = tex.opaque ? W : (*r & kRunLength);
+      while (runEnd <= iu) runEnd += *++r & kRunLength;
+      while (count > 0) {
+        const uint32_t kind = tex.opaque ? kRunOpaque : *r >> 30;
+        const int n = std::min<int>(count, runEnd - iu);
+        if (kind == kRunClear) {
+          if (!rc.skipClear) rc.span(dst, st, row + iu, n, rc.shade);
+        } else if (kind == kRunOpaque && rc.opaqueMode == RowContext::kOpaqueCopy) {
+          CopyOpaqueSpan(dst, row + iu, n);
+        } else if (kind == kRunOpaque && rc.opaqueMode == RowContext::kOpaqueBlend) {
+          BlendConstAlphaSpan(dst, row + iu, n, rc.opaqueAlpha);
+        } else {
+          rc.span(dst, st, row + iu, n, rc.shade);
+        }
+        dst += n;
+        st += n;
+        count -= n;
+        iu += n;
+        if (iu == runEnd) {
+          if (iu == W) {
+            iu = 0;
+            r = first;
+            runEnd = tex.opaque ? W : (*r & kRunLength);
+          } else if (r + 1 < last) {
+            runEnd += *++r & kRunLength;
+          }
+        }
+      }
+      return;
+    }
     while (count > 0) {
-      int run = std::min<int>(count, std::min<uint32_t>(kChunk, W - iu));
+      int run = std::min<int>(count, W - iu);
       rc.span(dst, st, row + iu, run, rc.shade);
       dst += run;
       st += run;
@@ -613,28 +784,50 @@ void Rasterizer::DrawBand(int band) {
     Shade& sh = rc.shade;
     sh.srcOr = _mm_set1_epi32(rc.textured && cmd.texture->opaque ? static_cast<int>(0xFF000000u) : 0);
     sh.alphaRef = _mm_set1_epi32(s.alphaRef);
-    sh.alphaFunc = s.alphaFunc;
-    sh.stencilFunc = s.stencilFunc;
+    sh.alphaFunc = MasksOf(s.alphaFunc);
+    sh.stencilFunc = MasksOf(s.stencilFunc);
+    const AlphaTest alphaTest = !s.alphaTest                     ? kNoAlphaTest
+                                : s.alphaFunc != Compare::Greater ? kAlphaAny
+                                : s.alphaRef == 0                 ? kAlphaNonZero
+                                                                  : kAlphaGreater;
     sh.stencilRefMasked = _mm_set1_epi32(s.stencilRef & s.stencilMask);
     sh.stencilMask = _mm_set1_epi32(s.stencilMask);
-    sh.stencilRef = _mm_set1_epi32(s.stencilRef);
     // A partial write mask is merged after shading (below).
     sh.stencilWrite = _mm_set1_epi32(s.stencilWriteMask != 0 ? -1 : 0);
-    sh.passOp = s.stencilPass;
-    sh.failOp = s.stencilFail;
+    auto keep = [](StencilOp op) { return _mm_set1_epi32(op == StencilOp::Keep ? -1 : 0); };
+    auto ref = [&](StencilOp op) { return _mm_set1_epi32(op == StencilOp::Replace ? s.stencilRef : 0); };
+    sh.passKeep = keep(s.stencilPass);
+    sh.passRef = ref(s.stencilPass);
+    sh.failKeep = keep(s.stencilFail);
+    sh.failRef = ref(s.stencilFail);
     for (int pi = cmd.firstPrim; pi < cmd.firstPrim + cmd.primCount; ++pi) {
       const Prim& p = prims_[pi];
       int ya = std::max(p.y0, rowBegin), yb = std::min(p.y1, rowEnd);
       if (ya > yb) continue;
       rc.prim = &p;
-      bool mod = p.color != 0xFFFFFFFFu;
+      if (rc.textured) {
+        rc.du = StepFixed(p.pu, cmd.texture->width);
+        rc.dv = StepFixed(p.pv, cmd.texture->height);
+      }
+      const Modulate mod = p.color == 0xFFFFFFFFu                 ? kModulateNone
+                           : (p.color & 0x00FFFFFFu) == 0x00FFFFFFu ? kModulateAlpha
+                                                                    : kModulateAll;
       sh.diffuse16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(p.color)), _mm_setzero_si128());
+      sh.diffuseAlpha32 = _mm_set1_epi32(static_cast<int>(p.color >> 24));
       uint32_t alpha = p.color >> 24;
       rc.constFill = !rc.textured && !s.stencil && (!s.blend || alpha == 255);
       rc.constBlend = !rc.textured && !s.stencil && !rc.constFill;
       if (!rc.textured && !rc.constFill && !rc.constBlend) std::fill(rc.constBuf, rc.constBuf + kChunk, p.color);
       // Untextured draws shade their colour as the source: no modulation.
-      rc.span = PickSpan(rc.textured && mod, s.alphaTest, s.stencil, s.blend);
+      rc.span = PickSpan(rc.textured ? mod : kModulateNone, alphaTest, s.stencil, s.blend);
+      rc.useRuns = rc.textured && !s.stencil;
+      rc.skipClear = s.blend || (s.alphaTest && !CompareOk(s.alphaFunc, 0, s.alphaRef));
+      rc.opaqueMode = RowContext::kOpaqueShade;
+      rc.opaqueAlpha = alpha;
+      if (!s.alphaTest || CompareOk(s.alphaFunc, alpha, s.alphaRef)) {
+        if (mod == kModulateNone || (mod == kModulateAlpha && !s.blend)) rc.opaqueMode = RowContext::kOpaqueCopy;
+        else if (mod == kModulateAlpha) rc.opaqueMode = RowContext::kOpaqueBlend;
+      }
       const bool partialWrite = s.stencil && s.stencilWriteMask != 0xFF && s.stencilWriteMask != 0;
       const Edge* edges = edges_.data() + p.firstEdge;
       for (int y = ya; y <= yb; ++y) {
@@ -642,6 +835,11 @@ void Rasterizer::DrawBand(int band) {
         const int64_t Y = static_cast<int64_t>(y) * 256;
         for (int e = 0; e < p.edgeCount && lo <= hi; ++e) {
           const Edge& ed = edges[e];
+          if (ed.b == 0) {
+            if (ed.a > 0) lo = std::max(lo, ed.column);
+            else hi = std::min(hi, ed.column);
+            continue;
+          }
           int64_t k = ed.b * Y + ed.c;
           if (ed.a > 0) lo = std::max(lo, CeilDiv(ed.bias - k, ed.a * 256));
           else if (ed.a < 0) hi = std::min(hi, FloorDiv(k - ed.bias, -ed.a * 256));

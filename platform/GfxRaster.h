@@ -46,6 +46,7 @@ struct Prim {
 struct Edge {
   int64_t a = 0, b = 0, c = 0;  // inside where a x + b y + c >= bias (x, y in 1/256 pixels)
   int64_t bias = 0;             // 0 on top and left edges, 1 elsewhere
+  int64_t column = 0;           // vertical edges: the first (a > 0) or last (a < 0) column inside
 };
 
 struct Command {
@@ -64,7 +65,8 @@ class Rasterizer {
   Rasterizer();
   ~Rasterizer();
 
-  // Sizes the target; every pixel and stencil value 0. Drops pending work.
+  // Sizes the target; every pixel black (0xFF000000), every stencil value 0.
+  // Drops pending work.
   bool Resize(uint32_t width, uint32_t height);
   uint32_t Width() const { return width_; }
   uint32_t Height() const { return height_; }

@@ -67,8 +67,9 @@ Result Texture::Lock(LockedRect* out, uint32_t flags) {
   if (!out) return Result::InvalidCall;
   std::lock_guard<std::mutex> lock(mutex_);
   if (locked_) return Result::InvalidCall;
-  // Recorded draws hold the current picture: give the lock a copy of its own.
-  if (!(flags & kLockReadOnly) && current_.use_count() > 1) {
+  // Recorded draws hold the current picture, or its rows have been measured
+  // for drawing: give the lock a copy of its own.
+  if (!(flags & kLockReadOnly) && (current_.use_count() > 1 || current_->runsMade.load())) {
     std::shared_ptr<TexturePixels> copy;
     try {
       copy = std::make_shared<TexturePixels>(*current_);

@@ -20,6 +20,19 @@ struct TexturePixels {
   uint32_t height = 0;
   bool opaque = false;  // X8R8G8B8: alpha reads as 255
   std::vector<uint32_t> data;
+
+  // Each row as runs of clear, opaque and partly clear texels, made once by
+  // the first draw that can use them (the rasteriser's business).
+  mutable std::once_flag runsOnce;
+  mutable std::atomic<bool> runsMade{false};
+  mutable std::vector<uint32_t> runs;      // kind << 30 | length
+  mutable std::vector<uint32_t> rowRuns;   // first run of each row, then the end
+
+  TexturePixels() = default;
+  // Copies the pixels only.
+  TexturePixels(const TexturePixels& other)
+      : width(other.width), height(other.height), opaque(other.opaque), data(other.data) {}
+  TexturePixels& operator=(const TexturePixels&) = delete;
 };
 
 // Largest texture side accepted.

@@ -75,7 +75,7 @@ TEST(GfxDevice, ResetResizesTheBackBufferAndRestoresDefaults) {
     EXPECT_EQ(d->BackBufferWidth(), m.width);
     EXPECT_EQ(d->BackBufferHeight(), 768u);
     EXPECT_EQ(screen.Windowed(), m.windowed);
-    EXPECT_EQ(PixelAt(*d, m.width - 1, 767), 0u);  // a new, black back buffer
+    EXPECT_EQ(PixelAt(*d, m.width - 1, 767), 0xFF000000u);  // a new, black back buffer
     EXPECT_EQ(d->GetRenderState(RenderState::AlphaBlendEnable), 0u);
     EXPECT_EQ(d->GetRenderState(RenderState::CullMode), uint32_t(Cull::CounterClockwise));
     EXPECT_EQ(d->GetSamplerState(0, SamplerState::MagFilter), Filter::Point);

@@ -99,7 +99,7 @@ TEST(GfxRaster, HalfTexelShiftAveragesNeighboursAndWraps) {
   // Corners at 40.0 and 44.0: pixel centres 40 to 43.
   const uint32_t expect[] = {(50 + 0 + 1) / 2, (0 + 100 + 1) / 2, (100 + 200 + 1) / 2, (200 + 50 + 1) / 2};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(PixelAt(*d, 40 + i, 10), Argb(255, expect[i], expect[i], expect[i])) << i;
-  EXPECT_EQ(PixelAt(*d, 44, 10), 0u);
+  EXPECT_EQ(PixelAt(*d, 44, 10), 0xFF000000u);
 
   // The same vertically: half a texel down mixes rows.
   std::vector<uint32_t> column = {Argb(255, 10, 10, 10), Argb(255, 250, 250, 250)};
