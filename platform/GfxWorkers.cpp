@@ -1,5 +1,7 @@
 #include "platform/GfxWorkers.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -11,6 +13,10 @@ namespace plat::gfx::detail {
 
 namespace {
 
+// Workers sleep between jobs. A job's items are claimed from one counter that
+// also carries the job's number, so a worker that wakes late claims nothing
+// of a finished job, and the caller waits only for claimed items, never for
+// workers that have not woken yet.
 class Pool {
  public:
   ~Pool() {
@@ -24,38 +30,44 @@ class Pool {
 
   void Run(int count, int threads, const std::function<void(int)>& job) {
     std::lock_guard<std::mutex> turn(run_);
-    int helpers = std::min(threads - 1, count - 1);
-    helpers = std::min(helpers, MachineThreads() - 1);
+    int helpers = std::min({threads - 1, count - 1, MachineThreads() - 1});
     if (helpers <= 0) {
       for (int i = 0; i < count; ++i) job(i);
       return;
     }
+    uint64_t generation;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       while (static_cast<int>(threads_.size()) < helpers) {
         int index = static_cast<int>(threads_.size());
         threads_.emplace_back([this, index] { Work(index); });
       }
+      generation = ++generation_;
       job_ = &job;
       count_ = count;
-      next_.store(0, std::memory_order_relaxed);
       helpers_ = helpers;
-      busy_ = helpers;
-      ++generation_;
+      done_.store(0, std::memory_order_relaxed);
+      claim_.store(generation << 32, std::memory_order_release);
     }
     wake_.notify_all();
-    Take(job, count);
-    std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [this] { return busy_ == 0; });
-    job_ = nullptr;
+    Take(&job, generation, count);
+    // Wait for items that others claimed: at most one item's time.
+    for (int spins = 0; done_.load(std::memory_order_acquire) < count; ++spins) {
+      if (spins < 4096) _mm_pause();
+      else std::this_thread::yield();
+    }
   }
 
  private:
-  void Take(const std::function<void(int)>& job, int count) {
+  void Take(const std::function<void(int)>* job, uint64_t generation, int count) {
+    uint64_t c = claim_.load(std::memory_order_acquire);
     for (;;) {
-      int i = next_.fetch_add(1, std::memory_order_relaxed);
-      if (i >= count) return;
-      job(i);
+      // A claim never takes an item of another job.
+      if ((c >> 32) != generation || static_cast<int>(c & 0xFFFFFFFFu) >= count) return;
+      if (!claim_.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel)) continue;
+      (*job)(static_cast<int>(c & 0xFFFFFFFFu));
+      done_.fetch_add(1, std::memory_order_acq_rel);
+      c = claim_.load(std::memory_order_acquire);
     }
   }
 
@@ -64,35 +76,31 @@ class Pool {
     for (;;) {
       const std::function<void(int)>* job;
       int count;
+      uint64_t generation;
       {
         std::unique_lock<std::mutex> lock(mutex_);
         wake_.wait(lock, [&] { return quit_ || (generation_ != seen && index < helpers_); });
         if (quit_) return;
-        seen = generation_;
+        seen = generation = generation_;
         job = job_;
         count = count_;
       }
-      Take(*job, count);
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        --busy_;
-      }
-      done_.notify_one();
+      // The job stays alive while an item of its generation is claimed.
+      Take(job, generation, count);
     }
   }
 
   std::mutex run_;
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::condition_variable done_;
   std::vector<std::thread> threads_;
   const std::function<void(int)>* job_ = nullptr;
   int count_ = 0;
   int helpers_ = 0;
-  int busy_ = 0;
   uint64_t generation_ = 0;
   bool quit_ = false;
-  std::atomic<int> next_{0};
+  std::atomic<uint64_t> claim_{0};
+  std::atomic<int> done_{0};
 };
 
 Pool& SharedPool() {

@@ -190,7 +190,7 @@ void BM_TypicalFrame(benchmark::State& state) {
   }
   state.counters["threads"] = scene.device ? double(state.range(0) ? state.range(0) : plat::gfx::detail::MachineThreads()) : 0;
 }
-BENCHMARK(BM_TypicalFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TypicalFrame)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_HeavyFrame(benchmark::State& state) {
   Scene scene(int(state.range(0)));
