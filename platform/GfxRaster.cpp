@@ -119,12 +119,28 @@ inline __m128i Select(__m128i mask, __m128i a, __m128i b) {
   return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
 }
 
-// Linear mix of two pixels, f in 0..255 (weight of b, out of 256).
-inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t f) {
-  uint32_t g = 256 - f;
-  uint32_t rb = (((a & 0x00FF00FFu) * g + (b & 0x00FF00FFu) * f + 0x00800080u) >> 8) & 0x00FF00FFu;
-  uint32_t ag = (((a >> 8) & 0x00FF00FFu) * g + ((b >> 8) & 0x00FF00FFu) * f + 0x00800080u) & 0xFF00FF00u;
-  return rb | ag;
+// Two neighbouring texels of a row as one 64-bit load where they are adjacent.
+inline __m128i TexelPair(const uint32_t* row, uint32_t u0, uint32_t u1) {
+  if (u1 == u0 + 1) return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + u0));
+  return _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(row[u0])), _mm_cvtsi32_si128(static_cast<int>(row[u1])));
+}
+
+// Bilinear mix of four texels with weights fu, fv in 0..255 (out of 256):
+// across each row first, then between the rows, each step rounded. A weight
+// of 0 gives the texel itself.
+inline uint32_t Bilinear(const uint32_t* r0, const uint32_t* r1, uint32_t u0, uint32_t u1, uint32_t fu, uint32_t fv) {
+  const __m128i zero = _mm_setzero_si128(), c128 = _mm_set1_epi16(128);
+  __m128i both = _mm_unpacklo_epi32(TexelPair(r0, u0, u1), TexelPair(r1, u0, u1));  // t00 t10 t01 t11
+  __m128i left = _mm_unpacklo_epi8(both, zero), right = _mm_unpackhi_epi8(both, zero);
+  __m128i h = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(left, _mm_set1_epi16(static_cast<short>(256 - fu))),
+                                          _mm_mullo_epi16(right, _mm_set1_epi16(static_cast<short>(fu)))),
+                            c128);
+  h = _mm_srli_epi16(h, 8);  // top row in the low half, bottom row in the high half
+  __m128i v = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(h, _mm_set1_epi16(static_cast<short>(256 - fv))),
+                                          _mm_mullo_epi16(_mm_unpackhi_epi64(h, h), _mm_set1_epi16(static_cast<short>(fv)))),
+                            c128);
+  v = _mm_srli_epi16(v, 8);
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(v, v)));
 }
 
 struct Shade {
@@ -364,7 +380,11 @@ void MakeRuns(const TexturePixels& t) {
       }
     }
     t.rowRuns[t.height] = static_cast<uint32_t>(t.runs.size());
-    t.runsMade.store(true);
+    bool all = true;
+    for (uint32_t y = 0; y < t.height && all; ++y)
+      all = t.rowRuns[y + 1] == t.rowRuns[y] + 1 && (t.runs[t.rowRuns[y]] >> 30) == kRunOpaque;
+    t.allOpaque = all;
+    t.runsMade.store(true, std::memory_order_release);
   });
 }
 
@@ -544,6 +564,9 @@ Result Rasterizer::RecordFan(const Vertex* v, uint32_t triangleCount, const Pixe
     if (std::fabs(p.pu - 1) < 1e-9 && std::fabs(p.qv - 1) < 1e-9 && std::fabs(p.qu) < 1e-9 && std::fabs(p.pv) < 1e-9)
       MakeRuns(*texture);
   }
+  for (int32_t pi = cmd.firstPrim; pi < cmd.firstPrim + cmd.primCount && !state.stencil; ++pi)
+    cmd.mayCover = cmd.mayCover || (prims_[pi].x0 == 0 && prims_[pi].x1 == static_cast<int32_t>(width_) - 1 &&
+                                    (prims_[pi].color >> 24) == 255);
   if (texture) textures_.push_back(std::move(texture));
   commands_.push_back(cmd);
   return Result::Ok;
@@ -728,9 +751,7 @@ void ShadeTexturedRow(RowContext& rc, uint32_t* dst, uint8_t* st, int x, int y, 
         const uint32_t* r1 = texels + static_cast<size_t>(iv + 1 == H ? 0 : iv + 1) * W;
         for (int i = 0; i < run; ++i) {
           uint32_t u0 = static_cast<uint32_t>(tu >> 32), u1 = u0 + 1 == W ? 0 : u0 + 1;
-          uint32_t fu = static_cast<uint32_t>(tu >> 24) & 255;
-          uint32_t top = Lerp(r0[u0], r0[u1], fu);
-          buf[i] = fv ? Lerp(top, Lerp(r1[u0], r1[u1], fu), fv) : top;
+          buf[i] = Bilinear(r0, r1, u0, u1, static_cast<uint32_t>(tu >> 24) & 255, fv);
           stepU(tu);
         }
       }
@@ -747,7 +768,7 @@ void ShadeTexturedRow(RowContext& rc, uint32_t* dst, uint8_t* st, int x, int y, 
         uint32_t fu = static_cast<uint32_t>(tu >> 24) & 255, fv = static_cast<uint32_t>(tv >> 24) & 255;
         const uint32_t* r0 = texels + static_cast<size_t>(v0) * W;
         const uint32_t* r1 = texels + static_cast<size_t>(v1) * W;
-        buf[i] = Lerp(Lerp(r0[u0], r0[u1], fu), Lerp(r1[u0], r1[u1], fu), fv);
+        buf[i] = Bilinear(r0, r1, u0, u1, fu, fv);
         stepU(tu);
         stepV(tv);
       }
@@ -761,12 +782,72 @@ void ShadeTexturedRow(RowContext& rc, uint32_t* dst, uint8_t* st, int x, int y, 
 
 }  // namespace
 
+// The columns of row y inside a primitive; false when none.
+__attribute__((always_inline)) inline bool RowSpan(const Prim& p, const Edge* edges, int y, int64_t* outLo, int64_t* outHi) {
+  int64_t lo = p.x0, hi = p.x1;
+  const int64_t Y = static_cast<int64_t>(y) * 256;
+  for (int e = 0; e < p.edgeCount && lo <= hi; ++e) {
+    const Edge& ed = edges[e];
+    if (ed.b == 0) {
+      if (ed.a > 0) lo = std::max(lo, ed.column);
+      else hi = std::min(hi, ed.column);
+      continue;
+    }
+    int64_t k = ed.b * Y + ed.c;
+    if (ed.a > 0) lo = std::max(lo, CeilDiv(ed.bias - k, ed.a * 256));
+    else if (ed.a < 0) hi = std::min(hi, FloorDiv(k - ed.bias, -ed.a * 256));
+    else if (k < ed.bias) hi = lo - 1;
+  }
+  *outLo = lo;
+  *outHi = hi;
+  return lo <= hi;
+}
+
+bool Rasterizer::CoversBand(const Command& c, int rowBegin, int rowEnd) const {
+  if (c.kind == Command::kClear) return (c.clearFlags & kClearTarget) != 0;
+  if (!c.mayCover) return false;
+  const PixelState& s = c.state;
+  if (s.stencil || (s.alphaTest && !CompareOk(s.alphaFunc, 255, s.alphaRef))) return false;
+  if (c.texture && !c.texture->opaque &&
+      !(c.texture->runsMade.load(std::memory_order_acquire) && c.texture->allOpaque))
+    return false;
+  const int64_t last = static_cast<int64_t>(width_) - 1;
+  for (int pi = c.firstPrim; pi < c.firstPrim + c.primCount; ++pi) {
+    const Prim& p = prims_[pi];
+    if ((p.color >> 24) != 255 || p.y0 > rowBegin || p.y1 < rowEnd) continue;
+    int64_t lo, hi;
+    const Edge* edges = edges_.data() + p.firstEdge;
+    // Convex: full first and last rows mean full rows between.
+    if (RowSpan(p, edges, rowBegin, &lo, &hi) && lo == 0 && hi == last && RowSpan(p, edges, rowEnd, &lo, &hi) &&
+        lo == 0 && hi == last)
+      return true;
+  }
+  return false;
+}
+
 void Rasterizer::DrawBand(int band) {
   const int rowBegin = band * kBandRows;
   const int rowEnd = std::min<int>(rowBegin + kBandRows, static_cast<int>(height_)) - 1;
   const int W = static_cast<int>(width_);
   RowContext rc;
-  for (const Command& cmd : commands_) {
+  // Colour drawn before the last draw that paints the whole band opaquely is
+  // never seen: only the stencil work before it is done.
+  size_t cover = 0;
+  for (size_t ci = commands_.size(); ci-- > 0;) {
+    if (CoversBand(commands_[ci], rowBegin, rowEnd)) {
+      cover = ci;
+      break;
+    }
+  }
+  for (size_t ci = 0; ci < commands_.size(); ++ci) {
+    const Command& cmd = commands_[ci];
+    if (ci < cover) {
+      if (cmd.kind == Command::kClear && (cmd.clearFlags & kClearStencil)) {
+        for (int y = rowBegin; y <= rowEnd; ++y)
+          std::memset(stencil_.data() + static_cast<size_t>(y) * W, cmd.clearStencil, W);
+      }
+      if (cmd.kind == Command::kClear || !cmd.state.stencil) continue;
+    }
     if (cmd.kind == Command::kClear) {
       for (int y = rowBegin; y <= rowEnd; ++y) {
         if (cmd.clearFlags & kClearTarget) {
@@ -831,21 +912,8 @@ void Rasterizer::DrawBand(int band) {
       const bool partialWrite = s.stencil && s.stencilWriteMask != 0xFF && s.stencilWriteMask != 0;
       const Edge* edges = edges_.data() + p.firstEdge;
       for (int y = ya; y <= yb; ++y) {
-        int64_t lo = p.x0, hi = p.x1;
-        const int64_t Y = static_cast<int64_t>(y) * 256;
-        for (int e = 0; e < p.edgeCount && lo <= hi; ++e) {
-          const Edge& ed = edges[e];
-          if (ed.b == 0) {
-            if (ed.a > 0) lo = std::max(lo, ed.column);
-            else hi = std::min(hi, ed.column);
-            continue;
-          }
-          int64_t k = ed.b * Y + ed.c;
-          if (ed.a > 0) lo = std::max(lo, CeilDiv(ed.bias - k, ed.a * 256));
-          else if (ed.a < 0) hi = std::min(hi, FloorDiv(k - ed.bias, -ed.a * 256));
-          else if (k < ed.bias) hi = lo - 1;
-        }
-        if (lo > hi) continue;
+        int64_t lo, hi;
+        if (!RowSpan(p, edges, y, &lo, &hi)) continue;
         const int x = static_cast<int>(lo), count = static_cast<int>(hi - lo + 1);
         uint32_t* dst = color_.data() + static_cast<size_t>(y) * W + x;
         uint8_t* st = stencil_.data() + static_cast<size_t>(y) * W + x;

@@ -58,6 +58,7 @@ struct Command {
   const TexturePixels* texture = nullptr;  // kept alive by `textures`
   int32_t firstPrim = 0;
   int32_t primCount = 0;
+  bool mayCover = false;  // could paint whole rows opaquely (see CoversBand)
 };
 
 class Rasterizer {
@@ -95,6 +96,9 @@ class Rasterizer {
   void AddPolygon(const double* xs, const double* ys, int n, uint32_t color, const double plane[6],
                   const PixelState& state);
   void DrawBand(int band);
+  // Whether a command paints every pixel of rows rowBegin..rowEnd opaquely,
+  // whatever was there before.
+  bool CoversBand(const Command& c, int rowBegin, int rowEnd) const;
 
   uint32_t width_ = 0, height_ = 0;
   std::vector<uint32_t> color_;

@@ -27,6 +27,7 @@ struct TexturePixels {
   mutable std::atomic<bool> runsMade{false};
   mutable std::vector<uint32_t> runs;      // kind << 30 | length
   mutable std::vector<uint32_t> rowRuns;   // first run of each row, then the end
+  mutable bool allOpaque = false;          // every texel has alpha 255
 
   TexturePixels() = default;
   // Copies the pixels only.
