@@ -118,8 +118,9 @@ Result Texture::WritePixels(const void* src, int srcPitch) {
   std::unique_lock<std::mutex> lock(mutex_);
   unlocked_.wait(lock, [this] { return !locked_; });
   std::swap(current_, target);
-  // The old picture is reused next time unless a recorded draw still holds it.
-  if (target.use_count() == 1) spare_ = std::move(target);
+  // The old picture is reused next time unless a recorded draw still holds
+  // it or its rows were measured for drawing.
+  if (target.use_count() == 1 && !target->runsMade.load()) spare_ = std::move(target);
   return Result::Ok;
 }
 

@@ -309,6 +309,36 @@ TEST(GfxRaster, StencilMaskHidesOnlyTheMaskedBand) {
   EXPECT_EQ(bb[301 * 1024 + 40], 0xFFFFFFFFu);  // mask texel alpha 255: protected
   EXPECT_EQ(bb[405 * 1024 + 500], 0xFFFF0000u);
 
+  // The order of a transition: masks, then the new opaque background, then
+  // the old scene tested against the masks.
+  TexRef opaque(MakeTexture(1024, 768, Pattern(1024, 768, true)));
+  d->Clear(kClearStencil | kClearZBuffer, 0, 1.0f, 0);
+  d->BeginScene();
+  Base(*d, 0x000000);
+  d->SetRenderState(RenderState::StencilEnable, 1u);
+  d->SetRenderState(RenderState::StencilFunc, Compare::Always);
+  d->SetRenderState(RenderState::StencilRef, 1u);
+  d->SetRenderState(RenderState::StencilPass, StencilOp::Replace);
+  Draw(*d, LayerQuad(0, 100, 1024, 100, 0xFF00FF00), nullptr);
+  d->SetRenderState(RenderState::StencilEnable, 0u);
+  Draw(*d, LayerQuad(0, 0, 1024, 768, 0xFFFFFFFF), opaque.get());
+  d->SetRenderState(RenderState::StencilEnable, 1u);
+  d->SetRenderState(RenderState::StencilFunc, Compare::Equal);
+  d->SetRenderState(RenderState::StencilRef, 0u);
+  d->SetRenderState(RenderState::StencilPass, StencilOp::Keep);
+  Draw(*d, LayerQuad(0, 0, 1024, 768, 0x80FF0000), nullptr);
+  d->SetRenderState(RenderState::StencilEnable, 0u);
+  d->EndScene();
+  const auto texel = Pattern(1024, 768, true);
+  for (uint32_t y : {50u, 99u, 100u, 150u, 199u, 200u, 700u}) {
+    uint32_t t = texel[y * 1024 + 600];
+    uint32_t want = y >= 100 && y < 200
+                        ? t
+                        : Argb(255, BlendChannel(255, ChannelR(t), 128), BlendChannel(0, ChannelG(t), 128),
+                               BlendChannel(0, ChannelB(t), 128));
+    EXPECT_EQ(PixelAt(*d, 600, y), want) << y;
+  }
+
   // The next frame's stencil clear lifts the mask.
   d->Clear(kClearStencil | kClearZBuffer, 0, 1.0f, 0);
   d->BeginScene();
@@ -465,6 +495,30 @@ TEST(GfxRaster, ResultsDoNotDependOnThreads) {
       EXPECT_TRUE(bb == first) << threads << " threads";
     }
   }
+}
+
+TEST(GfxRaster, ReplacedPicturesDrawWithTheirOwnClearAndOpaqueTexels) {
+  // Unscaled draws skip clear texels and copy opaque ones by rows measured
+  // once per picture; a new picture must not reuse an old one's rows.
+  auto d = MakeDevice(64, 4);
+  TexRef tex(MakeTexture(16, 1, std::vector<uint32_t>(16, 0xFF0000FF)));
+  std::vector<uint32_t> frames[3] = {std::vector<uint32_t>(16, 0xFF0000FF), std::vector<uint32_t>(16, 0x00FFFFFF),
+                                     std::vector<uint32_t>(16, 0x80FF0000)};
+  for (uint32_t i = 8; i < 16; ++i) frames[0][i] = 0x0000FF00;
+  for (int round = 0; round < 2; ++round)
+    for (const auto& frame : frames) {
+      ASSERT_EQ(tex->WritePixels(frame.data(), 64), Result::Ok);
+      d->BeginScene();
+      Base(*d, 0x102030);
+      Draw(*d, LayerQuad(4, 1, 16, 1, 0xFFFFFFFF), tex.get());
+      d->EndScene();
+      for (uint32_t x = 0; x < 16; ++x) {
+        uint32_t t = frame[x], a = ChannelA(t);
+        uint32_t want = Argb(255, BlendChannel(ChannelR(t), 0x10, a), BlendChannel(ChannelG(t), 0x20, a),
+                             BlendChannel(ChannelB(t), 0x30, a));
+        ASSERT_EQ(PixelAt(*d, 4 + x, 1), want) << round << " " << x;
+      }
+    }
 }
 
 TEST(GfxRaster, DrawsSeeTexturesAsTheyWereWhenRecorded) {
