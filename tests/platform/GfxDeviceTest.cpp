@@ -4,12 +4,14 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
 #include "GfxTestSupport.h"
 #include "platform/Clock.h"
 #include "platform/GfxFrameSignal.h"
+#include "platform/GfxWindow.h"
 #include "platform/PictureFile.h"
 #include "support/TempDir.h"
 
@@ -326,6 +328,30 @@ TEST(GfxFrameSignal, WaitsAtMostTheTimeLimit) {
   auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(s.WaitAndLower(20));
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(19));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GfxWindow, PresentsThroughAWindowWithoutADisplay) {
+  // SDL's dummy video driver gives a window with nothing behind it.
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  std::string error;
+  auto window = plat::gfx::GfxWindow::Create("test", 320, 200, &error);
+  if (!window) GTEST_SKIP() << "no window: " << error;
+  EXPECT_NE(window->NativeWindow(), nullptr);
+  auto d = gfxtest::MakeDevice(320, 200, window.get());
+  d->BeginScene();
+  gfxtest::Base(*d, 0x336699);
+  d->EndScene();
+  EXPECT_EQ(d->Present(), plat::gfx::Result::Ok);
+  // A reset to another size re-makes the streaming texture.
+  plat::gfx::PresentParams p = d->GetPresentParams();
+  p.backBufferWidth = 256;
+  p.interval = plat::gfx::PresentInterval::Immediate;
+  ASSERT_EQ(d->Reset(p), plat::gfx::Result::Ok);
+  EXPECT_EQ(d->Present(), plat::gfx::Result::Ok);
 }
 
 }  // namespace
