@@ -7,8 +7,11 @@
 //   left of integer positions copies its texels one to one.
 // - Textures wrap on both axes (true modulo for any size) and are sampled from
 //   their only level, nearest or bilinear.
+// - Vertices are taken as pre-transformed with 1/w = 1 (attributes are
+//   interpolated linearly in screen space). Flat shading: each fan triangle
+//   takes the colour of its second vertex.
 // - Pixel pipeline: colour and alpha = texture x diffuse (a missing texture is
-//   white, textures without alpha read 255), flat shaded; then the alpha test
+//   white, textures without alpha read 255); then the alpha test
 //   (a rejected pixel writes neither colour nor stencil), the stencil test with
 //   its operations, and straight-alpha blending into the X8R8G8B8 back buffer.
 //   Depth is not kept: every draw passes the depth test. The unused top byte
