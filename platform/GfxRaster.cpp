@@ -564,9 +564,15 @@ Result Rasterizer::RecordFan(const Vertex* v, uint32_t triangleCount, const Pixe
     if (std::fabs(p.pu - 1) < 1e-9 && std::fabs(p.qv - 1) < 1e-9 && std::fabs(p.qu) < 1e-9 && std::fabs(p.pv) < 1e-9)
       MakeRuns(*texture);
   }
-  for (int32_t pi = cmd.firstPrim; pi < cmd.firstPrim + cmd.primCount && !state.stencil; ++pi)
-    cmd.mayCover = cmd.mayCover || (prims_[pi].x0 == 0 && prims_[pi].x1 == static_cast<int32_t>(width_) - 1 &&
-                                    (prims_[pi].color >> 24) == 255);
+  cmd.y0 = prims_[cmd.firstPrim].y0;
+  cmd.y1 = prims_[cmd.firstPrim].y1;
+  for (int32_t pi = cmd.firstPrim; pi < cmd.firstPrim + cmd.primCount; ++pi) {
+    const Prim& p = prims_[pi];
+    cmd.y0 = std::min(cmd.y0, p.y0);
+    cmd.y1 = std::max(cmd.y1, p.y1);
+    cmd.mayCover = cmd.mayCover || (!state.stencil && p.x0 == 0 && p.x1 == static_cast<int32_t>(width_) - 1 &&
+                                    (p.color >> 24) == 255);
+  }
   if (texture) textures_.push_back(std::move(texture));
   commands_.push_back(cmd);
   return Result::Ok;
@@ -859,6 +865,7 @@ void Rasterizer::DrawBand(int band) {
       }
       continue;
     }
+    if (cmd.y0 > rowEnd || cmd.y1 < rowBegin) continue;
     const PixelState& s = cmd.state;
     rc.cmd = &cmd;
     rc.textured = cmd.texture != nullptr;

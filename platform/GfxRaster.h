@@ -59,6 +59,7 @@ struct Command {
   int32_t firstPrim = 0;
   int32_t primCount = 0;
   bool mayCover = false;  // could paint whole rows opaquely (see CoversBand)
+  int32_t y0 = 0, y1 = -1;  // rows its primitives cover
 };
 
 class Rasterizer {
