@@ -51,6 +51,16 @@ std::string Slurp(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The PNG chunk checksum (CRC-32 of ISO 3309).
+uint32_t Crc32(const std::string& bytes) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (unsigned char b : bytes) {
+    c ^= b;
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+  }
+  return ~c;
+}
+
 struct Expectation {
   const char* file;
   int tolerance;
@@ -178,10 +188,12 @@ TEST(GfxPicture, DamagedDataFailsCleanly) {
   for (size_t i = 45; i < data.size() - 20; i += 3) data[i] = static_cast<char>(data[i] * 7 + 1);
   bad.push_back(data);
   {
-    // 100000 x 100000 pixels declared by the header.
+    // 100000 x 100000 pixels declared by a header with a correct checksum.
     std::string header = Slurp(FixturePath("png/rgb8.png")).substr(0, 33);
     header[16] = 0; header[17] = 1; header[18] = char(0x86); header[19] = char(0xA0);
     header[20] = 0; header[21] = 1; header[22] = char(0x86); header[23] = char(0xA0);
+    uint32_t crc = Crc32(header.substr(12, 17));
+    for (int i = 0; i < 4; ++i) header[29 + i] = char(crc >> (24 - 8 * i));
     bad.push_back(header + good.substr(33));
   }
   bad.push_back(std::string("BM") + std::string(40, '\x7f'));
