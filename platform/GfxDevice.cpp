@@ -415,6 +415,7 @@ Result Device::CreateTextureFromMemory(const void* data, size_t size, Texture** 
 }
 
 void Device::SetRasterThreads(int threads) { raster_->SetThreads(threads); }
+int Device::RasterThreads() const { return raster_->Threads(); }
 
 Result SaveTextureToPng(Texture* texture, const char* gamePath) {
   if (!texture) return Result::InvalidCall;

@@ -138,6 +138,7 @@ class Device {
   // --- tests and tools ---
   // Threads that draw, the caller included; 0 picks the machine's.
   void SetRasterThreads(int threads);
+  int RasterThreads() const;
   // The device becomes lost (as when the display is taken away).
   void InjectDeviceLost();
   // A lost device may now be reset.

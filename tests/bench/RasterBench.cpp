@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "platform/GfxDevice.h"
-#include "platform/GfxWorkers.h"
 
 #ifdef MORVELIN_HAVE_PIXMAN
 #include <pixman.h>
@@ -180,6 +179,7 @@ struct Scene {
   }
 };
 
+// Argument: drawing threads, 0 for the machine's.
 void BM_TypicalFrame(benchmark::State& state) {
   Scene scene(int(state.range(0)));
   for (auto _ : state) {
@@ -188,7 +188,7 @@ void BM_TypicalFrame(benchmark::State& state) {
     scene.Typical();
     scene.device->EndScene();
   }
-  state.counters["threads"] = scene.device ? double(state.range(0) ? state.range(0) : plat::gfx::detail::MachineThreads()) : 0;
+  state.counters["threads"] = scene.device->RasterThreads();
 }
 BENCHMARK(BM_TypicalFrame)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -200,7 +200,7 @@ void BM_HeavyFrame(benchmark::State& state) {
     scene.Heavy();
     scene.device->EndScene();
   }
-  state.counters["threads"] = double(state.range(0) ? state.range(0) : plat::gfx::detail::MachineThreads());
+  state.counters["threads"] = scene.device->RasterThreads();
 }
 BENCHMARK(BM_HeavyFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
