@@ -13,13 +13,19 @@ namespace plat::gfx::detail {
 
 namespace {
 
+// Cleared when the pool is gone at exit: later drawing (from destructors of
+// other static objects) runs on the calling thread.
+std::atomic<bool> g_poolAlive{false};
+
 // Workers sleep between jobs. A job's items are claimed from one counter that
 // also carries the job's number, so a worker that wakes late claims nothing
 // of a finished job, and the caller waits only for claimed items, never for
 // workers that have not woken yet.
 class Pool {
  public:
+  Pool() { g_poolAlive.store(true); }
   ~Pool() {
+    g_poolAlive.store(false);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       quit_ = true;
@@ -118,11 +124,12 @@ int MachineThreads() {
 
 void RunParallel(int count, int threads, const std::function<void(int)>& job) {
   if (count <= 0) return;
-  if (threads <= 1 || count == 1) {
+  static Pool& pool = SharedPool();
+  if (threads <= 1 || count == 1 || !g_poolAlive.load()) {
     for (int i = 0; i < count; ++i) job(i);
     return;
   }
-  SharedPool().Run(count, threads, job);
+  pool.Run(count, threads, job);
 }
 
 }  // namespace plat::gfx::detail
