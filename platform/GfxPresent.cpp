@@ -1,0 +1,44 @@
+#include "platform/GfxPresent.h"
+
+#include <algorithm>
+
+#include "platform/GfxWindow.h"
+#include "platform/Headless.h"
+#include "platform/PictureFile.h"
+
+namespace plat::gfx {
+
+bool HeadlessTarget::Show(const uint32_t* pixels, uint32_t width, uint32_t height, bool) {
+  if (!pixels) return false;
+  width_ = width;
+  height_ = height;
+  pixels_.assign(pixels, pixels + static_cast<size_t>(width) * height);
+  for (auto& p : pixels_) p |= 0xFF000000u;
+  ++presents_;
+  return true;
+}
+
+void HeadlessTarget::Configure(uint32_t, uint32_t, bool windowed) { windowed_ = windowed; }
+
+uint32_t HeadlessTarget::Pixel(uint32_t x, uint32_t y) const {
+  if (x >= width_ || y >= height_) return 0;
+  return pixels_[static_cast<size_t>(y) * width_ + x];
+}
+
+Result HeadlessTarget::SavePng(const char* gamePath) const {
+  if (pixels_.empty()) return Result::InvalidCall;
+  return WritePngFile(gamePath, pixels_.data(), width_, height_, static_cast<int>(width_ * 4), false);
+}
+
+std::unique_ptr<PresentTarget> CreatePresentTarget(const char* title, uint32_t width, uint32_t height,
+                                                   bool headless, std::string* error) {
+  if (headless) return std::make_unique<HeadlessTarget>();
+  return GfxWindow::Create(title, width, height, error);
+}
+
+std::unique_ptr<PresentTarget> CreatePresentTarget(const char* title, uint32_t width, uint32_t height,
+                                                   std::string* error) {
+  return CreatePresentTarget(title, width, height, plat::IsHeadless(), error);
+}
+
+}  // namespace plat::gfx

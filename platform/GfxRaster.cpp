@@ -1,0 +1,959 @@
+#include "platform/GfxRaster.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "platform/GfxWorkers.h"
+
+namespace plat::gfx::detail {
+
+namespace {
+
+constexpr int kBandRows = 16;
+constexpr int kChunk = 256;             // pixels shaded per pass
+constexpr double kGuard = 1048576.0;    // coordinates beyond this are clipped first
+constexpr double kClipBox = 65536.0;    // the box they are clipped to
+constexpr double kFixed = 4294967296.0; // 2^32: texel coordinates are 32.32
+
+bool CompareOk(Compare f, uint32_t a, uint32_t b) {
+  switch (f) {
+    case Compare::Never: return false;
+    case Compare::Less: return a < b;
+    case Compare::Equal: return a == b;
+    case Compare::LessEqual: return a <= b;
+    case Compare::Greater: return a > b;
+    case Compare::NotEqual: return a != b;
+    case Compare::GreaterEqual: return a >= b;
+    case Compare::Always: return true;
+  }
+  return true;
+}
+
+int64_t FloorDiv(int64_t n, int64_t d) {  // d > 0
+  int64_t q = n / d;
+  if ((n % d) != 0 && n < 0) --q;
+  return q;
+}
+int64_t CeilDiv(int64_t n, int64_t d) {  // d > 0
+  int64_t q = n / d;
+  if ((n % d) != 0 && n > 0) ++q;
+  return q;
+}
+
+// Nearest integer (halves up) of |x| < 2^52.
+inline int64_t RoundToInt(double x) {
+  x += 0.5;
+  int64_t i = static_cast<int64_t>(x);
+  return i - (static_cast<double>(i) > x);
+}
+
+// A texel coordinate reduced into [0, size) as 32.32 fixed point.
+inline int64_t WrapFixed(double t, uint32_t size) {
+  const int64_t full = static_cast<int64_t>(size) << 32;
+  const double s = size;
+  int64_t f;
+  if (t >= -s && t < 2 * s) {
+    f = RoundToInt(t * kFixed);
+    if (f < 0) f += full;
+    else if (f >= full) f -= full;
+    if (f >= full) f -= full;  // t rounded up to exactly 2 x size
+    return f;
+  }
+  f = RoundToInt(std::fmod(t, s) * kFixed) % full;
+  if (f < 0) f += full;
+  return f;
+}
+// A step reduced into (-size, size) as 32.32 fixed point.
+int64_t StepFixed(double d, uint32_t size) {
+  double r = std::fmod(d, static_cast<double>(size));
+  const int64_t full = static_cast<int64_t>(size) << 32;
+  return RoundToInt(r * kFixed) % full;
+}
+
+// ---- pixel arithmetic ------------------------------------------------------
+
+// (x + 128) in 16-bit lanes -> x / 255 rounded, exact for x <= 255 * 255.
+inline __m128i Div255(__m128i t) { return _mm_mulhi_epu16(t, _mm_set1_epi16(257)); }
+inline __m128i Mul255(__m128i a, __m128i b) {
+  return Div255(_mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128)));
+}
+inline uint32_t Mul255(uint32_t a, uint32_t b) {
+  uint32_t t = a * b + 128;
+  return (t + (t >> 8)) >> 8;
+}
+inline uint32_t ModulateScalar(uint32_t s, uint32_t d) {
+  return Mul255(s >> 24, d >> 24) << 24 | Mul255((s >> 16) & 255, (d >> 16) & 255) << 16 |
+         Mul255((s >> 8) & 255, (d >> 8) & 255) << 8 | Mul255(s & 255, d & 255);
+}
+
+// A comparison as the outcomes it accepts: less, equal, greater.
+struct CompareMasks {
+  __m128i lt, eq, gt;
+};
+CompareMasks MasksOf(Compare f) {
+  bool lt = false, eq = false, gt = false;
+  switch (f) {
+    case Compare::Never: break;
+    case Compare::Less: lt = true; break;
+    case Compare::Equal: eq = true; break;
+    case Compare::LessEqual: lt = eq = true; break;
+    case Compare::Greater: gt = true; break;
+    case Compare::NotEqual: lt = gt = true; break;
+    case Compare::GreaterEqual: gt = eq = true; break;
+    case Compare::Always: lt = eq = gt = true; break;
+  }
+  return {_mm_set1_epi32(lt ? -1 : 0), _mm_set1_epi32(eq ? -1 : 0), _mm_set1_epi32(gt ? -1 : 0)};
+}
+// Lanes where a FUNC b (values 0..255), without branches.
+inline __m128i Compare32(__m128i a, __m128i b, const CompareMasks& m) {
+  __m128i r = _mm_and_si128(_mm_cmpgt_epi32(b, a), m.lt);
+  r = _mm_or_si128(r, _mm_and_si128(_mm_cmpeq_epi32(a, b), m.eq));
+  return _mm_or_si128(r, _mm_and_si128(_mm_cmpgt_epi32(a, b), m.gt));
+}
+
+inline __m128i Select(__m128i mask, __m128i a, __m128i b) {
+  return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+}
+
+// Two neighbouring texels of a row as one 64-bit load where they are adjacent.
+inline __m128i TexelPair(const uint32_t* row, uint32_t u0, uint32_t u1) {
+  if (u1 == u0 + 1) return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + u0));
+  return _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(row[u0])), _mm_cvtsi32_si128(static_cast<int>(row[u1])));
+}
+
+// Bilinear mix of four texels with weights fu, fv in 0..255 (out of 256):
+// across each row first, then between the rows, each step rounded. A weight
+// of 0 gives the texel itself.
+inline uint32_t Bilinear(const uint32_t* r0, const uint32_t* r1, uint32_t u0, uint32_t u1, uint32_t fu, uint32_t fv) {
+  const __m128i zero = _mm_setzero_si128(), c128 = _mm_set1_epi16(128);
+  __m128i both = _mm_unpacklo_epi32(TexelPair(r0, u0, u1), TexelPair(r1, u0, u1));  // t00 t10 t01 t11
+  __m128i left = _mm_unpacklo_epi8(both, zero), right = _mm_unpackhi_epi8(both, zero);
+  __m128i h = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(left, _mm_set1_epi16(static_cast<short>(256 - fu))),
+                                          _mm_mullo_epi16(right, _mm_set1_epi16(static_cast<short>(fu)))),
+                            c128);
+  h = _mm_srli_epi16(h, 8);  // top row in the low half, bottom row in the high half
+  __m128i v = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(h, _mm_set1_epi16(static_cast<short>(256 - fv))),
+                                          _mm_mullo_epi16(_mm_unpackhi_epi64(h, h), _mm_set1_epi16(static_cast<short>(fv)))),
+                            c128);
+  v = _mm_srli_epi16(v, 8);
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(v, v)));
+}
+
+struct Shade {
+  __m128i diffuse16;  // the diffuse colour in 16-bit lanes, twice
+  __m128i diffuseAlpha32;  // the diffuse alpha in 32-bit lanes
+  __m128i srcOr;      // 0xFF000000 for textures without alpha
+  __m128i alphaRef;
+  __m128i stencilRefMasked;
+  __m128i stencilMask;
+  __m128i stencilWrite;
+  CompareMasks alphaFunc;
+  CompareMasks stencilFunc;
+  // A stencil operation as (kept value & keep) | (reference & replace).
+  __m128i passKeep, passRef, failKeep, failRef;
+};
+
+enum AlphaTest { kNoAlphaTest, kAlphaNonZero, kAlphaGreater, kAlphaAny };
+enum Modulate { kModulateNone, kModulateAlpha, kModulateAll };
+
+inline __m128i StencilValue(__m128i st, __m128i keep, __m128i ref) {
+  return _mm_or_si128(_mm_and_si128(st, keep), ref);
+}
+
+// Four pixels through modulation, alpha test, stencil and blending.
+template <Modulate kMod, AlphaTest kAlphaTest, bool kStencil, bool kBlend>
+inline void Shade4(uint32_t* dst, uint8_t* st, const uint32_t* src, const Shade& sh) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i s = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src)), sh.srcOr);
+  __m128i alpha = _mm_srli_epi32(s, 24);
+  if constexpr (kMod == kModulateAll) {
+    __m128i lo = Mul255(_mm_unpacklo_epi8(s, zero), sh.diffuse16);
+    __m128i hi = Mul255(_mm_unpackhi_epi8(s, zero), sh.diffuse16);
+    s = _mm_packus_epi16(lo, hi);
+    alpha = _mm_srli_epi32(s, 24);
+  } else if constexpr (kMod == kModulateAlpha) {
+    // The products fit the low 16 bits of each 32-bit lane.
+    alpha = Mul255(alpha, sh.diffuseAlpha32);
+    s = _mm_or_si128(_mm_and_si128(s, _mm_set1_epi32(0x00FFFFFF)), _mm_slli_epi32(alpha, 24));
+  }
+  __m128i pass;
+  if constexpr (kAlphaTest == kAlphaNonZero || kAlphaTest == kAlphaGreater) pass = _mm_cmpgt_epi32(alpha, sh.alphaRef);
+  else if constexpr (kAlphaTest == kAlphaAny) pass = Compare32(alpha, sh.alphaRef, sh.alphaFunc);
+  else pass = _mm_set1_epi32(-1);
+  if constexpr (kStencil) {
+    uint32_t word;
+    std::memcpy(&word, st, 4);
+    __m128i sv = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(word)), zero), zero);
+    __m128i sp = Compare32(sh.stencilRefMasked, _mm_and_si128(sv, sh.stencilMask), sh.stencilFunc);
+    __m128i val = Select(sp, StencilValue(sv, sh.passKeep, sh.passRef), StencilValue(sv, sh.failKeep, sh.failRef));
+    __m128i nv = Select(sh.stencilWrite, val, sv);
+    nv = Select(pass, nv, sv);
+    __m128i packed = _mm_packus_epi16(_mm_packs_epi32(nv, nv), zero);
+    word = static_cast<uint32_t>(_mm_cvtsi128_si32(packed));
+    std::memcpy(st, &word, 4);
+    pass = _mm_and_si128(pass, sp);
+  }
+  int m = _mm_movemask_epi8(pass);
+  if (m == 0) return;
+  const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  __m128i out = s;
+  // Blending a pixel of alpha 0 leaves the target as it is, so the non-zero
+  // test needs no selection after blending.
+  bool select = m != 0xFFFF;
+  if constexpr (kBlend) {
+    int full = _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_set1_epi32(255)));
+    if (full != 0xFFFF) {
+      __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+      // Each pixel's alpha in its four 16-bit lanes.
+      __m128i a16 = _mm_packs_epi32(alpha, alpha);
+      a16 = _mm_unpacklo_epi16(a16, a16);
+      __m128i alo = _mm_unpacklo_epi32(a16, a16), ahi = _mm_unpackhi_epi32(a16, a16);
+      const __m128i c255 = _mm_set1_epi16(255), c128 = _mm_set1_epi16(128);
+      __m128i slo = _mm_unpacklo_epi8(s, zero), shi = _mm_unpackhi_epi8(s, zero);
+      __m128i dlo = _mm_unpacklo_epi8(d, zero), dhi = _mm_unpackhi_epi8(d, zero);
+      __m128i tlo = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(slo, alo), _mm_mullo_epi16(dlo, _mm_sub_epi16(c255, alo))), c128);
+      __m128i thi = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(shi, ahi), _mm_mullo_epi16(dhi, _mm_sub_epi16(c255, ahi))), c128);
+      out = _mm_packus_epi16(Div255(tlo), Div255(thi));
+      if (!kStencil && kAlphaTest == kAlphaNonZero) select = false;
+      out = _mm_or_si128(out, opaque);
+      if (select) out = Select(pass, out, d);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), out);
+      return;
+    }
+  }
+  out = _mm_or_si128(out, opaque);
+  if (select) out = Select(pass, out, _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), out);
+}
+
+template <Modulate kMod, AlphaTest kAlphaTest, bool kStencil, bool kBlend>
+void ShadeSpan(uint32_t* dst, uint8_t* st, const uint32_t* src, int n, const Shade& sh) {
+  int i = 0;
+  for (; i + 4 <= n; i += 4) Shade4<kMod, kAlphaTest, kStencil, kBlend>(dst + i, st + i, src + i, sh);
+  if (i < n) {
+    int rest = n - i;
+    uint32_t d[4] = {}, s[4] = {};
+    uint8_t t[4] = {};
+    std::memcpy(d, dst + i, rest * 4);
+    std::memcpy(s, src + i, rest * 4);
+    if (kStencil) std::memcpy(t, st + i, rest);
+    Shade4<kMod, kAlphaTest, kStencil, kBlend>(d, t, s, sh);
+    std::memcpy(dst + i, d, rest * 4);
+    if (kStencil) std::memcpy(st + i, t, rest);
+  }
+}
+
+using SpanFn = void (*)(uint32_t*, uint8_t*, const uint32_t*, int, const Shade&);
+
+template <Modulate kMod, AlphaTest kAlphaTest, bool kStencil>
+SpanFn PickBlend(bool blend) {
+  return blend ? &ShadeSpan<kMod, kAlphaTest, kStencil, true> : &ShadeSpan<kMod, kAlphaTest, kStencil, false>;
+}
+template <Modulate kMod, AlphaTest kAlphaTest>
+SpanFn PickStencil(bool stencil, bool blend) {
+  return stencil ? PickBlend<kMod, kAlphaTest, true>(blend) : PickBlend<kMod, kAlphaTest, false>(blend);
+}
+template <Modulate kMod>
+SpanFn PickAlpha(AlphaTest alphaTest, bool stencil, bool blend) {
+  switch (alphaTest) {
+    case kNoAlphaTest: return PickStencil<kMod, kNoAlphaTest>(stencil, blend);
+    case kAlphaNonZero: return PickStencil<kMod, kAlphaNonZero>(stencil, blend);
+    case kAlphaGreater: return PickStencil<kMod, kAlphaGreater>(stencil, blend);
+    case kAlphaAny: break;
+  }
+  return PickStencil<kMod, kAlphaAny>(stencil, blend);
+}
+SpanFn PickSpan(Modulate mod, AlphaTest alphaTest, bool stencil, bool blend) {
+  switch (mod) {
+    case kModulateNone: return PickAlpha<kModulateNone>(alphaTest, stencil, blend);
+    case kModulateAlpha: return PickAlpha<kModulateAlpha>(alphaTest, stencil, blend);
+    case kModulateAll: break;
+  }
+  return PickAlpha<kModulateAll>(alphaTest, stencil, blend);
+}
+
+// A constant colour of alpha 255 (or without blending) over a row.
+void FillSpan(uint32_t* dst, int n, uint32_t c) {
+  c |= 0xFF000000u;
+  __m128i v = _mm_set1_epi32(static_cast<int>(c));
+  int i = 0;
+  for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
+  for (; i < n; ++i) dst[i] = c;
+}
+
+// A constant colour of partial alpha blended over a row.
+void BlendConstSpan(uint32_t* dst, int n, uint32_t c) {
+  const __m128i zero = _mm_setzero_si128();
+  uint32_t a = c >> 24;
+  __m128i c16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(c)), zero);
+  __m128i ca = _mm_add_epi16(_mm_mullo_epi16(c16, _mm_set1_epi16(static_cast<short>(a))), _mm_set1_epi16(128));
+  __m128i ia = _mm_set1_epi16(static_cast<short>(255 - a));
+  const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    __m128i lo = Div255(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), ia), ca));
+    __m128i hi = Div255(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), ia), ca));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
+  }
+  for (; i < n; ++i) {
+    uint32_t d = dst[i], r = 0xFF000000u;
+    for (int sh = 0; sh < 24; sh += 8) {
+      uint32_t t = ((c >> sh) & 255) * a + ((d >> sh) & 255) * (255 - a) + 128;
+      r |= ((t + (t >> 8)) >> 8) << sh;
+    }
+    dst[i] = r;
+  }
+}
+
+// Opaque texels copied over a row (the target's unused byte set).
+void CopyOpaqueSpan(uint32_t* dst, const uint32_t* src, int n) {
+  const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  int i = 0;
+  for (; i + 4 <= n; i += 4)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                     _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), opaque));
+  for (; i < n; ++i) dst[i] = src[i] | 0xFF000000u;
+}
+
+// Opaque texels blended with one alpha (a faded layer) over a row.
+void BlendConstAlphaSpan(uint32_t* dst, const uint32_t* src, int n, uint32_t a) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i a16 = _mm_set1_epi16(static_cast<short>(a)), ia = _mm_set1_epi16(static_cast<short>(255 - a));
+  const __m128i c128 = _mm_set1_epi16(128), opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  auto four = [&](uint32_t* d4, const uint32_t* s4) {
+    __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s4));
+    __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d4));
+    __m128i lo = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(sv, zero), a16),
+                                             _mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), ia)), c128);
+    __m128i hi = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(sv, zero), a16),
+                                             _mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), ia)), c128);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d4), _mm_or_si128(_mm_packus_epi16(Div255(lo), Div255(hi)), opaque));
+  };
+  int i = 0;
+  for (; i + 4 <= n; i += 4) four(dst + i, src + i);
+  if (i < n) {
+    uint32_t d[4] = {}, s4[4] = {};
+    std::memcpy(d, dst + i, (n - i) * 4);
+    std::memcpy(s4, src + i, (n - i) * 4);
+    four(d, s4);
+    std::memcpy(dst + i, d, (n - i) * 4);
+  }
+}
+
+enum RunKind : uint32_t { kRunClear = 0, kRunOpaque = 1, kRunPartial = 2 };
+constexpr uint32_t kRunLength = (1u << 30) - 1;
+
+// Splits every row into runs of clear, opaque and partial texels; short
+// clear and opaque runs count as partial, so rows have few runs.
+void MakeRuns(const TexturePixels& t) {
+  std::call_once(t.runsOnce, [&t] {
+    std::vector<uint32_t> raw;
+    t.rowRuns.assign(t.height + 1, 0);
+    for (uint32_t y = 0; y < t.height; ++y) {
+      t.rowRuns[y] = static_cast<uint32_t>(t.runs.size());
+      raw.clear();
+      const uint32_t* row = t.data.data() + static_cast<size_t>(y) * t.width;
+      uint32_t x = 0;
+      while (x < t.width) {
+        uint32_t a = row[x] >> 24;
+        uint32_t kind = a == 0 ? kRunClear : a == 255 ? kRunOpaque : kRunPartial;
+        uint32_t end = x + 1;
+        while (end < t.width) {
+          uint32_t b = row[end] >> 24;
+          if ((b == 0 ? kRunClear : b == 255 ? kRunOpaque : kRunPartial) != kind) break;
+          ++end;
+        }
+        if (kind != kRunPartial && end - x < 8) kind = kRunPartial;
+        raw.push_back(kind << 30 | (end - x));
+        x = end;
+      }
+      for (uint32_t r : raw) {
+        if (t.runs.size() > t.rowRuns[y] && (t.runs.back() >> 30) == (r >> 30))
+          t.runs.back() += r & kRunLength;
+        else
+          t.runs.push_back(r);
+      }
+    }
+    t.rowRuns[t.height] = static_cast<uint32_t>(t.runs.size());
+    bool all = true;
+    for (uint32_t y = 0; y < t.height && all; ++y)
+      all = t.rowRuns[y + 1] == t.rowRuns[y] + 1 && (t.runs[t.rowRuns[y]] >> 30) == kRunOpaque;
+    t.allOpaque = all;
+    t.runsMade.store(true, std::memory_order_release);
+  });
+}
+
+// Sutherland-Hodgman clip of a polygon to one side of an axis-aligned line.
+int ClipSide(const double* xs, const double* ys, int n, double* ox, double* oy, int axis, double limit, bool keepBelow) {
+  int m = 0;
+  for (int i = 0; i < n; ++i) {
+    int j = (i + 1) % n;
+    double ci = axis == 0 ? xs[i] : ys[i];
+    double cj = axis == 0 ? xs[j] : ys[j];
+    bool ini = keepBelow ? ci <= limit : ci >= limit;
+    bool inj = keepBelow ? cj <= limit : cj >= limit;
+    if (ini) {
+      ox[m] = xs[i];
+      oy[m] = ys[i];
+      ++m;
+    }
+    if (ini != inj) {
+      double t = (limit - ci) / (cj - ci);
+      ox[m] = xs[i] + (xs[j] - xs[i]) * t;
+      oy[m] = ys[i] + (ys[j] - ys[i]) * t;
+      if (axis == 0) ox[m] = limit; else oy[m] = limit;
+      ++m;
+    }
+  }
+  return m;
+}
+
+// Texel-coordinate planes (u x w - 0.5, v x h - 0.5) of a triangle; false when degenerate.
+bool PlaneOf(const Vertex& a, const Vertex& b, const Vertex& c, uint32_t w, uint32_t h, double plane[6]) {
+  double x1 = double(b.x) - a.x, y1 = double(b.y) - a.y;
+  double x2 = double(c.x) - a.x, y2 = double(c.y) - a.y;
+  double det = x1 * y2 - x2 * y1;
+  if (det == 0 || !std::isfinite(det)) return false;
+  double u0 = double(a.u) * w, u1 = double(b.u) * w - u0, u2 = double(c.u) * w - u0;
+  double v0 = double(a.v) * h, v1 = double(b.v) * h - v0, v2 = double(c.v) * h - v0;
+  plane[0] = (u1 * y2 - u2 * y1) / det;
+  plane[1] = (x1 * u2 - x2 * u1) / det;
+  plane[2] = u0 - plane[0] * a.x - plane[1] * a.y - 0.5;
+  plane[3] = (v1 * y2 - v2 * y1) / det;
+  plane[4] = (x1 * v2 - x2 * v1) / det;
+  plane[5] = v0 - plane[3] * a.x - plane[4] * a.y - 0.5;
+  for (int i = 0; i < 6; ++i)
+    if (!std::isfinite(plane[i])) return false;
+  return true;
+}
+
+double Area2(const Vertex& a, const Vertex& b, const Vertex& c) {
+  return (double(b.x) - a.x) * (double(c.y) - a.y) - (double(c.x) - a.x) * (double(b.y) - a.y);
+}
+
+bool Culled(Cull cull, double area) {
+  // With y pointing down, a positive area is clockwise on the screen.
+  if (cull == Cull::Clockwise) return area > 0;
+  if (cull == Cull::CounterClockwise) return area < 0;
+  return false;
+}
+
+}  // namespace
+
+Rasterizer::Rasterizer() = default;
+Rasterizer::~Rasterizer() = default;
+
+bool Rasterizer::Resize(uint32_t width, uint32_t height) {
+  Discard();
+  try {
+    std::vector<uint32_t>(static_cast<size_t>(width) * height, 0xFF000000u).swap(color_);
+    std::vector<uint8_t>(static_cast<size_t>(width) * height, 0u).swap(stencil_);
+  } catch (const std::bad_alloc&) {
+    color_.clear();
+    stencil_.clear();
+    width_ = height_ = 0;
+    return false;
+  }
+  width_ = width;
+  height_ = height;
+  return true;
+}
+
+void Rasterizer::SetThreads(int threads) { threads_ = threads <= 0 ? MachineThreads() : std::min(threads, 64); }
+
+void Rasterizer::RecordClear(uint32_t flags, uint32_t color, uint8_t stencil) {
+  Command c;
+  c.kind = Command::kClear;
+  c.clearFlags = flags;
+  c.clearColor = color;
+  c.clearStencil = stencil;
+  commands_.push_back(c);
+}
+
+void Rasterizer::Discard() {
+  commands_.clear();
+  prims_.clear();
+  edges_.clear();
+  textures_.clear();
+}
+
+Result Rasterizer::RecordFan(const Vertex* v, uint32_t triangleCount, const PixelState& state,
+                             std::shared_ptr<const TexturePixels> texture) {
+  if (!v || triangleCount == 0) return Result::InvalidCall;
+  const uint32_t n = triangleCount + 2;
+  for (uint32_t i = 0; i < n; ++i)
+    if (!std::isfinite(v[i].x) || !std::isfinite(v[i].y) || !std::isfinite(v[i].u) || !std::isfinite(v[i].v))
+      return Result::InvalidCall;
+  if (width_ == 0 || height_ == 0) return Result::Ok;
+
+  const uint32_t tw = texture ? texture->width : 1, th = texture ? texture->height : 1;
+  auto effective = [&](uint32_t c) {
+    if (!state.modulateColor) c |= 0x00FFFFFFu;
+    if (!state.modulateAlpha) c |= 0xFF000000u;
+    return c;
+  };
+  // Whether every pixel of a flat colour fails the alpha test (or, without a
+  // texture, the colour itself fails): such a draw writes nothing.
+  auto rejected = [&](uint32_t c) {
+    if (!state.alphaTest) return false;
+    uint32_t a = c >> 24;
+    if (!texture) return !CompareOk(state.alphaFunc, a, state.alphaRef);
+    return a == 0 && !CompareOk(state.alphaFunc, 0, state.alphaRef);
+  };
+
+  Command cmd;
+  cmd.kind = Command::kDraw;
+  cmd.state = state;
+  cmd.texture = texture.get();
+  cmd.firstPrim = static_cast<int32_t>(prims_.size());
+
+  // Flat shading takes each fan triangle's colour from its second vertex.
+  bool asPolygon = n <= 4;
+  double plane[6];
+  if (asPolygon) {
+    for (uint32_t i = 2; i + 1 < n; ++i) asPolygon = asPolygon && v[i].color == v[1].color;
+  }
+  if (asPolygon) {
+    double sign = 0;
+    for (uint32_t i = 0; i < n && asPolygon; ++i) {
+      const Vertex &a = v[i], &b = v[(i + 1) % n], &c = v[(i + 2) % n];
+      double t = Area2(a, b, c);
+      if (t == 0 || (sign != 0 && (t > 0) != (sign > 0))) asPolygon = false;
+      sign = t;
+    }
+    asPolygon = asPolygon && PlaneOf(v[0], v[1], v[2], tw, th, plane);
+    for (uint32_t i = 3; i < n && asPolygon; ++i) {
+      double pu = plane[0] * v[i].x + plane[1] * v[i].y + plane[2] + 0.5;
+      double pv = plane[3] * v[i].x + plane[4] * v[i].y + plane[5] + 0.5;
+      double eu = std::fabs(pu - double(v[i].u) * tw), ev = std::fabs(pv - double(v[i].v) * th);
+      if (eu > 1e-4 * (1 + std::fabs(pu)) || ev > 1e-4 * (1 + std::fabs(pv))) asPolygon = false;
+    }
+  }
+  if (asPolygon) {
+    if (Culled(state.cull, Area2(v[0], v[1], v[2]))) return Result::Ok;
+    uint32_t color = effective(v[1].color);
+    if (rejected(color)) return Result::Ok;
+    double xs[4], ys[4];
+    for (uint32_t i = 0; i < n; ++i) {
+      xs[i] = v[i].x;
+      ys[i] = v[i].y;
+    }
+    AddPolygon(xs, ys, static_cast<int>(n), color, plane, state);
+  } else {
+    for (uint32_t t = 0; t < triangleCount; ++t) {
+      const Vertex &a = v[0], &b = v[t + 1], &c = v[t + 2];
+      if (Culled(state.cull, Area2(a, b, c))) continue;
+      uint32_t color = effective(b.color);
+      if (rejected(color)) continue;
+      if (!PlaneOf(a, b, c, tw, th, plane)) continue;
+      double xs[3] = {a.x, b.x, c.x}, ys[3] = {a.y, b.y, c.y};
+      AddPolygon(xs, ys, 3, color, plane, state);
+    }
+  }
+  cmd.primCount = static_cast<int32_t>(prims_.size()) - cmd.firstPrim;
+  if (cmd.primCount == 0) return Result::Ok;
+  // Texels drawn one to a pixel: measure the rows once so that clear runs can
+  // be skipped and opaque ones copied.
+  if (texture && !texture->opaque && !state.stencil) {
+    const Prim& p = prims_[cmd.firstPrim];
+    if (std::fabs(p.pu - 1) < 1e-9 && std::fabs(p.qv - 1) < 1e-9 && std::fabs(p.qu) < 1e-9 && std::fabs(p.pv) < 1e-9)
+      MakeRuns(*texture);
+  }
+  cmd.y0 = prims_[cmd.firstPrim].y0;
+  cmd.y1 = prims_[cmd.firstPrim].y1;
+  for (int32_t pi = cmd.firstPrim; pi < cmd.firstPrim + cmd.primCount; ++pi) {
+    const Prim& p = prims_[pi];
+    cmd.y0 = std::min(cmd.y0, p.y0);
+    cmd.y1 = std::max(cmd.y1, p.y1);
+    cmd.mayCover = cmd.mayCover || (!state.stencil && p.x0 == 0 && p.x1 == static_cast<int32_t>(width_) - 1 &&
+                                    (p.color >> 24) == 255);
+  }
+  if (texture) textures_.push_back(std::move(texture));
+  commands_.push_back(cmd);
+  return Result::Ok;
+}
+
+void Rasterizer::AddPolygon(const double* xs, const double* ys, int n, uint32_t color, const double plane[6],
+                            const PixelState&) {
+  double bx[16], by[16], cx[16], cy[16];
+  bool far = false;
+  for (int i = 0; i < n; ++i) far = far || std::fabs(xs[i]) > kGuard || std::fabs(ys[i]) > kGuard;
+  if (far) {
+    std::copy(xs, xs + n, bx);
+    std::copy(ys, ys + n, by);
+    n = ClipSide(bx, by, n, cx, cy, 0, -kClipBox, false);
+    n = ClipSide(cx, cy, n, bx, by, 0, kClipBox, true);
+    n = ClipSide(bx, by, n, cx, cy, 1, -kClipBox, false);
+    n = ClipSide(cx, cy, n, bx, by, 1, kClipBox, true);
+    if (n < 3) return;
+    xs = bx;
+    ys = by;
+  }
+  int64_t X[16], Y[16];
+  int64_t minX = INT64_MAX, maxX = INT64_MIN, minY = INT64_MAX, maxY = INT64_MIN;
+  for (int i = 0; i < n; ++i) {
+    X[i] = RoundToInt(xs[i] * 256.0);
+    Y[i] = RoundToInt(ys[i] * 256.0);
+    minX = std::min(minX, X[i]);
+    maxX = std::max(maxX, X[i]);
+    minY = std::min(minY, Y[i]);
+    maxY = std::max(maxY, Y[i]);
+  }
+  int64_t area = 0;
+  for (int i = 0; i < n; ++i) {
+    int j = (i + 1) % n;
+    area += X[i] * Y[j] - X[j] * Y[i];
+  }
+  if (area == 0) return;
+  int64_t sign = area > 0 ? 1 : -1;
+
+  Prim p;
+  p.y0 = static_cast<int32_t>(std::max<int64_t>(0, CeilDiv(minY, 256)));
+  p.y1 = static_cast<int32_t>(std::min<int64_t>(height_ - 1, FloorDiv(maxY, 256)));
+  p.x0 = static_cast<int32_t>(std::max<int64_t>(0, CeilDiv(minX, 256)));
+  p.x1 = static_cast<int32_t>(std::min<int64_t>(width_ - 1, FloorDiv(maxX, 256)));
+  if (p.y0 > p.y1 || p.x0 > p.x1) return;
+  p.color = color;
+  p.pu = plane[0];
+  p.qu = plane[1];
+  p.ru = plane[2];
+  p.pv = plane[3];
+  p.qv = plane[4];
+  p.rv = plane[5];
+  p.firstEdge = static_cast<int32_t>(edges_.size());
+  for (int i = 0; i < n; ++i) {
+    int j = (i + 1) % n;
+    Edge e;
+    e.a = (Y[i] - Y[j]) * sign;
+    e.b = (X[j] - X[i]) * sign;
+    e.c = (X[i] * Y[j] - X[j] * Y[i]) * sign;
+    if (e.a == 0 && e.b == 0) continue;
+    e.bias = (e.a > 0 || (e.a == 0 && e.b > 0)) ? 0 : 1;
+    if (e.b == 0) e.column = e.a > 0 ? CeilDiv(e.bias - e.c, e.a * 256) : FloorDiv(e.c - e.bias, -e.a * 256);
+    edges_.push_back(e);
+  }
+  p.edgeCount = static_cast<int32_t>(edges_.size()) - p.firstEdge;
+  prims_.push_back(p);
+}
+
+void Rasterizer::Flush() {
+  if (commands_.empty()) return;
+  int bands = static_cast<int>((height_ + kBandRows - 1) / kBandRows);
+  RunParallel(bands, threads_, [this](int band) { DrawBand(band); });
+  Discard();
+}
+
+namespace {
+
+struct RowContext {
+  const Command* cmd;
+  const Prim* prim;
+  int64_t du, dv;  // texel steps per pixel, 32.32
+  bool useRuns;      // texels one to a pixel may go by runs
+  bool skipClear;    // clear texels change nothing
+  enum { kOpaqueShade, kOpaqueCopy, kOpaqueBlend } opaqueMode;
+  uint32_t opaqueAlpha;  // the alpha opaque texels blend with
+  SpanFn span;
+  Shade shade;
+  bool textured;
+  bool constFill;   // untextured, no stencil
+  bool constBlend;  // ... with partial alpha
+  uint32_t constBuf[kChunk];
+};
+
+void ShadeTexturedRow(RowContext& rc, uint32_t* dst, uint8_t* st, int x, int y, int count) {
+  const Prim& p = *rc.prim;
+  const TexturePixels& tex = *rc.cmd->texture;
+  const uint32_t W = tex.width, H = tex.height;
+  const bool linear = rc.cmd->state.linear;
+  const double half = linear ? 0.0 : 0.5;
+  int64_t tu = WrapFixed(p.pu * x + p.qu * y + p.ru + half, W);
+  int64_t tv = WrapFixed(p.pv * x + p.qv * y + p.rv + half, H);
+  const int64_t du = rc.du, dv = rc.dv;
+  const int64_t fullU = static_cast<int64_t>(W) << 32, fullV = static_cast<int64_t>(H) << 32;
+  const uint32_t* texels = tex.data.data();
+  const int64_t one = int64_t(1) << 32;
+  uint32_t buf[kChunk];
+
+  // Unit steps along the texture's rows with no fraction: the texels themselves.
+  bool copy = du == one && dv == 0 && (!linear || ((tu & 0xFFFFFFFF) == 0 && (tv & 0xFFFFFFFF) == 0));
+  if (copy) {
+    const uint32_t rowIndex = static_cast<uint32_t>(tv >> 32);
+    const uint32_t* row = texels + static_cast<size_t>(rowIndex) * W;
+    uint32_t iu = static_cast<uint32_t>(tu >> 32);
+    if (rc.useRuns && (tex.opaque || tex.runsMade.load(std::memory_order_acquire))) {
+      // The row's runs, from the one that holds column iu.
+      const uint32_t* first = tex.opaque ? nullptr : tex.runs.data() + tex.rowRuns[rowIndex];
+      const uint32_t* last = tex.opaque ? nullptr : tex.runs.data() + tex.rowRuns[rowIndex + 1];
+      const uint32_t* r = first;
+      uint32_t runEnd = tex.opaque ? W : (*r & kRunLength);
+      while (runEnd <= iu) runEnd += *++r & kRunLength;
+      while (count > 0) {
+        const uint32_t kind = tex.opaque ? kRunOpaque : *r >> 30;
+        const int n = std::min<int>(count, runEnd - iu);
+        if (kind == kRunClear) {
+          if (!rc.skipClear) rc.span(dst, st, row + iu, n, rc.shade);
+        } else if (kind == kRunOpaque && rc.opaqueMode == RowContext::kOpaqueCopy) {
+          CopyOpaqueSpan(dst, row + iu, n);
+        } else if (kind == kRunOpaque && rc.opaqueMode == RowContext::kOpaqueBlend) {
+          BlendConstAlphaSpan(dst, row + iu, n, rc.opaqueAlpha);
+        } else {
+          rc.span(dst, st, row + iu, n, rc.shade);
+        }
+        dst += n;
+        st += n;
+        count -= n;
+        iu += n;
+        if (iu == runEnd) {
+          if (iu == W) {
+            iu = 0;
+            r = first;
+            runEnd = tex.opaque ? W : (*r & kRunLength);
+          } else if (r + 1 < last) {
+            runEnd += *++r & kRunLength;
+          }
+        }
+      }
+      return;
+    }
+    while (count > 0) {
+      int run = std::min<int>(count, W - iu);
+      rc.span(dst, st, row + iu, run, rc.shade);
+      dst += run;
+      st += run;
+      count -= run;
+      iu += run;
+      if (iu == W) iu = 0;
+    }
+    return;
+  }
+  auto stepU = [&](int64_t& t) {
+    t += du;
+    if (t >= fullU) t -= fullU;
+    else if (t < 0) t += fullU;
+  };
+  auto stepV = [&](int64_t& t) {
+    t += dv;
+    if (t >= fullV) t -= fullV;
+    else if (t < 0) t += fullV;
+  };
+  while (count > 0) {
+    int run = std::min(count, kChunk);
+    if (dv == 0) {
+      uint32_t iv = static_cast<uint32_t>(tv >> 32);
+      const uint32_t* r0 = texels + static_cast<size_t>(iv) * W;
+      if (!linear) {
+        for (int i = 0; i < run; ++i) {
+          buf[i] = r0[tu >> 32];
+          stepU(tu);
+        }
+      } else {
+        uint32_t fv = static_cast<uint32_t>(tv >> 24) & 255;
+        const uint32_t* r1 = texels + static_cast<size_t>(iv + 1 == H ? 0 : iv + 1) * W;
+        for (int i = 0; i < run; ++i) {
+          uint32_t u0 = static_cast<uint32_t>(tu >> 32), u1 = u0 + 1 == W ? 0 : u0 + 1;
+          buf[i] = Bilinear(r0, r1, u0, u1, static_cast<uint32_t>(tu >> 24) & 255, fv);
+          stepU(tu);
+        }
+      }
+    } else if (!linear) {
+      for (int i = 0; i < run; ++i) {
+        buf[i] = texels[static_cast<size_t>(tv >> 32) * W + static_cast<size_t>(tu >> 32)];
+        stepU(tu);
+        stepV(tv);
+      }
+    } else {
+      for (int i = 0; i < run; ++i) {
+        uint32_t u0 = static_cast<uint32_t>(tu >> 32), u1 = u0 + 1 == W ? 0 : u0 + 1;
+        uint32_t v0 = static_cast<uint32_t>(tv >> 32), v1 = v0 + 1 == H ? 0 : v0 + 1;
+        uint32_t fu = static_cast<uint32_t>(tu >> 24) & 255, fv = static_cast<uint32_t>(tv >> 24) & 255;
+        const uint32_t* r0 = texels + static_cast<size_t>(v0) * W;
+        const uint32_t* r1 = texels + static_cast<size_t>(v1) * W;
+        buf[i] = Bilinear(r0, r1, u0, u1, fu, fv);
+        stepU(tu);
+        stepV(tv);
+      }
+    }
+    rc.span(dst, st, buf, run, rc.shade);
+    dst += run;
+    st += run;
+    count -= run;
+  }
+}
+
+}  // namespace
+
+// The columns of row y inside a primitive; false when none.
+__attribute__((always_inline)) inline bool RowSpan(const Prim& p, const Edge* edges, int y, int64_t* outLo, int64_t* outHi) {
+  int64_t lo = p.x0, hi = p.x1;
+  const int64_t Y = static_cast<int64_t>(y) * 256;
+  for (int e = 0; e < p.edgeCount && lo <= hi; ++e) {
+    const Edge& ed = edges[e];
+    if (ed.b == 0) {
+      if (ed.a > 0) lo = std::max(lo, ed.column);
+      else hi = std::min(hi, ed.column);
+      continue;
+    }
+    int64_t k = ed.b * Y + ed.c;
+    if (ed.a > 0) lo = std::max(lo, CeilDiv(ed.bias - k, ed.a * 256));
+    else if (ed.a < 0) hi = std::min(hi, FloorDiv(k - ed.bias, -ed.a * 256));
+    else if (k < ed.bias) hi = lo - 1;
+  }
+  *outLo = lo;
+  *outHi = hi;
+  return lo <= hi;
+}
+
+bool Rasterizer::CoversBand(const Command& c, int rowBegin, int rowEnd) const {
+  if (c.kind == Command::kClear) return (c.clearFlags & kClearTarget) != 0;
+  if (!c.mayCover) return false;
+  const PixelState& s = c.state;
+  if (s.stencil || (s.alphaTest && !CompareOk(s.alphaFunc, 255, s.alphaRef))) return false;
+  if (c.texture && !c.texture->opaque &&
+      !(c.texture->runsMade.load(std::memory_order_acquire) && c.texture->allOpaque))
+    return false;
+  const int64_t last = static_cast<int64_t>(width_) - 1;
+  for (int pi = c.firstPrim; pi < c.firstPrim + c.primCount; ++pi) {
+    const Prim& p = prims_[pi];
+    if ((p.color >> 24) != 255 || p.y0 > rowBegin || p.y1 < rowEnd) continue;
+    int64_t lo, hi;
+    const Edge* edges = edges_.data() + p.firstEdge;
+    // Convex: full first and last rows mean full rows between.
+    if (RowSpan(p, edges, rowBegin, &lo, &hi) && lo == 0 && hi == last && RowSpan(p, edges, rowEnd, &lo, &hi) &&
+        lo == 0 && hi == last)
+      return true;
+  }
+  return false;
+}
+
+void Rasterizer::DrawBand(int band) {
+  const int rowBegin = band * kBandRows;
+  const int rowEnd = std::min<int>(rowBegin + kBandRows, static_cast<int>(height_)) - 1;
+  const int W = static_cast<int>(width_);
+  RowContext rc;
+  // Colour drawn before the last draw that paints the whole band opaquely is
+  // never seen: only the stencil work before it is done.
+  size_t cover = 0;
+  for (size_t ci = commands_.size(); ci-- > 0;) {
+    if (CoversBand(commands_[ci], rowBegin, rowEnd)) {
+      cover = ci;
+      break;
+    }
+  }
+  for (size_t ci = 0; ci < commands_.size(); ++ci) {
+    const Command& cmd = commands_[ci];
+    if (ci < cover) {
+      if (cmd.kind == Command::kClear && (cmd.clearFlags & kClearStencil)) {
+        for (int y = rowBegin; y <= rowEnd; ++y)
+          std::memset(stencil_.data() + static_cast<size_t>(y) * W, cmd.clearStencil, W);
+      }
+      if (cmd.kind == Command::kClear || !cmd.state.stencil) continue;
+    }
+    if (cmd.kind == Command::kClear) {
+      for (int y = rowBegin; y <= rowEnd; ++y) {
+        if (cmd.clearFlags & kClearTarget) {
+          uint32_t* row = color_.data() + static_cast<size_t>(y) * W;
+          std::fill(row, row + W, cmd.clearColor);
+        }
+        if (cmd.clearFlags & kClearStencil)
+          std::memset(stencil_.data() + static_cast<size_t>(y) * W, cmd.clearStencil, W);
+      }
+      continue;
+    }
+    if (cmd.y0 > rowEnd || cmd.y1 < rowBegin) continue;
+    const PixelState& s = cmd.state;
+    rc.cmd = &cmd;
+    rc.textured = cmd.texture != nullptr;
+    Shade& sh = rc.shade;
+    sh.srcOr = _mm_set1_epi32(rc.textured && cmd.texture->opaque ? static_cast<int>(0xFF000000u) : 0);
+    sh.alphaRef = _mm_set1_epi32(s.alphaRef);
+    sh.alphaFunc = MasksOf(s.alphaFunc);
+    sh.stencilFunc = MasksOf(s.stencilFunc);
+    const AlphaTest alphaTest = !s.alphaTest                     ? kNoAlphaTest
+                                : s.alphaFunc != Compare::Greater ? kAlphaAny
+                                : s.alphaRef == 0                 ? kAlphaNonZero
+                                                                  : kAlphaGreater;
+    sh.stencilRefMasked = _mm_set1_epi32(s.stencilRef & s.stencilMask);
+    sh.stencilMask = _mm_set1_epi32(s.stencilMask);
+    // A partial write mask is merged after shading (below).
+    sh.stencilWrite = _mm_set1_epi32(s.stencilWriteMask != 0 ? -1 : 0);
+    auto keep = [](StencilOp op) { return _mm_set1_epi32(op == StencilOp::Keep ? -1 : 0); };
+    auto ref = [&](StencilOp op) { return _mm_set1_epi32(op == StencilOp::Replace ? s.stencilRef : 0); };
+    sh.passKeep = keep(s.stencilPass);
+    sh.passRef = ref(s.stencilPass);
+    sh.failKeep = keep(s.stencilFail);
+    sh.failRef = ref(s.stencilFail);
+    for (int pi = cmd.firstPrim; pi < cmd.firstPrim + cmd.primCount; ++pi) {
+      const Prim& p = prims_[pi];
+      int ya = std::max(p.y0, rowBegin), yb = std::min(p.y1, rowEnd);
+      if (ya > yb) continue;
+      rc.prim = &p;
+      if (rc.textured) {
+        rc.du = StepFixed(p.pu, cmd.texture->width);
+        rc.dv = StepFixed(p.pv, cmd.texture->height);
+      }
+      const Modulate mod = p.color == 0xFFFFFFFFu                 ? kModulateNone
+                           : (p.color & 0x00FFFFFFu) == 0x00FFFFFFu ? kModulateAlpha
+                                                                    : kModulateAll;
+      sh.diffuse16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(p.color)), _mm_setzero_si128());
+      sh.diffuseAlpha32 = _mm_set1_epi32(static_cast<int>(p.color >> 24));
+      uint32_t alpha = p.color >> 24;
+      rc.constFill = !rc.textured && !s.stencil && (!s.blend || alpha == 255);
+      rc.constBlend = !rc.textured && !s.stencil && !rc.constFill;
+      if (!rc.textured && !rc.constFill && !rc.constBlend) std::fill(rc.constBuf, rc.constBuf + kChunk, p.color);
+      // Untextured draws shade their colour as the source: no modulation.
+      rc.span = PickSpan(rc.textured ? mod : kModulateNone, alphaTest, s.stencil, s.blend);
+      rc.useRuns = rc.textured && !s.stencil;
+      rc.skipClear = s.blend || (s.alphaTest && !CompareOk(s.alphaFunc, 0, s.alphaRef));
+      rc.opaqueMode = RowContext::kOpaqueShade;
+      rc.opaqueAlpha = alpha;
+      if (!s.alphaTest || CompareOk(s.alphaFunc, alpha, s.alphaRef)) {
+        if (mod == kModulateNone || (mod == kModulateAlpha && !s.blend)) rc.opaqueMode = RowContext::kOpaqueCopy;
+        else if (mod == kModulateAlpha) rc.opaqueMode = RowContext::kOpaqueBlend;
+      }
+      const bool partialWrite = s.stencil && s.stencilWriteMask != 0xFF && s.stencilWriteMask != 0;
+      const Edge* edges = edges_.data() + p.firstEdge;
+      for (int y = ya; y <= yb; ++y) {
+        int64_t lo, hi;
+        if (!RowSpan(p, edges, y, &lo, &hi)) continue;
+        const int x = static_cast<int>(lo), count = static_cast<int>(hi - lo + 1);
+        uint32_t* dst = color_.data() + static_cast<size_t>(y) * W + x;
+        uint8_t* st = stencil_.data() + static_cast<size_t>(y) * W + x;
+        uint8_t saved[kChunk];
+        if (partialWrite) {
+          // Bits outside the write mask keep their values: shade with a full
+          // mask, then merge. Rows longer than a chunk go piece by piece.
+          for (int off = 0; off < count; off += kChunk) {
+            int run = std::min(kChunk, count - off);
+            std::memcpy(saved, st + off, run);
+            if (rc.textured) {
+              ShadeTexturedRow(rc, dst + off, st + off, x + off, y, run);
+            } else {
+              rc.span(dst + off, st + off, rc.constBuf, run, sh);
+            }
+            for (int i = 0; i < run; ++i)
+              st[off + i] = static_cast<uint8_t>((saved[i] & ~s.stencilWriteMask) | (st[off + i] & s.stencilWriteMask));
+          }
+          continue;
+        }
+        if (rc.textured) {
+          ShadeTexturedRow(rc, dst, st, x, y, count);
+        } else if (rc.constFill) {
+          FillSpan(dst, count, p.color);
+        } else if (rc.constBlend) {
+          BlendConstSpan(dst, count, p.color);
+        } else {
+          for (int off = 0; off < count; off += kChunk)
+            rc.span(dst + off, st + off, rc.constBuf, std::min(kChunk, count - off), sh);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace plat::gfx::detail

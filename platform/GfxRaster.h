@@ -1,0 +1,115 @@
+// The software rasteriser behind the device: a back buffer with an 8-bit
+// stencil plane, a list of recorded clears and triangle fans, and the drawing
+// of that list in horizontal bands on worker threads. Internal to the device.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/GfxTexture.h"
+#include "platform/GfxTypes.h"
+
+namespace plat::gfx::detail {
+
+// The pixel pipeline's settings for one draw.
+struct PixelState {
+  bool alphaTest = false;
+  Compare alphaFunc = Compare::Always;
+  uint8_t alphaRef = 0;
+  bool stencil = false;
+  Compare stencilFunc = Compare::Always;
+  uint8_t stencilRef = 0;
+  uint8_t stencilMask = 0xFF;
+  uint8_t stencilWriteMask = 0xFF;
+  StencilOp stencilFail = StencilOp::Keep;
+  StencilOp stencilPass = StencilOp::Keep;
+  bool blend = false;  // source alpha / inverse source alpha
+  bool linear = false;  // bilinear filtering (else nearest texel)
+  bool modulateColor = true;  // colour: texture x diffuse (else texture)
+  bool modulateAlpha = true;  // alpha: texture x diffuse (else texture)
+  Cull cull = Cull::None;
+};
+
+// A convex polygon to fill with one flat colour and one texture mapping.
+struct Prim {
+  int32_t firstEdge = 0;
+  int32_t edgeCount = 0;
+  int32_t y0 = 0, y1 = 0;  // rows covered, inclusive, inside the target
+  int32_t x0 = 0, x1 = 0;  // columns that may be covered, inclusive
+  uint32_t color = 0;      // diffuse after the stage operations
+  // Texel coordinates (u x width - 0.5, v x height - 0.5) as planes in x, y.
+  double pu = 0, qu = 0, ru = 0;
+  double pv = 0, qv = 0, rv = 0;
+};
+
+struct Edge {
+  int64_t a = 0, b = 0, c = 0;  // inside where a x + b y + c >= bias (x, y in 1/256 pixels)
+  int64_t bias = 0;             // 0 on top and left edges, 1 elsewhere
+  int64_t column = 0;           // vertical edges: the first (a > 0) or last (a < 0) column inside
+};
+
+struct Command {
+  enum Kind : uint8_t { kClear, kDraw } kind = kDraw;
+  uint32_t clearFlags = 0;
+  uint32_t clearColor = 0;
+  uint8_t clearStencil = 0;
+  PixelState state;
+  const TexturePixels* texture = nullptr;  // kept alive by `textures`
+  int32_t firstPrim = 0;
+  int32_t primCount = 0;
+  bool mayCover = false;  // could paint whole rows opaquely (see CoversBand)
+  int32_t y0 = 0, y1 = -1;  // rows its primitives cover
+};
+
+class Rasterizer {
+ public:
+  Rasterizer();
+  ~Rasterizer();
+
+  // Sizes the target; every pixel black (0xFF000000), every stencil value 0.
+  // Drops pending work.
+  bool Resize(uint32_t width, uint32_t height);
+  uint32_t Width() const { return width_; }
+  uint32_t Height() const { return height_; }
+  // Finished pixels: call Flush first.
+  uint32_t* Color() { return color_.data(); }
+  const uint32_t* Color() const { return color_.data(); }
+  uint8_t* Stencil() { return stencil_.data(); }
+
+  // Threads that draw a flush, the caller included; 0 picks the machine's.
+  void SetThreads(int threads);
+  int Threads() const { return threads_; }
+
+  void RecordClear(uint32_t flags, uint32_t color, uint8_t stencil);
+  // Records a fan of triangleCount triangles (triangleCount + 2 vertices).
+  // InvalidCall for a non-finite coordinate; culled and transparent draws
+  // record nothing.
+  Result RecordFan(const Vertex* v, uint32_t triangleCount, const PixelState& state,
+                   std::shared_ptr<const TexturePixels> texture);
+  bool HasPending() const { return !commands_.empty(); }
+  // Draws everything recorded, then forgets it.
+  void Flush();
+  // Forgets what was recorded without drawing it.
+  void Discard();
+
+ private:
+  void AddPolygon(const double* xs, const double* ys, int n, uint32_t color, const double plane[6],
+                  const PixelState& state);
+  void DrawBand(int band);
+  // Whether a command paints every pixel of rows rowBegin..rowEnd opaquely,
+  // whatever was there before.
+  bool CoversBand(const Command& c, int rowBegin, int rowEnd) const;
+
+  uint32_t width_ = 0, height_ = 0;
+  std::vector<uint32_t> color_;
+  std::vector<uint8_t> stencil_;
+  int threads_ = 1;
+
+  std::vector<Command> commands_;
+  std::vector<Prim> prims_;
+  std::vector<Edge> edges_;
+  std::vector<std::shared_ptr<const TexturePixels>> textures_;
+};
+
+}  // namespace plat::gfx::detail

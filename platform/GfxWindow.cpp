@@ -1,0 +1,96 @@
+#include "platform/GfxWindow.h"
+
+#include <SDL.h>
+
+namespace plat::gfx {
+
+struct GfxWindow::State {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  uint32_t texWidth = 0, texHeight = 0;
+  int vsync = -1;
+  ~State() {
+    if (texture) SDL_DestroyTexture(texture);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+};
+
+std::unique_ptr<GfxWindow> GfxWindow::Create(const char* title, uint32_t width, uint32_t height,
+                                             std::string* error) {
+  auto fail = [&](const char* what) {
+    if (error) *error = std::string(what) + ": " + SDL_GetError();
+    return nullptr;
+  };
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail("video");
+  auto state = std::make_unique<State>();
+  state->window = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   static_cast<int>(width), static_cast<int>(height), SDL_WINDOW_SHOWN);
+  if (!state->window) return fail("window");
+  state->renderer = SDL_CreateRenderer(state->window, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (!state->renderer) state->renderer = SDL_CreateRenderer(state->window, -1, SDL_RENDERER_SOFTWARE);
+  if (!state->renderer) return fail("renderer");
+  return std::unique_ptr<GfxWindow>(new GfxWindow(std::move(state)));
+}
+
+GfxWindow::GfxWindow(std::unique_ptr<State> state) : state_(std::move(state)) {}
+GfxWindow::~GfxWindow() = default;
+
+void* GfxWindow::NativeWindow() const { return state_->window; }
+
+bool GfxWindow::Show(const uint32_t* pixels, uint32_t width, uint32_t height, bool vsync) {
+  State& s = *state_;
+  if (!s.texture || s.texWidth != width || s.texHeight != height) {
+    if (s.texture) SDL_DestroyTexture(s.texture);
+    s.texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                  static_cast<int>(width), static_cast<int>(height));
+    if (!s.texture) return false;
+    s.texWidth = width;
+    s.texHeight = height;
+    SDL_RenderSetLogicalSize(s.renderer, static_cast<int>(width), static_cast<int>(height));
+  }
+  if (s.vsync != (vsync ? 1 : 0)) {
+    SDL_RenderSetVSync(s.renderer, vsync ? 1 : 0);
+    s.vsync = vsync ? 1 : 0;
+  }
+  if (SDL_UpdateTexture(s.texture, nullptr, pixels, static_cast<int>(width * 4)) != 0) return false;
+  SDL_RenderClear(s.renderer);
+  SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
+  SDL_RenderPresent(s.renderer);
+  return true;
+}
+
+void GfxWindow::Configure(uint32_t width, uint32_t height, bool windowed) {
+  SDL_Window* w = state_->window;
+  if (windowed) {
+    SDL_SetWindowFullscreen(w, 0);
+    SDL_SetWindowSize(w, static_cast<int>(width), static_cast<int>(height));
+    SDL_SetWindowPosition(w, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  } else {
+    SDL_DisplayMode mode{};
+    mode.w = static_cast<int>(width);
+    mode.h = static_cast<int>(height);
+    mode.format = SDL_PIXELFORMAT_RGB888;
+    SDL_DisplayMode closest{};
+    if (SDL_GetClosestDisplayMode(SDL_GetWindowDisplayIndex(w), &mode, &closest)) SDL_SetWindowDisplayMode(w, &closest);
+    SDL_SetWindowSize(w, static_cast<int>(width), static_cast<int>(height));
+    SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN);
+  }
+}
+
+bool DesktopDisplayMode(DisplayMode* out) {
+  if (!out || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  SDL_DisplayMode mode{};
+  bool ok = SDL_GetDesktopDisplayMode(0, &mode) == 0;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (!ok) return false;
+  out->width = static_cast<uint32_t>(mode.w);
+  out->height = static_cast<uint32_t>(mode.h);
+  out->refreshRate = static_cast<uint32_t>(mode.refresh_rate);
+  out->format = Format::X8R8G8B8;
+  return true;
+}
+
+}  // namespace plat::gfx
