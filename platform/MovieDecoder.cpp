@@ -341,16 +341,19 @@ struct Decoder::Impl {
     return true;
   }
 
-  // Puts the demuxer at or before `position` and empties the decoders.
+  // Puts the demuxer at or before `position` and empties the decoders. The
+  // start is its first byte, where reading began when the file was opened.
   void SeekContainer(int64_t position) {
-    int64_t ts = av_rescale_q(position + origin, kUnits, AV_TIME_BASE_Q);
-    bool ok = position > 0 && avformat_seek_file(fmt, -1, INT64_MIN, ts, ts, 0) >= 0;
-    if (!ok && position > 0) ok = av_seek_frame(fmt, -1, ts, AVSEEK_FLAG_BACKWARD) >= 0;
+    bool ok = false;
+    if (position <= 0) ok = av_seek_frame(fmt, -1, 0, AVSEEK_FLAG_BYTE) >= 0;
+    if (!ok && position > 0) {
+      int64_t ts = av_rescale_q(position + origin, kUnits, AV_TIME_BASE_Q);
+      ok = avformat_seek_file(fmt, -1, INT64_MIN, ts, ts, 0) >= 0;
+      if (!ok) ok = av_seek_frame(fmt, -1, ts, AVSEEK_FLAG_BACKWARD) >= 0;
+    }
     if (!ok) {
-      // From the beginning: the first timestamp, or else the first byte.
       int64_t start = fmt->start_time != AV_NOPTS_VALUE ? fmt->start_time : 0;
-      if (avformat_seek_file(fmt, -1, INT64_MIN, start, start, 0) < 0)
-        av_seek_frame(fmt, -1, 0, AVSEEK_FLAG_BYTE);
+      if (avformat_seek_file(fmt, -1, INT64_MIN, start, start, 0) < 0) av_seek_frame(fmt, -1, 0, AVSEEK_FLAG_BYTE);
     }
     videoPackets.clear();
     audioPackets.clear();

@@ -431,11 +431,11 @@ struct GraphCore : std::enable_shared_from_this<GraphCore> {
       if (wasPresenting) presenter->EndPresenting(userId);
       if (connected) presenter->TerminateSurfaces(userId);
     }
-    presenter.reset();
-    renderer.reset();
     buffer.reset();
     ownDevice.reset();
     decoder.reset();
+    presenter.reset();
+    renderer.reset();
   }
 };
 
@@ -753,5 +753,13 @@ MovieResult MovieGraph::GetVolume(int32_t* volume) {
 
 bool MovieGraph::HasVideo() const { return core_->video; }
 bool MovieGraph::HasSound() const { return core_->buffer != nullptr; }
+
+uint32_t MovieGraph::QueuedSoundFrames() const {
+  GraphCore& c = *core_;
+  std::lock_guard<std::mutex> lock(c.mutex);
+  if (!c.buffer) return 0;
+  c.UpdatePlayedLocked();
+  return static_cast<uint32_t>(c.written - c.played);
+}
 
 }  // namespace plat

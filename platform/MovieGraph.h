@@ -114,9 +114,12 @@ class MovieGraph {
   MovieResult SetVolume(int32_t volume);
   MovieResult GetVolume(int32_t* volume);
 
-  // For tests: whether the file's streams were connected.
+  // For tests: whether the file's streams were connected, and the sound
+  // frames written to the buffer and not yet played (a test pulling a
+  // capture output keeps its pulls within them, as a real output does).
   bool HasVideo() const;
   bool HasSound() const;
+  uint32_t QueuedSoundFrames() const;
 
  private:
   MovieGraph();

@@ -31,10 +31,9 @@ MovieSurface::MovieSurface(uint32_t width, uint32_t height, MoviePixelFormat for
   size_t bytes = size_t(width) * height * 4;
   pixels_.reset(static_cast<uint8_t*>(::operator new[](bytes ? bytes : 1, kRowAlign)));
   // Opaque black until the first frame.
-  for (size_t i = 0; i < size_t(width) * height; ++i) {
-    const uint32_t black = 0xFF000000u;
-    std::memcpy(pixels_.get() + i * 4, &black, 4);
-  }
+  const uint32_t black = 0xFF000000u;
+  for (uint32_t x = 0; x < width; ++x) std::memcpy(pixels_.get() + size_t(x) * 4, &black, 4);
+  for (uint32_t y = 1; y < height; ++y) std::memcpy(pixels_.get() + size_t(y) * Pitch(), pixels_.get(), Pitch());
 }
 
 uint32_t MovieSurface::PixelAt(uint32_t x, uint32_t y) const {

@@ -19,7 +19,7 @@ TEST_F(MoviePlaybackTest, FramesFollowTheSoundClockInOrderAndTheEndComesOnce) {
   RunAndSettle(*graph);
   ASSERT_TRUE(presenter->WaitFrames(1));
   for (int k = 1; k < kFixtureFrames; ++k) {
-    PullFrames(1);
+    PullFrames(*graph, 1);
     ASSERT_TRUE(presenter->WaitFrames(size_t(k) + 1)) << "frame " << k;
     int64_t pos = 0;
     ASSERT_EQ(graph->GetPositions(&pos, nullptr), MovieResult::Ok);
@@ -41,7 +41,7 @@ TEST_F(MoviePlaybackTest, FramesFollowTheSoundClockInOrderAndTheEndComesOnce) {
   MovieEvent e;
   EXPECT_EQ(graph->GetEvent(&e), MovieResult::NoEvent);
   // Both streams end near 2 s; the event comes once the later one has played.
-  PullFrames(3);
+  PullFrames(*graph, 3);
   ASSERT_EQ(WaitEvent(*graph, &e), MovieResult::Ok);
   EXPECT_EQ(e.code, MovieEventCode::Complete);
   EXPECT_EQ(graph->FreeEvent(&e), MovieResult::Ok);
@@ -51,7 +51,7 @@ TEST_F(MoviePlaybackTest, FramesFollowTheSoundClockInOrderAndTheEndComesOnce) {
   EXPECT_LT(pos, kFixtureFrames * kFrame + kFrame);
   EXPECT_GE(stop, pos);
 
-  PullFrames(25);
+  PullFrames(*graph, 25);
   EXPECT_EQ(WaitEvent(*graph, &e, std::chrono::milliseconds(50)), MovieResult::NoEvent);
   EXPECT_EQ(presenter->Frames().size(), size_t(kFixtureFrames));
   MovieState s;
@@ -106,7 +106,7 @@ TEST_F(MoviePlaybackTest, SeekingToTheStartAtTheEndLoops) {
     MovieEvent e;
     for (int k = 0; k < 60 && graph->GetEvent(&e) == MovieResult::NoEvent; ++k) {
       size_t n = presenter->Frames().size();
-      PullFrames(1);
+      PullFrames(*graph, 1);
       // Every frame of the movie is due in turn; wait for it.
       if (k < kFixtureFrames - 1) {
         ASSERT_TRUE(presenter->WaitFrames(n + 1));
@@ -130,7 +130,7 @@ TEST_F(MoviePlaybackTest, StopKeepsThePositionAndSeekingResumesWhereAsked) {
   RunAndSettle(*graph);
   ASSERT_TRUE(presenter->WaitFrames(1));
   for (int k = 1; k <= 10; ++k) {
-    PullFrames(1);
+    PullFrames(*graph, 1);
     ASSERT_TRUE(presenter->WaitFrames(size_t(k) + 1));
   }
   ASSERT_EQ(graph->Stop(), MovieResult::Ok);
@@ -138,14 +138,14 @@ TEST_F(MoviePlaybackTest, StopKeepsThePositionAndSeekingResumesWhereAsked) {
   EXPECT_EQ(graph->GetState(0, &s), MovieResult::Ok);
   EXPECT_EQ(s, MovieState::Stopped);
   // A stopped graph plays no sound, so pulling moves nothing.
-  PullFrames(10);
+  PullFrames(*graph, 10);
   int64_t pos = 0;
   graph->GetPositions(&pos, nullptr);
   EXPECT_EQ(pos, 10 * kFrame);
 
   // Run again: on from frame 11.
   RunAndSettle(*graph);
-  PullFrames(1);
+  PullFrames(*graph, 1);
   ASSERT_TRUE(presenter->WaitFrames(12));
   EXPECT_EQ(presenter->Frames()[11].shown, 11);
 
@@ -170,7 +170,7 @@ TEST_F(MoviePlaybackTest, StopKeepsThePositionAndSeekingResumesWhereAsked) {
     RunAndSettle(*graph);
     ASSERT_TRUE(presenter->WaitFrames(n + 1));
     EXPECT_EQ(presenter->Frames()[n].shown, c.first);
-    PullFrames(1);
+    PullFrames(*graph, 1);
     ASSERT_TRUE(presenter->WaitFrames(n + 2));
     EXPECT_EQ(presenter->Frames()[n + 1].shown, c.first + 1);
   }
@@ -181,7 +181,7 @@ TEST_F(MoviePlaybackTest, StopKeepsThePositionAndSeekingResumesWhereAsked) {
   Settle(*graph);
   ASSERT_TRUE(presenter->WaitFrames(n + 1));
   EXPECT_EQ(presenter->Frames()[n].shown, 40);
-  PullFrames(1);
+  PullFrames(*graph, 1);
   ASSERT_TRUE(presenter->WaitFrames(n + 2));
   EXPECT_EQ(presenter->Frames()[n + 1].shown, 41);
 }

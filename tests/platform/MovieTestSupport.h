@@ -27,7 +27,7 @@ constexpr uintptr_t kUserId = 0xACDCACDC;
 constexpr int64_t kFrame = 400000;        // 40 ms: the fixtures run at 25 fps
 constexpr size_t kSoundPerFrame = 1764;   // 40 ms of sound at 44100 Hz
 constexpr int kFixtureFrames = 50;
-constexpr auto kPatience = std::chrono::seconds(10);  // for the decoding thread to catch up
+constexpr std::chrono::milliseconds kPatience{10000};  // for the decoding thread to catch up
 
 inline std::string Fixture(const char* name) { return testing_support::FixturePath(std::string("movies/") + name); }
 
@@ -138,9 +138,9 @@ class TestPresenter : public plat::MoviePresenter {
   }
 
   // Waits (real time, bounded) until `n` frames have been presented.
-  bool WaitFrames(size_t n) {
+  bool WaitFrames(size_t n, std::chrono::milliseconds patience = kPatience) {
     std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, kPatience, [&] { return frames.size() >= n; });
+    return changed_.wait_for(lock, patience, [&] { return frames.size() >= n; });
   }
 
   bool WaitInPresent() {
@@ -248,8 +248,20 @@ class MovieTest : public testing::Test {
     ASSERT_EQ(graph.GetState(10000, &s), MovieResult::Ok);
   }
 
-  // Moves the sound clock by `frames` movie frames.
-  void PullFrames(int frames) { capture->Pull(kSoundPerFrame * size_t(frames)); }
+  // Moves the sound clock by `frames` movie frames, one at a time, each
+  // once the graph has that much sound in its buffer.
+  void PullFrames(plat::MovieGraph& graph, int frames) {
+    for (int i = 0; i < frames; ++i) PullSound(graph, kSoundPerFrame);
+  }
+
+  // Pulls `n` sound frames (at most the buffer's half second) once the graph
+  // has written them.
+  std::vector<int16_t> PullSound(plat::MovieGraph& graph, size_t n) {
+    auto until = std::chrono::steady_clock::now() + kPatience;
+    while (graph.QueuedSoundFrames() < n && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    return capture->Pull(n);
+  }
 
   // Waits (real time, bounded) for the next event; NoEvent when none came.
   static MovieResult WaitEvent(plat::MovieGraph& graph, plat::MovieEvent* e,
