@@ -100,7 +100,9 @@ TEST_F(GDSoundTest, SlotsFrom27AreHandedOutAndASecondInitKeepsTheDevice) {
     SCOPED_TRACE(h);
     EXPECT_EQ(sound.IsPlaying(h), 0);
     EXPECT_EQ(sound.GetVolume(h), -10000);
-    if ((h & 0xFFFF) == 0) EXPECT_EQ(sound.GetSampleLevel(h, 0), 0.0f);
+    if ((h & 0xFFFF) == 0) {
+      EXPECT_EQ(sound.GetSampleLevel(h, 0), 0.0f);
+    }
     sound.Play(h);
     sound.SetVolume(h, -100);
   }
