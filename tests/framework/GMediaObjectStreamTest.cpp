@@ -236,38 +236,61 @@ TEST_F(GMediaObjectStreamTest, AQueuedTrackStartsWithItsVolumeAndLoopFlag) {
   const std::vector<int16_t> next = Pattern(2 * 30001, 21);
   const std::string first = Put("01.wav", Wav(2, 44100, Pattern(2 * 100000, 20)));
   const std::string second = Put("02.wav", Wav(2, 44100, next));
-  for (int32_t loop : {1, 0}) {
-    SCOPED_TRACE(loop);
+  struct Case {
+    const char* what;
+    int32_t loop;
+    bool stopMidFade;
+  } cases[] = {
+      {"looping, at the end of the fade", 1, false},
+      {"once, at the end of the fade", 0, false},
+      {"looping, stopped during the fade", 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     const GSoundHandle h = Open(first);
     sound.PlayLoop(h, 0);
     Run(h, 5000);
-    sound.QueueNext(h, second.c_str(), -600, loop);
+    sound.QueueNext(h, second.c_str(), -600, c.loop);
     sound.FadeOut(h, 2);
     int ticks = 0;
     while (Stream(h)->GetQueuedPath().GetLength() > 0 && ticks < 300) {
       plat::AdvanceClock(30);
       capture->Pull(100);
       sound.Tick(h);
+      if (c.stopMidFade && ++ticks == 20) sound.Stop(h);
       ++ticks;
     }
     // The same handle plays the next track at its volume, from its start.
     EXPECT_EQ(sound.IsPlaying(h), 1);
     EXPECT_EQ(sound.GetFadeState(h), 0);
     EXPECT_EQ(sound.GetVolume(h), -600);
-    EXPECT_EQ(Stream(h)->GetMode(), loop ? GMediaObjectStream::kModeLoop : GMediaObjectStream::kModeOnce);
+    EXPECT_EQ(Stream(h)->GetMode(), c.loop ? GMediaObjectStream::kModeLoop : GMediaObjectStream::kModeOnce);
     EXPECT_EQ(sound.GetDurationMs(h), 680u);
-    // The old fade's timing does not reach the new track.
+    // Nothing of the old fade reaches the new track.
     plat::AdvanceClock(1000);
     std::vector<int16_t> out = Run(h, 2 * 30001);
     EXPECT_EQ(sound.GetVolume(h), -600);
     const double gain = std::pow(10.0, -600 / 2000.0);
     for (size_t i = 0; i < next.size(); i += 97) ASSERT_NEAR(out[i], next[i] * gain, 1.5) << i;
-    if (loop)
+    if (c.loop)
       for (size_t i = 0; i < next.size(); i += 89) ASSERT_NEAR(out[next.size() + i], next[i] * gain, 1.5) << i;
     else
       EXPECT_TRUE(std::all_of(out.begin() + next.size(), out.end(), [](int16_t v) { return v == 0; }));
     sound.Release(h);
   }
+  // A fade stopped by hand does not go on when the track plays again.
+  const GSoundHandle h = Open(first);
+  sound.PlayLoop(h, 0);
+  sound.FadeOut(h, 1);
+  plat::AdvanceClock(500);
+  sound.Tick(h);
+  sound.Stop(h);
+  sound.SetVolume(h, 0);
+  sound.PlayLoop(h, 0);
+  plat::AdvanceClock(2000);
+  sound.Tick(h);
+  EXPECT_EQ(sound.IsPlaying(h), 1);
+  EXPECT_EQ(sound.GetVolume(h), 0);
 }
 
 TEST_F(GMediaObjectStreamTest, VolumeAtSilenceStopsTheMusic) {
