@@ -41,7 +41,8 @@ plat::SoundResult GDSound::Init(plat::WindowHandle window, const char* packPath,
   if (SetPrimaryFormat(channels, rate, bits) != plat::SoundResult::Ok)
     return fail("PRIMARY BUFFER CREATE FAILED!", plat::SoundResult::Failed);
 
-  slotCount_ = std::max(slotCount, 0);
+  // A handle holds the slot in 16 bits.
+  slotCount_ = std::clamp(slotCount, 0, 0x10000);
   objects_.reset(new (std::nothrow) std::unique_ptr<GMediaObject>[static_cast<size_t>(slotCount_)]);
   if (!objects_) return fail("MEMORY GET FAILED", plat::SoundResult::Failed);
 

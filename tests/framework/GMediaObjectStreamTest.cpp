@@ -46,6 +46,14 @@ TEST_F(GMediaObjectStreamTest, RingAndChunkOfTheFormat) {
   // Streams take no effects.
   sound.SetEcho(h, nullptr);
   EXPECT_EQ(Stream(h)->SetEffect(0, plat::SoundEffectKind::Echo), nullptr);
+  // A format without a rate gets no ring and plays nothing.
+  const GSoundHandle z = Open(Put("z.wav", Riff(Chunk("fmt ", U16(1) + U16(2) + U32(0) + U32(0) + U16(0) + U16(16)) +
+                                                Chunk("data", Bytes(Pattern(4000, 1))))));
+  sound.PlayLoop(z, 0);
+  sound.Tick(z);
+  EXPECT_EQ(sound.IsPlaying(z), 0);
+  EXPECT_EQ(sound.GetDurationMs(z), 0u);
+  EXPECT_EQ(Stream(z)->GetRingSize(), 0u);
 }
 
 TEST_F(GMediaObjectStreamTest, LoopStartInMilliseconds) {
