@@ -227,6 +227,8 @@ void GMediaObjectStream::SeekMs(int32_t ms) {
   if (!b || !streamFile_ || chunk_ == 0) return;
   const uint64_t target = uint64_t(ms > 0 ? ms / 1000 : 0) * format_.bytesPerSecond;
   if (kind_ == kKindOgg) {
+    const uint64_t length = pcmBytes_ ? pcmBytes_ : oggSamples_ * format_.blockAlign;
+    if (target >= length) return;
     // The decoder starts again and drops the output before the target.
     streamFile_->Seek(static_cast<int32_t>(oggStart_));
     if (ResetOggDecoder() != 1) {
@@ -532,13 +534,14 @@ bool GMediaObjectStream::DrainPcm(uint32_t wanted) {
     vorbis_synthesis_read(&vd_, taken);
     const auto* src = reinterpret_cast<const uint8_t*>(batch_.data());
     uint32_t bytes = static_cast<uint32_t>(taken) * 2 * static_cast<uint32_t>(channels);
-    outputSinceRestart_ += bytes;
     if (skip_ > 0) {
       const uint32_t dropped = static_cast<uint32_t>(std::min<uint64_t>(skip_, bytes));
       skip_ -= dropped;
       src += dropped;
       bytes -= dropped;
     }
+    // A lap counts as output only past the loop start.
+    outputSinceRestart_ += bytes;
     if (bytes == 0) continue;
     const uint32_t room = wanted - decodeFill_;
     if (bytes >= room) {

@@ -6,8 +6,11 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "SoundTestUtil.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -364,6 +367,19 @@ TEST_F(GMediaObjectStreamTest, BadOggAudioNeverHangs) {
     EXPECT_EQ(sound.IsPlaying(h), 0);
     sound.Release(h);
   }
+  // A loop start past the data (the header's count is too large) ends the
+  // music after its first lap.
+  {
+    const std::vector<int16_t> ref = ReferenceDecode(ogg);
+    const GSoundHandle h = Open(Put("far.eog", Kvb(ogg, static_cast<uint32_t>(ref.size() * 20))));
+    sound.PlayLoopAt(h, 3000);
+    EXPECT_EQ(Stream(h)->GetLoopStart(), 3000 * 1764 / 10);
+    const std::vector<int16_t> out = Run(h, 3 * kRingFrames, 4000);
+    EXPECT_EQ(FirstDifference(std::vector<int16_t>(out.begin(), out.begin() + ref.size()), ref), -1);
+    EXPECT_TRUE(std::all_of(out.begin() + ref.size(), out.end(), [](int16_t v) { return v == 0; }));
+    EXPECT_EQ(sound.IsPlaying(h), 0);
+    sound.Release(h);
+  }
   // A source whose headers no longer read when the loop restarts.
   const std::vector<int16_t> ref = ReferenceDecode(ogg);
   const std::string path = Put("cut.ogg", ogg);
@@ -377,6 +393,41 @@ TEST_F(GMediaObjectStreamTest, BadOggAudioNeverHangs) {
   EXPECT_EQ(sound.CreateBuffer(slot), MakeSoundHandle(slot, 0));
   EXPECT_EQ(sound.ObjectAt(slot)->Buffer(0), nullptr);
   EXPECT_EQ(sound.GetDurationMs(MakeSoundHandle(slot, 0)), 0u);
+}
+
+// Files made by sox and oggenc, streamed once: the ring holds their samples,
+// then silence.
+TEST_F(GMediaObjectStreamTest, StreamsFilesOtherToolsMade) {
+  Start();
+  auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const std::vector<int16_t> ref = ReferenceDecode(read(testing_support::FixturePath("sound/oggenc_mono.ogg")));
+  struct Case {
+    const char* file;
+    std::string samples;
+  } cases[] = {
+      {"sound/sox_mono22k.wav", read(testing_support::FixturePath("sound/sox_mono22k.raw"))},
+      {"sound/oggenc_mono.ogg", Bytes(ref)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_FALSE(c.samples.empty());
+    const GSoundHandle h = Open(testing_support::FixturePath(c.file));
+    sound.Play(h);
+    plat::SoundBuffer* b = Stream(h)->Buffer(0);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->Size(), 4u * 44100);
+    void* p = nullptr;
+    uint32_t n = 0;
+    ASSERT_EQ(b->Lock(0, 0, &p, &n, nullptr, nullptr, plat::kSoundLockEntireBuffer), plat::SoundResult::Ok);
+    const std::string ring(static_cast<const char*>(p), n);
+    b->Unlock(p, 0, nullptr, 0);
+    EXPECT_TRUE(ring.substr(0, c.samples.size()) == c.samples);
+    EXPECT_EQ(ring.find_first_not_of('\0', c.samples.size()), std::string::npos);
+    sound.Release(h);
+  }
 }
 
 TEST_F(GMediaObjectStreamTest, StreamsFromTheSoundPack) {
