@@ -2,6 +2,8 @@
 // device, and the frame clock.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "GraphicsTestSupport.h"
 
 namespace {
@@ -37,14 +39,14 @@ TEST_F(GraSystem, CreatesTheWideBackBufferAndKeepsItsConfigurationAcrossResets) 
 
 TEST(GraSystemDeathTest, NoDeviceEndsTheProcessWithTheReasonOnStandardError) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  int boxes = 0;
   EXPECT_EXIT(
       {
-        plat::SetMessageBoxSink([&](const std::string&, const std::string&, unsigned) { return ++boxes; });
+        // A box would end the process with another code.
+        plat::SetMessageBoxSink([](const std::string&, const std::string&, unsigned) -> int { std::_Exit(5); });
         HeadlessTarget screen;
         // No back buffer of height 0 exists: each of the three tries fails.
         g_graSystem.Create(&screen, 0, 1024, 0);
-        std::exit(boxes == 0 ? 0 : 2);
+        std::_Exit(0);
       },
       ::testing::ExitedWithCode(MOGraSystem::kExitNoDevice), "\\(ERR:I004\\)CreateDevice FAILED!");
 }
