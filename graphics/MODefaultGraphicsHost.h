@@ -1,0 +1,45 @@
+// The stand-in host of the graphics services until the application core
+// registers its own: it holds its own system data and game record (both
+// zeroed: display mode 0), an empty base path (the working directory), the
+// title "morvelin", and no movie.
+#pragma once
+
+#include <string>
+
+#include "app/MOSaveSlot.h"
+#include "app/MOSystemData.h"
+#include "graphics/MOGraphicsHost.h"
+
+class MODefaultGraphicsHost : public MOGraphicsHost {
+ public:
+  MODefaultGraphicsHost();
+  ~MODefaultGraphicsHost() override;
+
+  const char* GetBasePath() override;
+  const char* GetTitle() override;
+  MOSystemData* GetSystemData() override;
+  MOSaveSlot* GetGameRecord() override;
+  int GetMovieLayerId() override;
+  bool IsMovieOpen() override;
+  void StopMovieForReset() override;
+  void RestartMovieAfterReset() override;
+
+  // The default host itself, for tools and tests that set its values.
+  static MODefaultGraphicsHost& Instance();
+
+  void SetBasePath(const char* path);
+  void SetTitle(const char* title);
+  // Movie layer mode 1 puts the movie on layer 5298.
+  void SetMovieLayerMode(int mode);
+  void SetMovieOpen(bool open);
+  // Back to the values above.
+  void Reset();
+
+ private:
+  std::string basePath_;
+  std::string title_;
+  MOSystemData systemData_;
+  MOSaveSlot record_;
+  int movieLayerMode_ = 0;
+  bool movieOpen_ = false;
+};

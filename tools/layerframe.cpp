@@ -1,0 +1,237 @@
+// Composes a scene of the game through the layer table and the graphics
+// device, in the middle of a wipe transition, and writes the frame as a PNG:
+//
+//   layerframe OUT.png [--at MS] [--wide] [--show SECONDS]
+//
+// The old background is wiped away by 32 mask strips over 1000 ms, showing
+// the new one with two characters, the message window at partial alpha and
+// its text; --at picks the moment (default 500 ms), --wide draws the 1280 x
+// 768 full-screen mode with its side panels. --show also plays the transition
+// over and over in a window for that many seconds (when there is a display).
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/MOSystemData.h"
+#include "graphics/MO2DLayerControl.h"
+#include "graphics/MODefaultGraphicsHost.h"
+#include "graphics/MOGraSystem.h"
+#include "graphics/MOLayerFlag.h"
+#include "graphics/MOLayerGroup.h"
+#include "graphics/MOTextureControl.h"
+#include "platform/Clock.h"
+#include "platform/GfxPresent.h"
+#include "platform/Headless.h"
+
+using namespace plat::gfx;
+
+namespace {
+
+constexpr uint32_t kTransitionMs = 1000;
+
+MOTextureHandle Picture(uint32_t w, uint32_t h, uint32_t (*texel)(uint32_t x, uint32_t y)) {
+  MOTextureHandle t = g_textureControl.CreateBlankTexture(nullptr, w, h);
+  Texture* tex = g_textureControl.GetTexture(t);
+  LockedRect r;
+  if (!tex || tex->Lock(&r) != Result::Ok) return t;
+  auto* px = static_cast<uint32_t*>(r.bits);
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) px[y * w + x] = texel(x, y);
+  tex->Unlock();
+  return t;
+}
+
+uint32_t Rgb(double r, double g, double b) {
+  auto c = [](double v) { return uint32_t(v < 0 ? 0 : v > 255 ? 255 : v); };
+  return 0xFF000000u | c(r) << 16 | c(g) << 8 | c(b);
+}
+
+// A dusk sky over hills, and a blue morning with a grid of windows.
+uint32_t OldSky(uint32_t x, uint32_t y) {
+  const double hill = 520 + 60 * std::sin(x / 90.0) + 25 * std::sin(x / 23.0);
+  if (y > hill) return Rgb(40 + y / 20.0, 60 + (x % 64) / 4.0, 30);
+  return Rgb(250 - y / 4.0, 120 + y / 6.0, 90 + y / 3.0);
+}
+uint32_t NewSky(uint32_t x, uint32_t y) {
+  if (y > 430 && (x / 40) % 3 != 0) {
+    const bool window = (x % 40) > 8 && (x % 40) < 30 && (y % 50) > 10 && (y % 50) < 35;
+    return window ? Rgb(250, 230, 150) : Rgb(70, 80, 100 + (x / 40) % 3 * 20);
+  }
+  return Rgb(120 + y / 5.0, 170 + y / 6.0, 250);
+}
+// A figure: opaque inside an ellipse with a soft edge, clear outside.
+uint32_t Figure(uint32_t x, uint32_t y) {
+  const double dx = (x - 200.0) / 170.0, dy = (y - 380.0) / 320.0, r = std::sqrt(dx * dx + dy * dy);
+  const double edge = (1.0 - r) * 170.0 / 8.0;
+  const uint32_t a = edge >= 1 ? 255 : edge <= 0 ? 0 : uint32_t(edge * 255);
+  const uint32_t head = (y < 200 && std::hypot(x - 200.0, y - 130.0) < 70) ? 1 : 0;
+  return a << 24 | (head ? 0xF0D0B0u : Rgb(180 - y / 5.0, 60 + x / 4.0, 120) & 0xFFFFFFu);
+}
+uint32_t Window(uint32_t x, uint32_t y) {
+  const bool frame = y < 4 || y > 195 || x < 4 || x > 1019;
+  return frame ? 0xFFE0E0FFu : 200u << 24 | 0x10 << 16 | 0x18 << 8 | (0x40 + y / 4);
+}
+// 21 x 21 cells of 24 x 24 blocky "glyphs", white.
+uint32_t Glyph(uint32_t x, uint32_t y) {
+  const uint32_t cx = x / 24, cy = y / 24, gx = x % 24, gy = y % 24;
+  if (gx < 3 || gx > 20 || gy < 3 || gy > 20) return 0x00FFFFFFu;
+  const uint32_t bits = (cx * 2654435761u) ^ (cy * 40503u);
+  const bool on = (bits >> ((gx / 6) + 3 * (gy / 6))) & 1;
+  return on ? 0xFFFFFFFFu : 0x00FFFFFFu;
+}
+uint32_t Wall(uint32_t x, uint32_t y) { return ((x / 16 + y / 16) % 2) ? Rgb(90, 60, 40) : Rgb(120, 85, 55); }
+
+MOLayer Layer(int id, int32_t group, float x, float y, uint32_t w, uint32_t h, MOTextureHandle tex) {
+  MOLayer l;
+  l.id = id;
+  l.group = group;
+  l.visible = 1;
+  l.x = x;
+  l.y = y;
+  l.width = w;
+  l.height = h;
+  l.sourceWidth = w;
+  l.sourceHeight = h;
+  l.alpha = 1;
+  l.zoomNow = 1;
+  l.color[0] = l.color[1] = l.color[2] = l.color[3] = 255;
+  l.texture = tex;
+  return l;
+}
+
+void Submit(MOLayer l) { g_layerControl.SetLayer(&l); }
+
+struct Pictures {
+  MOTextureHandle oldSky, newSky, figure, window, glyphs, wall;
+};
+
+// The scene as it stands before the transition, and the start of the wipe.
+void StartScene(const Pictures& p) {
+  g_layerControl.FreeAllLayers();
+  MOLayer black = Layer(kLayerBlackBase, kGroupBase, 0, 0, 1024, 768, {});
+  black.color[0] = black.color[1] = black.color[2] = 0;
+  Submit(black);
+  for (int id : {kLayerSidePanelLeft, kLayerSidePanelRight}) {
+    MOLayer panel = Layer(id, kGroupBase, id == kLayerSidePanelLeft ? -128.0f : 1024.0f, 0, 128, 768, p.wall);
+    panel.sourceWidth = panel.sourceHeight = 128;
+    panel.repeatV = 6;
+    Submit(panel);
+  }
+  // The new scene, submitted invisible.
+  MOLayer bg = Layer(kLayerBackground, kGroupScene, 0, 0, 1024, 768, p.newSky);
+  bg.alpha = 0;
+  bg.color[3] = 0;
+  Submit(bg);
+  for (int m : {0, 3}) {
+    MOLayer c = Layer(kLayerCharacterFirst + 4 * m, kGroupScene, m == 0 ? 120.0f : 560.0f, 68, 400, 700, p.figure);
+    c.alpha = 0;
+    c.color[3] = 0;
+    Submit(c);
+  }
+  // The old scene in the outgoing band.
+  Submit(Layer(kLayerOldBackground, kGroupOutgoing, 0, 0, 1024, 768, p.oldSky));
+  // The wipe: 32 strips turning visible one after another.
+  for (int b = 0; b < 32; ++b) {
+    MOLayer mask = Layer(kLayerMaskFirst + b, kGroupMasks, float(32 * b), 0, 32, 768, {});
+    mask.visible = 0;
+    mask.flags = kLayerDelayedStart;
+    mask.delay = uint32_t(b) * (kTransitionMs / 32);
+    Submit(mask);
+  }
+  g_layerControl.FadeOutGroupDelayed(kGroupOutgoing, kTransitionMs, 0);
+  g_layerControl.FadeInGroup(kGroupScene, 10);
+  // The message window and its text, fading in.
+  MOLayer window = Layer(kLayerMessageWindow, kGroupMessageWindow, 0, 547, 1024, 200, p.window);
+  window.color[3] = 192;
+  Submit(window);
+  for (int i = 0; i < 120; ++i) {
+    MOLayer g = Layer(kLayerGlyphFirst, kGroupMessageText, float(60 + (i % 38) * 24), float(580 + (i / 38) * 30), 24,
+                      24, p.glyphs);
+    const int cell = (i * 7) % 441;
+    g.sourceX = cell % 21 * 24;
+    g.sourceY = cell / 21 * 24;
+    g.autoAllocate = 1;
+    g.visible = 0;  // shown when due
+    g.alpha = 0;
+    g.targetAlpha = 1;
+    g.flags = kLayerDelayedStart | kLayerFading | kLayerFadeIn;
+    g.delay = uint32_t(i) * 8;
+    g.duration = 200;
+    Submit(g);
+  }
+}
+
+void Frame() {
+  g_graSystem.BeginFrame();
+  if (!g_graSystem.IsDeviceLost()) g_layerControl.UpdateAndDraw();
+  g_graSystem.EndFrame();
+}
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "layerframe: %s\n", message.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: layerframe OUT.png [--at MS] [--wide] [--show SECONDS]\n");
+    return 2;
+  }
+  uint32_t at = 500, show = 0;
+  bool wide = false;
+  for (int i = 2; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--wide") wide = true;
+    else if (a == "--at" && i + 1 < argc) at = uint32_t(std::strtoul(argv[++i], nullptr, 10));
+    else if (a == "--show" && i + 1 < argc) show = uint32_t(std::strtoul(argv[++i], nullptr, 10));
+    else return Fail("unknown argument " + a);
+  }
+  const uint32_t width = wide ? 1280 : 1024;
+  std::unique_ptr<PresentTarget> window;
+  if (show) {
+    std::string error;
+    window = CreatePresentTarget("layerframe", width, 768, &error);
+    if (!window) return Fail("no window: " + error);
+  }
+  MODefaultGraphicsHost::Instance().GetSystemData()->displayMode = wide ? 2 : 0;
+
+  g_graSystem.Create(window.get(), 0, 1024, 768);
+  g_graSystem.GetPresentParams()->backBufferWidth = width;
+  g_graSystem.GetPresentParams()->windowed = !wide;
+  if (g_graSystem.ResetDevice() != Result::Ok) return Fail("the device refused the back buffer");
+  const Pictures pictures{Picture(1024, 768, OldSky), Picture(1024, 768, NewSky), Picture(400, 700, Figure),
+                          Picture(1024, 200, Window), Picture(512, 512, Glyph),   Picture(128, 128, Wall)};
+
+  // The still: a driven clock, one frame every 16 ms up to the moment asked for.
+  plat::DriveClock(1000);
+  Frame();
+  StartScene(pictures);
+  for (uint32_t t = 0; t < at; t += 16) {
+    plat::AdvanceClock(16);
+    Frame();
+  }
+  Result r = g_graSystem.GetDevice()->SaveBackBufferToPng(argv[1]);
+  if (r != Result::Ok) return Fail(std::string(argv[1]) + ": " + ResultName(r));
+  plat::ReleaseClock();
+
+  if (show) {
+    const uint32_t end = plat::TimeMs() + show * 1000;
+    uint32_t started = plat::TimeMs() - 10000;
+    while (static_cast<int32_t>(plat::TimeMs() - end) < 0) {
+      if (plat::TimeMs() - started > 2 * kTransitionMs) {
+        StartScene(pictures);
+        started = plat::TimeMs();
+      }
+      Frame();
+    }
+  }
+  g_layerControl.FreeAllLayers();
+  g_textureControl.ReleaseAll();
+  g_graSystem.Release();
+  return 0;
+}
