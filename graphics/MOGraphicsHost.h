@@ -4,6 +4,8 @@
 // own host at start-up; until then a default host stands in (MODefaultGraphicsHost).
 #pragma once
 
+#include <cstdint>
+
 struct MOSaveSlot;
 struct MOSystemData;
 
@@ -29,6 +31,17 @@ class MOGraphicsHost {
   // Around a device reset made by the frame's present step.
   virtual void StopMovieForReset() = 0;
   virtual void RestartMovieAfterReset() = 0;
+
+  // The message window, for the text renderer. While it measures, text
+  // drawings make no layers and report the lines they took (plus one).
+  virtual bool IsMeasuringText() { return false; }
+  virtual void AddMeasuredLines(int32_t lines) {}
+  virtual void SetLastTextLines(int32_t lines) {}
+  // Starts a sprite-sheet animation once the message text (layer group 0) has
+  // finished appearing; a later request replaces a pending one (the
+  // click-wait cursor).
+  virtual void RequestDeferredAnimation(const char* name, float x, float y, int32_t width, int32_t height,
+                                        int32_t slot, uint8_t lowBand) {}
 
   // The host in use: the registered one, else the default host.
   static MOGraphicsHost& Get();

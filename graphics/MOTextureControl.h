@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "graphics/MOGlyphCache.h"
+#include "graphics/MOGlyphInfo.h"
 #include "graphics/MOTextureHandle.h"
+#include "platform/Font.h"
 #include "platform/GfxDevice.h"
 
 class MOTextureControl {
@@ -48,6 +51,34 @@ class MOTextureControl {
   // given out before stay dead.
   void ResetForTests();
 
+  // --- glyph rasteriser (MOTextureControlText.cpp) ---
+  // Glyph strings are Shift-JIS without markup. The layout packs one glyph
+  // after the other into rows of a 512-pixel-wide texture, one font height
+  // apart from row 0, and fills one MOGlyphInfo per character, at most
+  // MOGlyphInfo::kMaxGlyphs (CountGlyphs). Fonts come from the process-wide
+  // font library: the face name (null for "ＭＳ ゴシック") at the font height
+  // as cell height and the font width as half-width advance.
+  static constexpr int kTextTextureSize = 512;
+
+  // Lays the string out and writes each glyph's box into the texture as white
+  // with the coverage as alpha; every write is clipped to the glyph's line
+  // and to the texture. At font height 32 it also measures the quote advance.
+  // Returns false, with the layout made all the same, when the texture is
+  // missing or cannot be locked. The device argument is not used.
+  bool RenderText(plat::gfx::Device* device, const char* glyphs, MOTextureHandle texture, MOGlyphInfo* infos,
+                  int32_t fontWidth, int32_t fontHeight, const char* faceName);
+  // The same layout without pixels; always measures the quote advance. The
+  // device and the third argument are not used.
+  void MeasureText(plat::gfx::Device* device, const char* glyphs, const void* unused, MOGlyphInfo* infos,
+                   int32_t fontWidth, int32_t fontHeight, const char* faceName);
+  // Advance of "「" at the size of the last layout that measured it: the
+  // indent of the lines after a speaker's name.
+  int32_t GetQuoteWidth() const { return quoteWidth_; }
+  // Glyphs of a glyph string that a layout fills infos for.
+  static int CountGlyphs(const char* glyphs);
+  // Drops the rendered glyphs kept for later layouts.
+  void ClearGlyphCache() { glyphCache_.Clear(); }
+
  private:
   struct Slot {
     plat::gfx::Texture* texture = nullptr;
@@ -70,10 +101,29 @@ class MOTextureControl {
   void Empty(int slot);
   void Warn(const char* name);
 
+  // The font of a layout as it was asked for: the face field holds at most 31 bytes.
+  struct FontDescription {
+    int32_t height = 0;
+    int32_t width = 0;
+    char faceName[32] = {};
+  };
+
+  const plat::Font* SetUpFont(int32_t fontWidth, int32_t fontHeight, const char* faceName);
+  void LayOutGlyphs(const char* glyphs, MOGlyphInfo* infos, const plat::Font* font, int32_t lineHeight,
+                    uint32_t* pixels, int32_t pitch, int32_t textureWidth, int32_t textureHeight);
+  // The advance of a character; its bitmap's size in bytes goes to *bitmapSize.
+  int32_t GetGlyphAdvance(const plat::Font& font, unsigned code, long* bitmapSize);
+  // The bitmap of a character (valid until the next glyph is asked for).
+  const uint8_t* GetGlyphBitmap(unsigned code, plat::GlyphMetrics* metrics, const plat::Font& font, long size);
+  static unsigned SjisToCode(const unsigned char* p) { return static_cast<unsigned>(p[0]) * 256u + p[1]; }
+
   Slot slots_[kSlotCount];
   int nextSlot_ = 0;
   inline static uint64_t serial_ = 0;  // serial of the last creation, never reused
   std::vector<std::string> warned_;
+  int32_t quoteWidth_ = 0;
+  FontDescription fontDescription_;
+  MOGlyphCache glyphCache_;
 };
 
 extern MOTextureControl g_textureControl;
