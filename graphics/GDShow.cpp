@@ -139,12 +139,13 @@ bool GDShow::SetVolume(int32_t volume) {
 }
 
 void GDShow::Close() {
-  if (allocator_) {
-    allocator_->ReleaseLayer();
-    allocator_.reset();
-  }
+  // The graph stops presenting first (a presenter call that blocks is left
+  // to finish on its own); then the presenter's layer and texture go.
+  std::shared_ptr<CAllocator> allocator = std::move(allocator_);
   renderer_.reset();
   graph_.reset();
+  if (allocator) allocator->ReleaseLayer();
+  allocator.reset();
   if (componentsStarted_) {
     plat::QuitComponents();
     componentsStarted_ = false;
