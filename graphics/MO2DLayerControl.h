@@ -79,6 +79,8 @@ class MO2DLayerControl {
   void Draw();
   // Any thread (the movie's): a new frame is in the movie texture.
   void SignalMovieFrame();
+  // The frame-ready flag is up (a frame came that no drawing has waited for).
+  bool IsMovieFrameReady() const { return movieFrame_.IsRaised(); }
 
   // The ids drawn by the last Draw would be these: ascending, ended by -1.
   const int32_t* GetDrawList() const { return drawList_; }

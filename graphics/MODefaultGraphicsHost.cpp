@@ -1,5 +1,6 @@
 #include "graphics/MODefaultGraphicsHost.h"
 
+#include "graphics/GDShow.h"
 #include "graphics/MOLayerId.h"
 
 MODefaultGraphicsHost::MODefaultGraphicsHost() { Reset(); }
@@ -12,7 +13,7 @@ MOSystemData* MODefaultGraphicsHost::GetSystemData() { return &systemData_; }
 MOSaveSlot* MODefaultGraphicsHost::GetGameRecord() { return &record_; }
 
 int MODefaultGraphicsHost::GetMovieLayerId() { return movieLayerMode_ == 1 ? kLayerMovieHigh : kLayerMovie; }
-bool MODefaultGraphicsHost::IsMovieOpen() { return movieOpen_; }
+bool MODefaultGraphicsHost::IsMovieOpen() { return movieOpen_ || g_dshow.IsVideoOpen(); }
 void MODefaultGraphicsHost::StopMovieForReset() {}
 void MODefaultGraphicsHost::RestartMovieAfterReset() {}
 

@@ -1,7 +1,7 @@
 // The stand-in host of the graphics services until the application core
 // registers its own: it holds its own system data and game record (both
 // zeroed: display mode 0), an empty base path (the working directory), the
-// title "morvelin", and no movie.
+// title "morvelin", and a movie open while the player (g_dshow) shows one.
 #pragma once
 
 #include <string>
@@ -31,6 +31,7 @@ class MODefaultGraphicsHost : public MOGraphicsHost {
   void SetTitle(const char* title);
   // Movie layer mode 1 puts the movie on layer 5298.
   void SetMovieLayerMode(int mode);
+  // Counts as a movie open besides the player's own.
   void SetMovieOpen(bool open);
   // Back to the values above.
   void Reset();
