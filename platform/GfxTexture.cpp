@@ -118,9 +118,23 @@ Result Texture::WritePixels(const void* src, int srcPitch) {
   std::unique_lock<std::mutex> lock(mutex_);
   unlocked_.wait(lock, [this] { return !locked_; });
   std::swap(current_, target);
-  // The old picture is reused next time unless a recorded draw still holds
-  // it or its rows were measured for drawing.
-  if (target.use_count() == 1 && !target->runsMade.load()) spare_ = std::move(target);
+  // The old picture's memory is reused next time unless a recorded draw still
+  // holds it. Rows measured for drawing describe the old pixels, so a measured
+  // picture hands its memory to a fresh record.
+  if (target.use_count() == 1) {
+    if (!target->runsMade.load()) {
+      spare_ = std::move(target);
+    } else {
+      auto fresh = std::shared_ptr<TexturePixels>(new (std::nothrow) TexturePixels());
+      if (fresh) {
+        fresh->width = target->width;
+        fresh->height = target->height;
+        fresh->opaque = target->opaque;
+        fresh->data = std::move(target->data);
+        spare_ = std::move(fresh);
+      }
+    }
+  }
   return Result::Ok;
 }
 
