@@ -23,6 +23,7 @@ class MODefaultGraphicsHost : public MOGraphicsHost {
   bool IsMovieOpen() override;
   void StopMovieForReset() override;
   void RestartMovieAfterReset() override;
+  int32_t GetPlayMode() override;
 
   // The default host itself, for tools and tests that set its values.
   static MODefaultGraphicsHost& Instance();
@@ -32,6 +33,8 @@ class MODefaultGraphicsHost : public MOGraphicsHost {
   // Movie layer mode 1 puts the movie on layer 5298.
   void SetMovieLayerMode(int mode);
   void SetMovieOpen(bool open);
+  // The in-game screen's mode it answers (0 after Reset).
+  void SetPlayMode(int32_t mode);
   // Back to the values above.
   void Reset();
 
@@ -42,4 +45,5 @@ class MODefaultGraphicsHost : public MOGraphicsHost {
   MOSaveSlot record_;
   int movieLayerMode_ = 0;
   bool movieOpen_ = false;
+  int32_t playMode_ = 0;
 };

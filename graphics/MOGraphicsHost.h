@@ -4,6 +4,8 @@
 // own host at start-up; until then a default host stands in (MODefaultGraphicsHost).
 #pragma once
 
+#include <cstdint>
+
 struct MOSaveSlot;
 struct MOSystemData;
 
@@ -29,6 +31,10 @@ class MOGraphicsHost {
   // Around a device reset made by the frame's present step.
   virtual void StopMovieForReset() = 0;
   virtual void RestartMovieAfterReset() = 0;
+
+  // The in-game screen's mode (MOPlayMode); while it skips (13), moves of
+  // the scene take no time. Run (0) until the application core answers.
+  virtual int32_t GetPlayMode() { return 0; }
 
   // The host in use: the registered one, else the default host.
   static MOGraphicsHost& Get();
