@@ -310,7 +310,9 @@ void MO2DLayerControl::FadeOutGroup(int32_t group, uint32_t ms, uint8_t releaseT
     if (hot_[id].group != group || !hot_[id].inUse) continue;
     MOLayer& l = layers_[id];
     l.visible = 1;
-    l.flags |= kLayerFading | kLayerFadeOut;
+    // A fade-in still running gives way, as in FadeOutLayer: with both bits
+    // the fade would end at alpha 0 with the fade-out bit left on.
+    l.flags = (l.flags & ~kLayerFadeIn) | kLayerFading | kLayerFadeOut;
     l.targetAlpha = 0;
     l.duration = ms;
     l.releaseTexture = releaseTexture;
