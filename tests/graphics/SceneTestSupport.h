@@ -1,7 +1,7 @@
 // Helpers of the scene tests: pictures written as PNG files under "cg" of a
-// temporary program directory (the scene composer loads its pictures by
-// name), the composer put back around every test, and frames on the driven
-// clock.
+// temporary program directory (the scene composer and the animations load
+// their pictures by name), the composer and animations put back around every
+// test, and frames on the driven clock.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 
 #include "GraphicsTestSupport.h"
 #include "app/MOSaveSlot.h"
+#include "graphics/MOSysAnime.h"
 #include "graphics/MOSysDrawEffect.h"
 #include "platform/PictureFile.h"
 #include "support/TempDir.h"
@@ -23,6 +24,7 @@ constexpr uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu
 
 inline void ResetScene() {
   g_sysDrawEffect.ResetForTests();
+  g_sysAnime.ResetForTests();
 }
 
 class SceneTest : public GraphicsTest {
@@ -50,10 +52,11 @@ class SceneTest : public GraphicsTest {
   MOSaveSlot& Record() { return *Host().GetGameRecord(); }
 
   // One frame of `ms` on the driven clock, as the frame driver runs it
-  // without drawing, with ms / 8 ticks.
+  // without drawing: animations, then the layers, with ms / 8 ticks.
   void Tick(uint32_t ms = 16) {
     plat::AdvanceClock(ms);
     g_graSystem.SetFrameTicks(static_cast<float>(ms / 8));
+    g_sysAnime.Update();
     g_layerControl.Update();
   }
   void Ticks(int frames, uint32_t ms = 16) {
