@@ -1,7 +1,7 @@
 // Helpers of the scene tests: pictures written as PNG files under "cg" of a
-// temporary program directory (the scene composer and the animations load
-// their pictures by name), the composer and animations put back around every
-// test, and frames on the driven clock.
+// temporary program directory (the scene composer, the animations and the
+// weather load their pictures by name), the composer, animations and weather
+// put back around every test, and frames on the driven clock.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 
 #include "GraphicsTestSupport.h"
 #include "app/MOSaveSlot.h"
+#include "graphics/MOOtherEffect.h"
 #include "graphics/MOSysAnime.h"
 #include "graphics/MOSysDrawEffect.h"
 #include "platform/PictureFile.h"
@@ -25,6 +26,7 @@ constexpr uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu
 inline void ResetScene() {
   g_sysDrawEffect.ResetForTests();
   g_sysAnime.ResetForTests();
+  g_otherEffect.ResetForTests();
 }
 
 class SceneTest : public GraphicsTest {
