@@ -230,34 +230,34 @@ TEST_F(Transitions, TileDelaysFollowTheDurationDividedIntoSteps) {
   }
 }
 
-TEST_F(Transitions, MasksUncoverTheNewSceneWithNoGapLeftAtTheEnd) {
+class MaskCoverage : public Transitions, public testing::WithParamInterface<int> {};
+
+TEST_P(MaskCoverage, UncoversTheNewSceneWithNoGapLeftAtTheEnd) {
   MakeDevice();
   Base();
-  for (int type : kMaskTypes) {
-    SCOPED_TRACE(type);
-    Prepare();
-    Run(type, 1000);
-    EXPECT_TRUE(Scene().IsBusy());
-    int red = 0, green = 0;
-    for (int frame = 1; frame <= 63; ++frame) {
-      Tick();
-      if (frame == 15 || frame == 62 || frame == 63) {
-        Draw();
-        red = CountPixels(kRed), green = CountPixels(kGreen);
-        EXPECT_EQ(red + green, 1024 * 768) << "frame " << frame;
-        if (frame == 15) {
-          EXPECT_GT(red, 0);
-          EXPECT_GT(green, 0);
-        } else {
-          // 992 ms: every mask has shown; 1008 ms: the old scene is gone.
-          EXPECT_EQ(red, 0) << "frame " << frame;
-        }
-      }
+  Prepare();
+  Run(GetParam(), 1000);
+  EXPECT_TRUE(Scene().IsBusy());
+  for (int frame = 1; frame <= 63; ++frame) {
+    Tick();
+    if (frame != 15 && frame != 62 && frame != 63) continue;
+    Draw();
+    const int red = CountPixels(kRed), green = CountPixels(kGreen);
+    EXPECT_EQ(red + green, 1024 * 768) << "frame " << frame;
+    if (frame == 15) {
+      EXPECT_GT(red, 0);
+      EXPECT_GT(green, 0);
+    } else {
+      // 992 ms: every mask has shown; 1008 ms: the old scene is gone.
+      EXPECT_EQ(red, 0) << "frame " << frame;
     }
-    EXPECT_EQ(Live(kLayerOldBackground).inUse, 0);
-    EXPECT_FALSE(Scene().IsBusy());
   }
+  EXPECT_EQ(Live(kLayerOldBackground).inUse, 0);
+  EXPECT_FALSE(Scene().IsBusy());
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryPattern, MaskCoverage, testing::ValuesIn(kMaskTypes),
+                         [](const testing::TestParamInfo<int>& info) { return "Type" + std::to_string(info.param); });
 
 TEST_F(Transitions, CrossFadesCutsAndUnknownTypes) {
   struct Case {

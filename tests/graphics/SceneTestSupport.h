@@ -80,9 +80,13 @@ class SceneTest : public GraphicsTest {
   }
   // Pixels of the screen of exactly this colour.
   int CountPixels(uint32_t argb) const {
+    const std::vector<uint32_t>& px = screen.Pixels();
+    const uint32_t w = screen.Width();
     int n = 0;
-    for (uint32_t y = 0; y < screen.Height(); ++y)
-      for (uint32_t x = 0; x < 1024; ++x) n += Pixel(x, y) == argb;
+    for (uint32_t y = 0; y < screen.Height(); ++y) {
+      const uint32_t* row = px.data() + static_cast<size_t>(y) * w;
+      for (uint32_t x = 0; x < 1024 && x < w; ++x) n += row[x] == argb;
+    }
     return n;
   }
   bool InDrawList(int id) const {
