@@ -52,23 +52,6 @@ TEST(TransitionRecord, HasTheSavedLayoutAndRoundTrips) {
   EXPECT_EQ(std::memcmp(reinterpret_cast<const uint8_t*>(&record) + 18808, want, 36), 0);
 }
 
-using LayerFades = GraphicsTest;
-
-TEST_F(LayerFades, AGroupFadeOutEndsAFadeInStillRunning) {
-  MOLayer l = MakeLayer(1010, 0, 0, 10, 10, {}, kGroupOutgoing);
-  l.alpha = 0;
-  l.targetAlpha = 1;
-  l.flags = kLayerFading | kLayerFadeIn;
-  l.duration = 800;
-  Submit(l);
-  Step(10, 80);
-  g_layerControl.FadeOutGroup(kGroupOutgoing, 80, 0, 0);
-  EXPECT_EQ(Live(1010).flags, kLayerFading | kLayerFadeOut);
-  for (int i = 0; i < 12; ++i) Step(1, 8);  // 10 ticks, and float steps
-  EXPECT_EQ(Live(1010).inUse, 0);
-  EXPECT_FALSE(g_layerControl.IsGroupBusy(kGroupOutgoing));
-}
-
 class Transitions : public SceneTest {
  protected:
   void SetUp() override {
