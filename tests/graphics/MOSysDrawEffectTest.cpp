@@ -405,6 +405,47 @@ TEST_F(SceneComposer, BlurCopiesGrowDriftAndTurnWithoutKeepingTheSceneBusy) {
   EXPECT_FALSE(Scene().IsBusy());
 }
 
+TEST_F(SceneComposer, CopiesOfAPictureGivenBackDrawNothing) {
+  MakeDevice();
+  Base();
+  WritePicture("bg1", 1024, 768, kRed);
+  WritePicture("bg2", 1024, 768, kGreen);
+  WritePicture("bg3", 1024, 768, kBlue);
+  WritePicture("c", 200, 200, 0xFFFFFF00);
+  MOBlurParams blur;
+  blur.durations[0] = blur.durations[1] = blur.durations[2] = 100;
+  blur.rotate = 1;
+  blur.degrees = 0.1f;
+  Scene().SetBackground("bg1", false, &blur);
+  Scene().SetCharacter("c", 0, false);
+  CrossFade(10);
+  ASSERT_GE(RunUntilIdle(), 0);
+  Scene().MoveCharacter(0, 600, 300, 0, 100, 1);
+  ASSERT_GE(RunUntilIdle(), 0);
+  // Two changes later bg1 has gone back to the cache; its turning copies
+  // stay in the table, drawing nothing. The character's afterimages stay
+  // too (the scenario fades them out) until its picture goes back with the
+  // outgoing layers.
+  Scene().SetBackground("bg2", false, nullptr);
+  CrossFade(10);
+  ASSERT_GE(RunUntilIdle(), 0);
+  Scene().SetBackground("bg3", false, nullptr);
+  CrossFade(10);
+  ASSERT_GE(RunUntilIdle(), 0);
+  EXPECT_EQ(Live(503).inUse, 1);
+  EXPECT_EQ(g_textureControl.GetTexture(Live(503).texture), nullptr);
+  EXPECT_EQ(Live(641).inUse, 1);
+  g_layerControl.FreeGroup(kGroupOutgoing);
+  EXPECT_EQ(g_textureControl.GetTexture(Live(641).texture), nullptr);
+  EXPECT_EQ(g_textureControl.GetTextureCount(), 1);
+  Tick();
+  Draw();
+  EXPECT_EQ(CountPixels(kBlue), 1024 * 768);
+  // Freeing their group gives nothing back twice.
+  g_layerControl.FreeGroup(kGroupBlur);
+  EXPECT_EQ(g_textureControl.GetRefCount(Scene().GetBackgroundTexture()), 1);
+}
+
 TEST_F(SceneComposer, ACutInStopsAfterItsTicksAndMovesOnWhileFadingOut) {
   WritePicture("cut", 200, 101, kRed);
   MOLayer in;
