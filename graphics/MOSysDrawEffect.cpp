@@ -73,22 +73,22 @@ void CopyName(char* dst, size_t size, const char* src) {
   std::memset(dst + n, 0, size - n);
 }
 
-void SetEntry(int position, const char* name, double x, double y) {
-  MOSaveSlot* record = Record();
-  if (!record) return;
-  CopyName(record->character[position], sizeof record->character[position], name);
-  record->characterX[position] = Trunc(x);
-  record->characterY[position] = Trunc(y);
-}
-
-void ClearEntry(int position) { SetEntry(position, nullptr, 0, 0); }
-
+// The record's entry of a character position: centre x and top y.
 void SetEntryPosition(int position, double x, double y) {
   MOSaveSlot* record = Record();
   if (!record) return;
   record->characterX[position] = Trunc(x);
   record->characterY[position] = Trunc(y);
 }
+
+void SetEntry(int position, const char* name, double x, double y) {
+  MOSaveSlot* record = Record();
+  if (!record) return;
+  CopyName(record->character[position], sizeof record->character[position], name);
+  SetEntryPosition(position, x, y);
+}
+
+void ClearEntry(int position) { SetEntry(position, nullptr, 0, 0); }
 
 uint32_t TextureWidth(MOTextureHandle texture) {
   const plat::gfx::Texture* t = g_textureControl.GetTexture(texture);
