@@ -59,17 +59,20 @@ void PlaceQuad(MOLayer& l, float left, float top, float w, float h) {
   v[3].x = left, v[3].y = top + h;
 }
 
-// Turns the quad by half the rotation angle about (cx, cy), clockwise on the
-// screen for a positive angle.
-void Turn(MOLayer& l, float cx, float cy) {
-  const float theta = l.rotationAngle * 0.017453292f;
-  const float c = std::cos(theta / 2), s = std::sin(theta / 2);
+// Turns the quad by `degrees` about (cx, cy), clockwise on the screen for a
+// positive angle.
+void TurnBy(MOLayer& l, float degrees, float cx, float cy) {
+  const float theta = degrees * 0.017453292f;
+  const float c = std::cos(theta), s = std::sin(theta);
   for (Vertex& v : l.vertices) {
     const float dx = v.x - cx, dy = v.y - cy;
     v.x = cx + c * dx - s * dy;
     v.y = cy + s * dx + c * dy;
   }
 }
+
+// Turns the quad by half the rotation angle about (cx, cy).
+void Turn(MOLayer& l, float cx, float cy) { TurnBy(l, l.rotationAngle / 2, cx, cy); }
 
 // The colour ramp at level l (1 at the start, 0 at the end): from the colour
 // through keys 1, 2, 3 to key 4 in four equal quarters.
@@ -152,6 +155,7 @@ void MO2DLayerControl::BuildVertices(MOLayer& l) {
   }
   const uint32_t argb = PackArgb(l.color[3], l.color[0], l.color[1], l.color[2]);
   const float left = l.x - 0.5f, top = l.y - 0.5f;
+  l.rotationTurned = 0;
   l.vertices[0] = Vertex{left, top, 0, 1, argb, u0, v0};
   l.vertices[1] = Vertex{left + w, top, 0, 1, argb, u1, v0};
   l.vertices[2] = Vertex{left + w, top + h, 0, 1, argb, u1, v1};
@@ -310,7 +314,9 @@ void MO2DLayerControl::FadeOutGroup(int32_t group, uint32_t ms, uint8_t releaseT
     if (hot_[id].group != group || !hot_[id].inUse) continue;
     MOLayer& l = layers_[id];
     l.visible = 1;
-    l.flags |= kLayerFading | kLayerFadeOut;
+    // A fade-in still running gives way, as in FadeOutLayer: with both bits
+    // the fade would end at alpha 0 with the fade-out bit left on.
+    l.flags = (l.flags & ~kLayerFadeIn) | kLayerFading | kLayerFadeOut;
     l.targetAlpha = 0;
     l.duration = ms;
     l.releaseTexture = releaseTexture;
@@ -431,6 +437,12 @@ void MO2DLayerControl::AnimateLayer(int id) {
     l.visible = 1;
   }
 
+  // A quad turning about the canvas centre moves, zooms and shakes unturned:
+  // it is turned back here and by the whole angle again below, so that a
+  // move ends where its target is and its end or a zoom keeps the turn.
+  if ((l.flags & kLayerRotateCanvas) && l.rotationTurned != 0)
+    TurnBy(l, -l.rotationTurned, kCanvasCentreX, kCanvasCentreY);
+
   if (l.flags & kLayerMove) {
     const float mx = l.moveStepX * t, my = l.moveStepY * t;
     for (int i = 0; i < 4; ++i) v[i].x += mx, v[i].y += my;
@@ -513,7 +525,8 @@ void MO2DLayerControl::AnimateLayer(int id) {
 
   if (l.flags & kLayerRotateCanvas) {
     if (IsDue(now, l.duration) && !(l.flags & kLayerRotateEndless)) l.flags &= ~kLayerRotateCanvas;
-    Turn(l, kCanvasCentreX, kCanvasCentreY);
+    l.rotationTurned += l.rotationAngle / 2;
+    TurnBy(l, l.rotationTurned, kCanvasCentreX, kCanvasCentreY);
   }
 
   if (l.flags & kLayerRotateSelf) {

@@ -16,6 +16,7 @@ int MODefaultGraphicsHost::GetMovieLayerId() { return movieLayerMode_ == 1 ? kLa
 bool MODefaultGraphicsHost::IsMovieOpen() { return movieOpen_ || g_dshow.IsVideoOpen(); }
 void MODefaultGraphicsHost::StopMovieForReset() {}
 void MODefaultGraphicsHost::RestartMovieAfterReset() {}
+int32_t MODefaultGraphicsHost::GetPlayMode() { return playMode_; }
 
 MODefaultGraphicsHost& MODefaultGraphicsHost::Instance() {
   static MODefaultGraphicsHost host;
@@ -26,6 +27,7 @@ void MODefaultGraphicsHost::SetBasePath(const char* path) { basePath_ = path ? p
 void MODefaultGraphicsHost::SetTitle(const char* title) { title_ = title ? title : ""; }
 void MODefaultGraphicsHost::SetMovieLayerMode(int mode) { movieLayerMode_ = mode; }
 void MODefaultGraphicsHost::SetMovieOpen(bool open) { movieOpen_ = open; }
+void MODefaultGraphicsHost::SetPlayMode(int32_t mode) { playMode_ = mode; }
 
 void MODefaultGraphicsHost::Reset() {
   basePath_.clear();
@@ -34,4 +36,5 @@ void MODefaultGraphicsHost::Reset() {
   record_ = MOSaveSlot{};
   movieLayerMode_ = 0;
   movieOpen_ = false;
+  playMode_ = 0;
 }

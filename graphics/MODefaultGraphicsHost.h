@@ -23,6 +23,7 @@ class MODefaultGraphicsHost : public MOGraphicsHost {
   bool IsMovieOpen() override;
   void StopMovieForReset() override;
   void RestartMovieAfterReset() override;
+  int32_t GetPlayMode() override;
 
   // The default host itself, for tools and tests that set its values.
   static MODefaultGraphicsHost& Instance();
@@ -33,6 +34,8 @@ class MODefaultGraphicsHost : public MOGraphicsHost {
   void SetMovieLayerMode(int mode);
   // Counts as a movie open besides the player's own.
   void SetMovieOpen(bool open);
+  // The in-game screen's mode it answers (0 after Reset).
+  void SetPlayMode(int32_t mode);
   // Back to the values above.
   void Reset();
 
@@ -43,4 +46,5 @@ class MODefaultGraphicsHost : public MOGraphicsHost {
   MOSaveSlot record_;
   int movieLayerMode_ = 0;
   bool movieOpen_ = false;
+  int32_t playMode_ = 0;
 };

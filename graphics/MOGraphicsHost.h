@@ -39,9 +39,13 @@ class MOGraphicsHost {
   virtual void SetLastTextLines(int32_t lines) {}
   // Starts a sprite-sheet animation once the message text (layer group 0) has
   // finished appearing; a later request replaces a pending one (the
-  // click-wait cursor).
+  // click-wait cursor). By default the animation service's deferred start.
   virtual void RequestDeferredAnimation(const char* name, float x, float y, int32_t width, int32_t height,
-                                        int32_t slot, uint8_t lowBand) {}
+                                        int32_t slot, uint8_t lowBand);
+
+  // The in-game screen's mode (MOPlayMode); while it skips (13), moves of
+  // the scene take no time. Run (0) until the application core answers.
+  virtual int32_t GetPlayMode() { return 0; }
 
   // The host in use: the registered one, else the default host.
   static MOGraphicsHost& Get();

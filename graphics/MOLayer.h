@@ -36,6 +36,7 @@ struct MOLayer {
   float alphaStep = 0;          // per tick
   float zoomStep = 0;           // per tick
   float rotationAngle = 0;      // degrees; the quad turns by half of it every frame
+  float rotationTurned = 0;     // degrees turned about the canvas centre since the quad was built
   float zoomNow = 0, zoomTarget = 0;
   float targetX = 0, targetY = 0;
   float targetAlpha = 0;

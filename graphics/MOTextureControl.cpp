@@ -126,6 +126,12 @@ int32_t MOTextureControl::GetRefCount(MOTextureHandle texture) const {
   return i < 0 ? 0 : slots_[i].count;
 }
 
+int32_t MOTextureControl::GetTextureCount() const {
+  int32_t n = 0;
+  for (const Slot& s : slots_) n += s.texture != nullptr;
+  return n;
+}
+
 void MOTextureControl::ResetForTests() {
   ReleaseAll();
   for (Slot& s : slots_) s.key = 0;

@@ -46,6 +46,8 @@ class MOTextureControl {
   plat::gfx::Texture* GetTexture(MOTextureHandle texture) const;
   // References held on a live texture; 0 for none.
   int32_t GetRefCount(MOTextureHandle texture) const;
+  // Textures alive in the cache.
+  int32_t GetTextureCount() const;
 
   // Tests: every texture freed, next slot 0, no name warned about. Handles
   // given out before stay dead.

@@ -6,6 +6,29 @@
 #include <cstddef>
 #include <cstdint>
 
+// Transition types; any other type is a cross-fade.
+enum MOTransitionType : int32_t {
+  kTransCut = 0,                // cross-fade in 10 ms
+  kTransCrossFade = 1,
+  kTransSlideDown = 2,
+  kTransSlideUp = 3,
+  kTransSlideRight = 4,
+  kTransSlideLeft = 5,
+  kTransTilesRandomLarge = 10,  // masks
+  kTransTilesRandom = 11,
+  kTransTilesRaster = 20,
+  kTransTilesSpiral = 21,
+  kTransStripsLeftRight = 30,
+  kTransWipeLeftToRight = 31,
+  kTransStripsTopBottom = 32,
+  kTransBoxOpen = 33,
+  kTransStripsZoom4 = 34,
+  kTransStripsZoom8 = 35,
+  kTransColorFill = 40,
+  kTransRotate = 70,
+  kTransShake = 71,             // duration in 8 ms ticks
+};
+
 #pragma pack(push, 1)
 struct MOTransition {
   int32_t type = 0;          // transition type; unknown types cross-fade

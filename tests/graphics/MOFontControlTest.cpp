@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "TextTestSupport.h"
+#include "graphics/MOSysAnime.h"
 
 namespace {
 
@@ -559,6 +560,18 @@ TEST_F(Renderer, TheCursorIsRequestedOnceTheWholeTextIsDrawn) {
   a.cursor = 0;
   Draw(kKan, style, a);
   EXPECT_EQ(host.requests.size(), 1u);
+}
+
+TEST_F(Renderer, ByDefaultTheCursorGoesToTheAnimationsDeferredStart) {
+  g_sysAnime.ResetForTests();
+  MOGraphicsHost::Register(&MODefaultGraphicsHost::Instance());
+  MOTextStyle style = MessageStyle(2);
+  DrawArgs a;
+  a.cursor = 1;
+  Draw(kKan, style, a);
+  EXPECT_TRUE(g_sysAnime.IsDeferredPending());
+  g_sysAnime.ResetForTests();
+  MOGraphicsHost::Register(&host);
 }
 
 }  // namespace
