@@ -322,6 +322,8 @@ int32_t GMediaObjectStream::RestoreLost() {
 
 void GMediaObjectStream::DecodeUntilFull(uint32_t wanted) {
   restartsInFill_ = 0;
+  // No decoder or no buffer before the first fill: the chunk stays silent.
+  if (decode_.empty() || vi_.channels == 0) return;
   while (!decodeFull_) {
     if (endOfData_) {
       EndOfData(wanted);
