@@ -208,7 +208,6 @@ void GMediaObjectStream::Rewind() {
   carryHead_ = 0;
   b->SetCurrentPosition(0);
   endOfData_ = 0;
-  afterEnd_ = 0;
   writeCursor_ = 0;
   tailPad_ = chunk_ ? chunk_ - pcmBytes_ % chunk_ : 0;
   wrapOffset_ = 0;
@@ -402,8 +401,8 @@ void GMediaObjectStream::CountAfterEnd() {
   if (afterEnd_ > kChunksAfterEnd) {
     GMMTimer::Stop();
     if (plat::SoundBuffer* b = Buffer(0)) b->Stop();
+    afterEnd_ = 0;
     Rewind();
-    return;
   }
   ++afterEnd_;
 }

@@ -174,7 +174,8 @@ TEST_F(GMediaObjectStreamTest, PlayOnceGivesTheDataThenSilenceThenStops) {
       EXPECT_EQ(FirstDifference(std::vector<int16_t>(out.begin(), out.begin() + c.data.size()), c.data), -1);
       EXPECT_TRUE(std::all_of(out.begin() + c.data.size(), out.end(), [](int16_t v) { return v == 0; }));
       EXPECT_EQ(sound.IsPlaying(h), 0);
-      EXPECT_EQ(Stream(h)->GetAfterEndCount(), 0);
+      // The stopping request counts as the first after the rewind.
+      EXPECT_EQ(Stream(h)->GetAfterEndCount(), 1);
       EXPECT_EQ(sound.GetPositionMs(h), 0u);
     }
     sound.Release(h);
