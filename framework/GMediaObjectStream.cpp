@@ -83,35 +83,32 @@ int32_t GMediaObjectStream::CreateBuffer(plat::SoundDevice* device) {
 
 // Playing.
 
-void GMediaObjectStream::Play(int32_t copy) {
+void GMediaObjectStream::StartPlaying(int32_t mode) {
   plat::SoundBuffer* b = Buffer(0);
-  if (!b) return;
   // The mode first: the fill follows the rules of this play.
-  mode_ = kModeOnce;
+  mode_ = mode;
   uint32_t status = 0;
   b->GetStatus(&status);
+  // A lost buffer is filled as it is restored.
   RestoreLost();
   if (!(status & plat::kSoundStatusLost)) FillAll();
   b->Play(plat::kSoundPlayLooping);
   GMMTimer::Start(kTickMs, window_);
 }
 
+void GMediaObjectStream::Play(int32_t copy) {
+  if (Buffer(0)) StartPlaying(kModeOnce);
+}
+
 void GMediaObjectStream::PlayLoop(int32_t copy, int32_t loopStart) {
-  plat::SoundBuffer* b = Buffer(0);
-  if (!b) return;
+  if (!Buffer(0)) return;
   fadeStartVolume_ = 0;
   // A loop start inside the data, on a whole frame.
   const uint32_t align = format_.blockAlign ? format_.blockAlign : 1;
   loopStart_ = loopStart > 0 && static_cast<uint32_t>(loopStart) < pcmBytes_
                    ? static_cast<int32_t>(static_cast<uint32_t>(loopStart) / align * align)
                    : 0;
-  mode_ = kModeLoop;
-  uint32_t status = 0;
-  b->GetStatus(&status);
-  RestoreLost();
-  if (!(status & plat::kSoundStatusLost)) FillAll();
-  b->Play(plat::kSoundPlayLooping);
-  GMMTimer::Start(kTickMs, window_);
+  StartPlaying(kModeLoop);
 }
 
 void GMediaObjectStream::PlayLoopAt(int32_t copy, int32_t ms) {
