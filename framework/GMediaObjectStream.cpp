@@ -407,7 +407,7 @@ void GMediaObjectStream::CountAfterEnd() {
 int32_t GMediaObjectStream::FillChunk(uint8_t* destination, uint32_t length) {
   std::memset(destination, 0, length);
   if (kind_ == kKindOgg) {
-    std::memcpy(destination, decode_.data(), std::min<size_t>(length, decode_.size()));
+    if (!decode_.empty()) std::memcpy(destination, decode_.data(), std::min<size_t>(length, decode_.size()));
     decodeFull_ = 0;
     if (endOfData_) {
       // What was left is out; every chunk from here on is silence.
