@@ -456,9 +456,8 @@ TEST_F(GMediaObjectStreamTest, StreamsFromTheSoundPack) {
   EXPECT_TRUE(std::all_of(out.begin() + ref.size(), out.end(), [](int16_t v) { return v == 0; }));
 }
 
-// Resumed, paused or ticked before any play filled it: the ring plays what it
-// holds (silence) and a tick refills it without waiting for a decode that
-// never comes.
+// Resumed before any play filled it: the ring plays what it holds (silence)
+// and a tick refills it without waiting for a decode that never comes.
 TEST_F(GMediaObjectStreamTest, AStreamResumedBeforeItsFirstPlayRefillsSilence) {
   Start();
   const std::string ogg = EncodeOgg(Music(50000, 2, 44100, 12), 2, 44100);
