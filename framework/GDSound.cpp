@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include "framework/GMediaObjectStream.h"
 #include "platform/MessageBox.h"
@@ -127,9 +128,11 @@ GMediaObject* GDSound::ObjectAt(int32_t slot) const {
   return objects_[slot].get();
 }
 
+GMediaObject* GDSound::ObjectOf(GSoundHandle handle) const { return ObjectAt(static_cast<int32_t>(handle >> 16)); }
+
 GMediaObject* GDSound::ObjectOf(GSoundHandle handle, int32_t* copy) const {
   *copy = static_cast<int32_t>(handle & 0xFFFF);
-  return ObjectAt(static_cast<int32_t>(handle >> 16));
+  return ObjectOf(handle);
 }
 
 template <class T>
@@ -209,50 +212,45 @@ void GDSound::Release(GSoundHandle handle) {
 
 // Handle operations.
 
-void GDSound::Play(GSoundHandle handle) {
+template <class... Params, class... Args>
+void GDSound::OnCopy(GSoundHandle handle, void (GMediaObject::*op)(int32_t, Params...), Args&&... args) {
   int32_t copy;
-  if (GMediaObject* o = ObjectOf(handle, &copy); o && GuardPasses()) o->Play(copy);
+  if (GMediaObject* o = ObjectOf(handle, &copy)) (o->*op)(copy, std::forward<Args>(args)...);
+}
+
+void GDSound::Play(GSoundHandle handle) {
+  if (GuardPasses()) OnCopy(handle, &GMediaObject::Play);
 }
 
 void GDSound::PlayLoop(GSoundHandle handle, int32_t loopStart) {
-  int32_t copy;
-  if (GMediaObject* o = ObjectOf(handle, &copy); o && GuardPasses()) o->PlayLoop(copy, loopStart);
+  if (GuardPasses()) OnCopy(handle, &GMediaObject::PlayLoop, loopStart);
 }
 
 void GDSound::PlayLoopAt(GSoundHandle handle, int32_t ms) {
-  int32_t copy;
-  if (GMediaObject* o = ObjectOf(handle, &copy); o && GuardPasses()) o->PlayLoopAt(copy, ms);
+  if (GuardPasses()) OnCopy(handle, &GMediaObject::PlayLoopAt, ms);
 }
 
 void GDSound::Stop(GSoundHandle handle) {
-  int32_t copy;
-  if (GMediaObject* o = ObjectOf(handle, &copy); o && GuardPasses()) o->Stop(copy);
+  if (GuardPasses()) OnCopy(handle, &GMediaObject::Stop);
 }
 
 void GDSound::Tick(GSoundHandle handle) {
-  int32_t copy;
-  if (GMediaObject* o = ObjectOf(handle, &copy); o && GuardPasses()) o->Tick();
+  if (GMediaObject* o = ObjectOf(handle); o && GuardPasses()) o->Tick();
 }
 
 void GDSound::QueueNext(GSoundHandle handle, const char* path, int32_t volume, int32_t loop) {
-  int32_t copy;
-  if (GMediaObject* o = ObjectOf(handle, &copy); o && GuardPasses()) o->QueueNext(path, volume, loop);
+  if (GMediaObject* o = ObjectOf(handle); o && GuardPasses()) o->QueueNext(path, volume, loop);
 }
 
 void GDSound::FadeIn(GSoundHandle handle, int32_t seconds) {
-  int32_t copy;
-  if (GMediaObject* o = ObjectOf(handle, &copy); o && GuardPasses()) o->FadeIn(copy, seconds);
+  if (GuardPasses()) OnCopy(handle, &GMediaObject::FadeIn, seconds);
 }
 
 void GDSound::FadeInDefault(GSoundHandle handle) {
-  int32_t copy;
-  if (GMediaObject* o = ObjectOf(handle, &copy)) o->FadeIn(0, 3);
+  if (GMediaObject* o = ObjectOf(handle)) o->FadeIn(0, 3);
 }
 
-void GDSound::FadeOut(GSoundHandle handle, int32_t seconds) {
-  int32_t copy;
-  if (GMediaObject* o = ObjectOf(handle, &copy)) o->FadeOutAsStop(copy, seconds);
-}
+void GDSound::FadeOut(GSoundHandle handle, int32_t seconds) { OnCopy(handle, &GMediaObject::FadeOutAsStop, seconds); }
 
 void GDSound::FadeOutUnchecked(GSoundHandle handle, int32_t seconds) { FadeOut(handle, seconds); }
 
@@ -263,32 +261,27 @@ int32_t GDSound::IsPlaying(GSoundHandle handle) {
 }
 
 uint32_t GDSound::GetDurationMs(GSoundHandle handle) {
-  int32_t copy;
-  GMediaObject* o = ObjectOf(handle, &copy);
+  GMediaObject* o = ObjectOf(handle);
   return o ? o->GetDurationMs() : 0;
 }
 
 uint32_t GDSound::GetPositionMs(GSoundHandle handle) {
-  int32_t copy;
-  GMediaObject* o = ObjectOf(handle, &copy);
+  GMediaObject* o = ObjectOf(handle);
   return o ? o->GetPositionMs() : 0;
 }
 
 uint32_t GDSound::GetDataSize(GSoundHandle handle) {
-  int32_t copy;
-  GMediaObject* o = ObjectOf(handle, &copy);
+  GMediaObject* o = ObjectOf(handle);
   return o ? o->GetDataSize() : 0;
 }
 
 int32_t GDSound::GetFadeState(GSoundHandle handle) {
-  int32_t copy;
-  GMediaObject* o = ObjectOf(handle, &copy);
+  GMediaObject* o = ObjectOf(handle);
   return o ? o->GetFadeState() : 0;
 }
 
 float GDSound::GetSampleLevel(GSoundHandle handle, uint32_t offset) {
-  int32_t copy;
-  GMediaObject* o = ObjectOf(handle, &copy);
+  GMediaObject* o = ObjectOf(handle);
   return o ? o->GetSampleLevel(offset) : 0.0f;
 }
 
@@ -299,107 +292,80 @@ int32_t GDSound::GetVolume(GSoundHandle handle) {
 }
 
 void GDSound::SetVolume(GSoundHandle handle, int32_t volume) {
-  int32_t copy;
-  if (GMediaObject* o = ObjectOf(handle, &copy)) o->SetVolume(copy, std::clamp(volume, plat::kVolumeSilent, 0));
+  OnCopy(handle, &GMediaObject::SetVolume, std::clamp(volume, plat::kVolumeSilent, 0));
 }
 
 void GDSound::SetVolumeForward(GSoundHandle handle, int32_t volume) { SetVolume(handle, volume); }
 
-void GDSound::AddVolume(GSoundHandle handle, int32_t delta) {
-  int32_t copy;
-  if (GMediaObject* o = ObjectOf(handle, &copy)) o->AddVolume(copy, delta);
-}
+void GDSound::AddVolume(GSoundHandle handle, int32_t delta) { OnCopy(handle, &GMediaObject::AddVolume, delta); }
 
 void GDSound::SetPan(GSoundHandle handle, int32_t pan) {
-  int32_t copy;
-  if (GMediaObject* o = ObjectOf(handle, &copy)) o->SetPan(copy, std::clamp(pan, plat::kPanLeft, plat::kPanRight));
+  OnCopy(handle, &GMediaObject::SetPan, std::clamp(pan, plat::kPanLeft, plat::kPanRight));
 }
 
 void GDSound::SetPanForward(GSoundHandle handle, int32_t pan) { SetPan(handle, pan); }
 
-void GDSound::AddPan(GSoundHandle handle, int32_t delta) {
-  int32_t copy;
-  if (GMediaObject* o = ObjectOf(handle, &copy)) o->AddPan(copy, delta);
-}
+void GDSound::AddPan(GSoundHandle handle, int32_t delta) { OnCopy(handle, &GMediaObject::AddPan, delta); }
 
 void GDSound::PanLeft(GSoundHandle handle) { SetPan(handle, plat::kPanLeft); }
 void GDSound::PanRight(GSoundHandle handle) { SetPan(handle, plat::kPanRight); }
 
 void GDSound::SetFrequency(GSoundHandle handle, int32_t hz) {
-  int32_t copy;
-  if (GMediaObject* o = ObjectOf(handle, &copy)) o->SetFrequency(copy, std::clamp(hz, 100, 100000));
+  OnCopy(handle, &GMediaObject::SetFrequency, std::clamp(hz, 100, 100000));
 }
 
 void GDSound::SetFrequencyForward(GSoundHandle handle, int32_t hz) { SetFrequency(handle, hz); }
 
-void GDSound::AddFrequency(GSoundHandle handle, int32_t delta) {
-  int32_t copy;
-  if (GMediaObject* o = ObjectOf(handle, &copy)) o->AddFrequency(copy, delta);
-}
+void GDSound::AddFrequency(GSoundHandle handle, int32_t delta) { OnCopy(handle, &GMediaObject::AddFrequency, delta); }
 
-void GDSound::ClearEffects(GSoundHandle handle) {
-  int32_t copy;
-  if (GMediaObject* o = ObjectOf(handle, &copy)) o->ClearEffects(copy);
-}
+void GDSound::ClearEffects(GSoundHandle handle) { OnCopy(handle, &GMediaObject::ClearEffects); }
 
 void GDSound::SetEcho(GSoundHandle handle, const plat::EchoParams* params) {
-  int32_t copy;
-  if (GMediaObject* o = ObjectOf(handle, &copy)) o->SetEcho(copy, params);
+  OnCopy(handle, &GMediaObject::SetEcho, params);
 }
 
 void GDSound::SetChorus(GSoundHandle handle, const plat::ChorusParams* params) {
-  int32_t copy;
-  if (GMediaObject* o = ObjectOf(handle, &copy)) o->SetChorus(copy, params);
+  OnCopy(handle, &GMediaObject::SetChorus, params);
 }
 
 void GDSound::SetCompressor(GSoundHandle handle, const plat::CompressorParams* params) {
-  int32_t copy;
-  if (GMediaObject* o = ObjectOf(handle, &copy)) o->SetCompressor(copy, params);
+  OnCopy(handle, &GMediaObject::SetCompressor, params);
 }
 
 void GDSound::SetDistortion(GSoundHandle handle, const plat::DistortionParams* params) {
-  int32_t copy;
-  if (GMediaObject* o = ObjectOf(handle, &copy)) o->SetDistortion(copy, params);
+  OnCopy(handle, &GMediaObject::SetDistortion, params);
 }
 
 void GDSound::SetFlanger(GSoundHandle handle, const plat::FlangerParams* params) {
-  int32_t copy;
-  if (GMediaObject* o = ObjectOf(handle, &copy)) o->SetFlanger(copy, params);
+  OnCopy(handle, &GMediaObject::SetFlanger, params);
 }
 
 void GDSound::SetGargle(GSoundHandle handle, const plat::GargleParams* params) {
-  int32_t copy;
-  if (GMediaObject* o = ObjectOf(handle, &copy)) o->SetGargle(copy, params);
+  OnCopy(handle, &GMediaObject::SetGargle, params);
 }
 
 void GDSound::SetParamEq(GSoundHandle handle, const plat::ParamEqParams* params) {
-  int32_t copy;
-  if (GMediaObject* o = ObjectOf(handle, &copy)) o->SetParamEq(copy, params);
+  OnCopy(handle, &GMediaObject::SetParamEq, params);
 }
 
 void GDSound::SetReverb(GSoundHandle handle, uint32_t preset, const plat::ReverbParams* params) {
-  int32_t copy;
-  if (GMediaObject* o = ObjectOf(handle, &copy)) o->SetReverb(copy, preset, params);
+  OnCopy(handle, &GMediaObject::SetReverb, preset, params);
 }
 
 void GDSound::Set3DPosition(GSoundHandle handle, const float position[3], const float velocity[3]) {
-  int32_t copy;
-  if (GMediaObject* o = ObjectOf(handle, &copy)) o->Set3DPosition(copy, position, velocity);
+  OnCopy(handle, &GMediaObject::Set3DPosition, position, velocity);
 }
 
 void GDSound::Pause(GSoundHandle handle) {
-  int32_t copy;
-  if (GMediaObject* o = ObjectOf(handle, &copy)) o->Pause();
+  if (GMediaObject* o = ObjectOf(handle)) o->Pause();
 }
 
 void GDSound::Resume(GSoundHandle handle, int32_t unused) {
-  int32_t copy;
-  if (GMediaObject* o = ObjectOf(handle, &copy)) o->Resume(unused);
+  if (GMediaObject* o = ObjectOf(handle)) o->Resume(unused);
 }
 
 void GDSound::SeekMs(GSoundHandle handle, int32_t ms) {
-  int32_t copy;
-  if (GMediaObject* o = ObjectOf(handle, &copy)) o->SeekMs(ms);
+  if (GMediaObject* o = ObjectOf(handle)) o->SeekMs(ms);
 }
 
 void GDSound::StopAll() {

@@ -110,7 +110,11 @@ class GDSound : public GSoundBase {
  private:
   // Loading and playing refuse while sound is off or not started.
   bool GuardPasses() const { return disabled_ == 0 && initialized_ == 1; }
+  GMediaObject* ObjectOf(GSoundHandle handle) const;
   GMediaObject* ObjectOf(GSoundHandle handle, int32_t* copy) const;
+  // The operation on the handle's object and copy; nothing without an object.
+  template <class... Params, class... Args>
+  void OnCopy(GSoundHandle handle, void (GMediaObject::*op)(int32_t, Params...), Args&&... args);
   // A new object in the slot, given the device's context.
   template <class T>
   T* Place(int32_t slot);

@@ -41,35 +41,18 @@ GFileError GFileBin::WriteU32(uint32_t value) { return Put(&value, sizeof value)
 GFileError GFileBin::WriteU16(uint16_t value) { return Put(&value, sizeof value); }
 GFileError GFileBin::WriteU8(uint8_t value) { return Put(&value, sizeof value); }
 
-uint8_t GFileBin::ReadU8() {
-  uint8_t v;
+template <class T>
+T GFileBin::TakeValue() {
+  T v;
   Take(&v, sizeof v);
   return v;
 }
 
-uint16_t GFileBin::ReadU16() {
-  uint16_t v;
-  Take(&v, sizeof v);
-  return v;
-}
-
-uint32_t GFileBin::ReadU32() {
-  uint32_t v;
-  Take(&v, sizeof v);
-  return v;
-}
-
-float GFileBin::ReadFloat() {
-  float v;
-  Take(&v, sizeof v);
-  return v;
-}
-
-double GFileBin::ReadDouble() {
-  double v;
-  Take(&v, sizeof v);
-  return v;
-}
+uint8_t GFileBin::ReadU8() { return TakeValue<uint8_t>(); }
+uint16_t GFileBin::ReadU16() { return TakeValue<uint16_t>(); }
+uint32_t GFileBin::ReadU32() { return TakeValue<uint32_t>(); }
+float GFileBin::ReadFloat() { return TakeValue<float>(); }
+double GFileBin::ReadDouble() { return TakeValue<double>(); }
 
 GFileError GFileBin::ReadString(char* destination, int32_t max) {
   if (!destination) return kFileNullArgument;

@@ -37,4 +37,7 @@ class GFileBin : public GFileMem {
  private:
   GFileError Put(const void* bytes, uint32_t n);
   uint32_t Take(void* bytes, uint32_t n);
+  // A field of T's width at the cursor (zeros for the bytes past the end).
+  template <class T>
+  T TakeValue();
 };

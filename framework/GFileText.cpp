@@ -100,8 +100,8 @@ char* GFileText::ReadLine(char* destination, int32_t max) {
   std::memcpy(destination, at, n);
   destination[n] = '\0';
   cursor_ += n;
-  // The line end, also when the line filled max bytes exactly.
-  if (cursor_ < size_ && buffer_[cursor_] == '\r') {
+  // A line cut at max bytes keeps its line end for the next call.
+  if (cr) {
     ++cursor_;
     if (cursor_ < size_ && buffer_[cursor_] == '\n') ++cursor_;
   }

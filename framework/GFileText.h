@@ -31,8 +31,9 @@ class GFileText : public GFileMem {
   // Writes spaces up to the column, or moves the cursor back to it.
   virtual GFileError PadToColumn(int32_t column);
   // Copies the line at the cursor (at most max bytes, then a NUL) into
-  // destination and moves past its line end. Null without a buffer or
-  // destination; an empty line at the end of the text.
+  // destination and moves past its line end; a longer line comes in pieces,
+  // its line end with the last one. Null without a buffer or destination;
+  // an empty line at the end of the text.
   virtual char* ReadLine(char* destination, int32_t max);
   // Line ends before the cursor (15 without a buffer).
   virtual int32_t GetLineCount();

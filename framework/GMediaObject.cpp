@@ -373,27 +373,10 @@ int32_t GMediaObject::ReadOggHeaders(int32_t* extra) {
     return got;
   };
   feed();
-  if (ogg_sync_pageout(&oy_, &og_) != 1) return 0;
-  ogg_stream_init(&os_, ogg_page_serialno(&og_));
-  vorbis_info_init(&vi_);
-  vorbis_comment_init(&vc_);
-  if (ogg_stream_pagein(&os_, &og_) < 0 || ogg_stream_packetout(&os_, &op_) != 1 ||
-      vorbis_synthesis_headerin(&vi_, &vc_, &op_) < 0)
-    return -1;
-  int headers = 0;
+  if (const int32_t first = StartHeaders(); first != 1) return first;
+  int32_t headers = 0;
   while (headers < 2) {
-    while (headers < 2) {
-      int r = ogg_sync_pageout(&oy_, &og_);
-      if (r == 0) break;
-      if (r < 0) continue;
-      ogg_stream_pagein(&os_, &og_);
-      while (headers < 2) {
-        int p = ogg_stream_packetout(&os_, &op_);
-        if (p == 0) break;
-        if (p < 0 || vorbis_synthesis_headerin(&vi_, &vc_, &op_) < 0) return -1;
-        ++headers;
-      }
-    }
+    if (!TakeHeaders(&headers)) return -1;
     // The block after the one that completes the headers is read as well.
     if (extra) *extra += static_cast<int32_t>(kOggBlockBytes);
     if (feed() == 0) return -1;

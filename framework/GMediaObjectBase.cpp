@@ -237,6 +237,33 @@ int32_t GMediaObjectBase::ConvertBatch(float** pcm, int32_t samples, int32_t cha
   return n;
 }
 
+int32_t GMediaObjectBase::StartHeaders() {
+  if (ogg_sync_pageout(&oy_, &og_) != 1) return 0;
+  ogg_stream_init(&os_, ogg_page_serialno(&og_));
+  vorbis_info_init(&vi_);
+  vorbis_comment_init(&vc_);
+  if (ogg_stream_pagein(&os_, &og_) < 0 || ogg_stream_packetout(&os_, &op_) != 1 ||
+      vorbis_synthesis_headerin(&vi_, &vc_, &op_) < 0)
+    return -1;
+  return 1;
+}
+
+bool GMediaObjectBase::TakeHeaders(int32_t* headers) {
+  while (*headers < 2) {
+    const int r = ogg_sync_pageout(&oy_, &og_);
+    if (r == 0) break;
+    if (r < 0) continue;
+    ogg_stream_pagein(&os_, &og_);
+    while (*headers < 2) {
+      const int p = ogg_stream_packetout(&os_, &op_);
+      if (p == 0) break;
+      if (p < 0 || vorbis_synthesis_headerin(&vi_, &vc_, &op_) < 0) return false;
+      ++*headers;
+    }
+  }
+  return true;
+}
+
 int32_t GMediaObjectBase::LoadOgg(const char* name) {
   GFileMem image;
   if (!ReadWhole(name, &image)) return 0;
@@ -269,27 +296,10 @@ int32_t GMediaObjectBase::LoadOgg(const char* name) {
   };
 
   feed(kvb);
-  if (ogg_sync_pageout(&oy_, &og_) != 1) return fail();
-  ogg_stream_init(&os_, ogg_page_serialno(&og_));
-  vorbis_info_init(&vi_);
-  vorbis_comment_init(&vc_);
-  if (ogg_stream_pagein(&os_, &og_) < 0 || ogg_stream_packetout(&os_, &op_) != 1 ||
-      vorbis_synthesis_headerin(&vi_, &vc_, &op_) < 0)
-    return fail();
-  int headers = 0;
+  if (StartHeaders() != 1) return fail();
+  int32_t headers = 0;
   while (headers < 2) {
-    while (headers < 2) {
-      int r = ogg_sync_pageout(&oy_, &og_);
-      if (r == 0) break;
-      if (r < 0) continue;
-      ogg_stream_pagein(&os_, &og_);
-      while (headers < 2) {
-        int p = ogg_stream_packetout(&os_, &op_);
-        if (p == 0) break;
-        if (p < 0 || vorbis_synthesis_headerin(&vi_, &vc_, &op_) < 0) return fail();
-        ++headers;
-      }
-    }
+    if (!TakeHeaders(&headers)) return fail();
     if (feed(kvb) == 0 && headers < 2) return fail();
   }
 

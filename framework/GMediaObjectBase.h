@@ -78,6 +78,13 @@ class GMediaObjectBase {
 
   // The whole file, from the pack or as a loose file; false when empty.
   bool ReadWhole(const char* name, GFileMem* image);
+  // Vorbis headers from the data the sync layer holds. The first page and
+  // its identification header: 1, 0 when there is no page, -1 when the
+  // packet is no Vorbis header.
+  int32_t StartHeaders();
+  // Pages and their packets as further headers until *headers reaches 2 or
+  // the data runs out; false for a damaged header packet.
+  bool TakeHeaders(int32_t* headers);
   // Converts up to one batch of Vorbis output into interleaved 16-bit PCM;
   // returns the samples per channel converted (`out` holds one batch).
   static int32_t ConvertBatch(float** pcm, int32_t samples, int32_t channels, int16_t* out);

@@ -83,35 +83,32 @@ int32_t GMediaObjectStream::CreateBuffer(plat::SoundDevice* device) {
 
 // Playing.
 
-void GMediaObjectStream::Play(int32_t copy) {
+void GMediaObjectStream::StartPlaying(int32_t mode) {
   plat::SoundBuffer* b = Buffer(0);
-  if (!b) return;
   // The mode first: the fill follows the rules of this play.
-  mode_ = kModeOnce;
+  mode_ = mode;
   uint32_t status = 0;
   b->GetStatus(&status);
+  // A lost buffer is filled as it is restored.
   RestoreLost();
   if (!(status & plat::kSoundStatusLost)) FillAll();
   b->Play(plat::kSoundPlayLooping);
   GMMTimer::Start(kTickMs, window_);
 }
 
+void GMediaObjectStream::Play(int32_t copy) {
+  if (Buffer(0)) StartPlaying(kModeOnce);
+}
+
 void GMediaObjectStream::PlayLoop(int32_t copy, int32_t loopStart) {
-  plat::SoundBuffer* b = Buffer(0);
-  if (!b) return;
+  if (!Buffer(0)) return;
   fadeStartVolume_ = 0;
   // A loop start inside the data, on a whole frame.
   const uint32_t align = format_.blockAlign ? format_.blockAlign : 1;
   loopStart_ = loopStart > 0 && static_cast<uint32_t>(loopStart) < pcmBytes_
                    ? static_cast<int32_t>(static_cast<uint32_t>(loopStart) / align * align)
                    : 0;
-  mode_ = kModeLoop;
-  uint32_t status = 0;
-  b->GetStatus(&status);
-  RestoreLost();
-  if (!(status & plat::kSoundStatusLost)) FillAll();
-  b->Play(plat::kSoundPlayLooping);
-  GMMTimer::Start(kTickMs, window_);
+  StartPlaying(kModeLoop);
 }
 
 void GMediaObjectStream::PlayLoopAt(int32_t copy, int32_t ms) {
@@ -208,7 +205,6 @@ void GMediaObjectStream::Rewind() {
   carryHead_ = 0;
   b->SetCurrentPosition(0);
   endOfData_ = 0;
-  afterEnd_ = 0;
   writeCursor_ = 0;
   tailPad_ = chunk_ ? chunk_ - pcmBytes_ % chunk_ : 0;
   wrapOffset_ = 0;
@@ -322,6 +318,8 @@ int32_t GMediaObjectStream::RestoreLost() {
 
 void GMediaObjectStream::DecodeUntilFull(uint32_t wanted) {
   restartsInFill_ = 0;
+  // No decoder or no buffer before the first fill: the chunk stays silent.
+  if (decode_.empty() || vi_.channels == 0) return;
   while (!decodeFull_) {
     if (endOfData_) {
       EndOfData(wanted);
@@ -400,8 +398,8 @@ void GMediaObjectStream::CountAfterEnd() {
   if (afterEnd_ > kChunksAfterEnd) {
     GMMTimer::Stop();
     if (plat::SoundBuffer* b = Buffer(0)) b->Stop();
+    afterEnd_ = 0;
     Rewind();
-    return;
   }
   ++afterEnd_;
 }
@@ -409,7 +407,7 @@ void GMediaObjectStream::CountAfterEnd() {
 int32_t GMediaObjectStream::FillChunk(uint8_t* destination, uint32_t length) {
   std::memset(destination, 0, length);
   if (kind_ == kKindOgg) {
-    std::memcpy(destination, decode_.data(), std::min<size_t>(length, decode_.size()));
+    if (!decode_.empty()) std::memcpy(destination, decode_.data(), std::min<size_t>(length, decode_.size()));
     decodeFull_ = 0;
     if (endOfData_) {
       // What was left is out; every chunk from here on is silence.

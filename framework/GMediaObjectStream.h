@@ -78,6 +78,8 @@ class GMediaObjectStream : public GMediaObject, public GMMTimer {
   const GString& GetQueuedPath() const { return nextPath_; }
 
  private:
+  // Fills the ring under the mode, plays it looping and starts the ticks.
+  void StartPlaying(int32_t mode);
   // Decoding until the buffer holds `wanted` bytes or the data ends.
   void DecodeUntilFull(uint32_t wanted);
   // Moves pending decoder output into the decode buffer; true once full.

@@ -17,13 +17,17 @@ struct EchoParams {
   friend bool operator==(const EchoParams&, const EchoParams&) = default;
 };
 
-struct ChorusParams {
+// Chorus and flanger take the same parameters; each is a type of its own.
+template <SoundEffectKind>
+struct ModulationParams {
   float wetDryMix = 0, depth = 0, feedback = 0, frequency = 0;
   int32_t waveform = 0;
   float delayMs = 0;
   int32_t phase = 0;
-  friend bool operator==(const ChorusParams&, const ChorusParams&) = default;
+  friend bool operator==(const ModulationParams&, const ModulationParams&) = default;
 };
+
+using ChorusParams = ModulationParams<SoundEffectKind::Chorus>;
 
 struct CompressorParams {
   float gainDb = 0, attackMs = 0, releaseMs = 0, thresholdDb = 0, ratio = 0, predelayMs = 0;
@@ -35,13 +39,7 @@ struct DistortionParams {
   friend bool operator==(const DistortionParams&, const DistortionParams&) = default;
 };
 
-struct FlangerParams {
-  float wetDryMix = 0, depth = 0, feedback = 0, frequency = 0;
-  int32_t waveform = 0;
-  float delayMs = 0;
-  int32_t phase = 0;
-  friend bool operator==(const FlangerParams&, const FlangerParams&) = default;
-};
+using FlangerParams = ModulationParams<SoundEffectKind::Flanger>;
 
 struct GargleParams {
   uint32_t rateHz = 0, waveShape = 0;

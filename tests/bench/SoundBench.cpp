@@ -4,8 +4,6 @@
 // beside libvorbisfile's own decode of the same file. The file is also written
 // to $TMPDIR/morvelin_bench_music.ogg for timing other decoders by hand.
 #include <benchmark/benchmark.h>
-#include <vorbis/vorbisenc.h>
-#include <vorbis/vorbisfile.h>
 
 #include <chrono>
 #include <cmath>
@@ -20,6 +18,7 @@
 #include "framework/GMediaObject.h"
 #include "framework/GMediaObjectStream.h"
 #include "platform/SoundDevice.h"
+#include "support/VorbisCodec.h"
 
 namespace {
 
@@ -40,70 +39,19 @@ std::string U32(uint32_t v) {
 // Stereo music-like content (chords with a little noise), encoded at a
 // typical game quality.
 std::string EncodeMusic() {
-  vorbis_info vi;
-  vorbis_info_init(&vi);
-  vorbis_encode_init_vbr(&vi, 2, kRate, 0.4f);
-  vorbis_comment vc;
-  vorbis_comment_init(&vc);
-  vorbis_dsp_state vd;
-  vorbis_block vb;
-  vorbis_analysis_init(&vd, &vi);
-  vorbis_block_init(&vd, &vb);
-  ogg_stream_state os;
-  ogg_stream_init(&os, 99);
-  ogg_packet h1, h2, h3;
-  vorbis_analysis_headerout(&vd, &vc, &h1, &h2, &h3);
-  ogg_stream_packetin(&os, &h1);
-  ogg_stream_packetin(&os, &h2);
-  ogg_stream_packetin(&os, &h3);
-  std::string out;
-  ogg_page og;
-  auto take = [&] {
-    out.append(reinterpret_cast<const char*>(og.header), static_cast<size_t>(og.header_len));
-    out.append(reinterpret_cast<const char*>(og.body), static_cast<size_t>(og.body_len));
-  };
-  while (ogg_stream_flush(&os, &og)) take();
-  const size_t frames = static_cast<size_t>(kMusicSeconds * kRate);
   uint32_t seed = 1;
-  size_t done = 0;
-  bool eos = false;
-  while (!eos) {
-    const size_t n = std::min<size_t>(1024, frames - done);
-    if (n == 0) {
-      vorbis_analysis_wrote(&vd, 0);
-    } else {
-      float** buf = vorbis_analysis_buffer(&vd, static_cast<int>(n));
-      for (size_t i = 0; i < n; ++i) {
-        const double t = static_cast<double>(done + i) / kRate;
-        const double chord = 0.2 * std::sin(2 * M_PI * 220 * t) + 0.15 * std::sin(2 * M_PI * 277.2 * t) +
-                             0.1 * std::sin(2 * M_PI * 329.6 * t) * std::sin(2 * M_PI * 0.5 * t);
-        for (int c = 0; c < 2; ++c) {
-          seed = seed * 1664525u + 1013904223u;
-          buf[c][i] = static_cast<float>(chord + (static_cast<int32_t>(seed >> 16) - 32768) / 32768.0 * 0.03);
-        }
-      }
-      vorbis_analysis_wrote(&vd, static_cast<int>(n));
-      done += n;
-    }
-    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-      vorbis_analysis(&vb, nullptr);
-      vorbis_bitrate_addblock(&vb);
-      ogg_packet op;
-      while (vorbis_bitrate_flushpacket(&vd, &op)) {
-        ogg_stream_packetin(&os, &op);
-        while (ogg_stream_pageout(&os, &og)) {
-          take();
-          if (ogg_page_eos(&og)) eos = true;
-        }
+  auto fill = [&](float** buf, size_t first, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      const double t = static_cast<double>(first + i) / kRate;
+      const double chord = 0.2 * std::sin(2 * M_PI * 220 * t) + 0.15 * std::sin(2 * M_PI * 277.2 * t) +
+                           0.1 * std::sin(2 * M_PI * 329.6 * t) * std::sin(2 * M_PI * 0.5 * t);
+      for (int c = 0; c < 2; ++c) {
+        seed = seed * 1664525u + 1013904223u;
+        buf[c][i] = static_cast<float>(chord + (static_cast<int32_t>(seed >> 16) - 32768) / 32768.0 * 0.03);
       }
     }
-  }
-  ogg_stream_clear(&os);
-  vorbis_block_clear(&vb);
-  vorbis_dsp_clear(&vd);
-  vorbis_comment_clear(&vc);
-  vorbis_info_clear(&vi);
-  return out;
+  };
+  return testing_support::EncodeVorbis(2, kRate, static_cast<size_t>(kMusicSeconds * kRate), 0.4f, 99, fill);
 }
 
 // The music as a plain Ogg file and with the compressed-audio header.
@@ -234,23 +182,12 @@ void BM_VorbisfileDecode(benchmark::State& state) {
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::vector<int16_t> pcm(static_cast<size_t>(kMusicSeconds * kRate * 2) + 8192);
   for (auto _ : state) {
-    struct Source {
-      const std::string* bytes;
-      size_t pos;
-    } src{&bytes, 0};
-    ov_callbacks cb{};
-    cb.read_func = [](void* p, size_t size, size_t n, void* d) -> size_t {
-      auto* s = static_cast<Source*>(d);
-      size_t want = std::min(size * n, s->bytes->size() - s->pos);
-      std::memcpy(p, s->bytes->data() + s->pos, want);
-      s->pos += want;
-      return want / size;
-    };
-    OggVorbis_File vf;
-    if (ov_open_callbacks(&src, &vf, nullptr, 0, cb) != 0) {
+    testing_support::MemoryVorbisFile file(bytes);
+    if (!file.IsOpen()) {
       state.SkipWithError("no open");
       break;
     }
+    OggVorbis_File& vf = *file.get();
     size_t at = 0;
     if (own16) {
       int section;
@@ -267,7 +204,6 @@ void BM_VorbisfileDecode(benchmark::State& state) {
       }
     }
     benchmark::DoNotOptimize(pcm.data());
-    ov_clear(&vf);
   }
   ReportRealTime(state, kMusicSeconds);
 }

@@ -234,7 +234,9 @@ TEST(GFileText, ReadLineNeverPassesTheEnd) {
   EXPECT_STREQ(t.ReadLine(line, 200), "c");
   Put(t, "abcdef\r\nxy\r\n");
   EXPECT_STREQ(t.ReadLine(line, 4), "abcd");  // the rest of a long line comes next
-  EXPECT_STREQ(t.ReadLine(line, 2), "ef");  // it filled max exactly: its line end goes too
+  EXPECT_STREQ(t.ReadLine(line, 2), "ef");  // it filled max exactly: the line end is still ahead
+  EXPECT_EQ(t.GetCursor(), 6u);
+  EXPECT_STREQ(t.ReadLine(line, 200), "");
   EXPECT_STREQ(t.ReadLine(line, 200), "xy");
   EXPECT_STREQ(t.ReadLine(line, -5), "");
   EXPECT_EQ(t.ReadLine(nullptr, 5), nullptr);

@@ -174,7 +174,8 @@ TEST_F(GMediaObjectStreamTest, PlayOnceGivesTheDataThenSilenceThenStops) {
       EXPECT_EQ(FirstDifference(std::vector<int16_t>(out.begin(), out.begin() + c.data.size()), c.data), -1);
       EXPECT_TRUE(std::all_of(out.begin() + c.data.size(), out.end(), [](int16_t v) { return v == 0; }));
       EXPECT_EQ(sound.IsPlaying(h), 0);
-      EXPECT_EQ(Stream(h)->GetAfterEndCount(), 0);
+      // The stopping request counts as the first after the rewind.
+      EXPECT_EQ(Stream(h)->GetAfterEndCount(), 1);
       EXPECT_EQ(sound.GetPositionMs(h), 0u);
     }
     sound.Release(h);
@@ -453,6 +454,32 @@ TEST_F(GMediaObjectStreamTest, StreamsFromTheSoundPack) {
   const std::vector<int16_t> out = Run(h, ref.size() / 2 + 2000);
   EXPECT_EQ(FirstDifference(std::vector<int16_t>(out.begin(), out.begin() + ref.size()), ref), -1);
   EXPECT_TRUE(std::all_of(out.begin() + ref.size(), out.end(), [](int16_t v) { return v == 0; }));
+}
+
+// Resumed before any play filled it: the ring plays what it holds (silence)
+// and a tick refills it without waiting for a decode that never comes.
+TEST_F(GMediaObjectStreamTest, AStreamResumedBeforeItsFirstPlayRefillsSilence) {
+  Start();
+  const std::string ogg = EncodeOgg(Music(50000, 2, 44100, 12), 2, 44100);
+  const std::vector<int16_t> ref = ReferenceDecode(ogg);
+  for (const std::string& file : {ogg, Kvb(ogg, static_cast<uint32_t>(ref.size() * 2))}) {
+    const GSoundHandle h = Open(Put("r.ogg", file));
+    sound.Resume(h, 0);
+    EXPECT_EQ(sound.IsPlaying(h), 1);
+    const std::vector<int16_t> out = Run(h, 3 * kChunkFrames, 1000);
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](int16_t v) { return v == 0; }));
+    EXPECT_EQ(sound.IsPlaying(h), 1);
+    // A play afterwards fills the ring from the beginning of the music.
+    sound.Play(h);
+    plat::SoundBuffer* b = Stream(h)->Buffer(0);
+    void* p = nullptr;
+    uint32_t n = 0;
+    ASSERT_EQ(b->Lock(0, 0, &p, &n, nullptr, nullptr, plat::kSoundLockEntireBuffer), plat::SoundResult::Ok);
+    const std::vector<int16_t> ring(static_cast<const int16_t*>(p), static_cast<const int16_t*>(p) + 40000);
+    b->Unlock(p, 0, nullptr, 0);
+    EXPECT_EQ(FirstDifference(ring, std::vector<int16_t>(ref.begin(), ref.begin() + 40000)), -1);
+    sound.Release(h);
+  }
 }
 
 }  // namespace

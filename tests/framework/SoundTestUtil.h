@@ -4,8 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <vorbis/vorbisenc.h>
-#include <vorbis/vorbisfile.h>
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +19,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/SoundDevice.h"
 #include "support/TempDir.h"
+#include "support/VorbisCodec.h"
 
 namespace sound_test {
 
@@ -76,61 +75,12 @@ inline std::vector<int16_t> Music(size_t frames, unsigned channels, unsigned rat
 // An Ogg Vorbis encode of interleaved 16-bit samples.
 inline std::string EncodeOgg(const std::vector<int16_t>& samples, unsigned channels, unsigned rate,
                              float quality = 0.2f, int serial = 1234) {
-  vorbis_info vi;
-  vorbis_info_init(&vi);
-  EXPECT_EQ(vorbis_encode_init_vbr(&vi, static_cast<long>(channels), static_cast<long>(rate), quality), 0);
-  vorbis_comment vc;
-  vorbis_comment_init(&vc);
-  vorbis_dsp_state vd;
-  vorbis_block vb;
-  vorbis_analysis_init(&vd, &vi);
-  vorbis_block_init(&vd, &vb);
-  ogg_stream_state os;
-  ogg_stream_init(&os, serial);
-  ogg_packet h1, h2, h3;
-  vorbis_analysis_headerout(&vd, &vc, &h1, &h2, &h3);
-  ogg_stream_packetin(&os, &h1);
-  ogg_stream_packetin(&os, &h2);
-  ogg_stream_packetin(&os, &h3);
-  std::string out;
-  ogg_page og;
-  auto take = [&](ogg_page& p) {
-    out.append(reinterpret_cast<const char*>(p.header), static_cast<size_t>(p.header_len));
-    out.append(reinterpret_cast<const char*>(p.body), static_cast<size_t>(p.body_len));
-  };
-  while (ogg_stream_flush(&os, &og)) take(og);
-  const size_t frames = samples.size() / channels;
-  size_t done = 0;
-  bool eos = false;
-  while (!eos) {
-    const size_t n = std::min<size_t>(1024, frames - done);
-    if (n == 0) {
-      vorbis_analysis_wrote(&vd, 0);
-    } else {
-      float** buf = vorbis_analysis_buffer(&vd, static_cast<int>(n));
-      for (size_t i = 0; i < n; ++i)
-        for (unsigned c = 0; c < channels; ++c) buf[c][i] = samples[(done + i) * channels + c] / 32768.0f;
-      vorbis_analysis_wrote(&vd, static_cast<int>(n));
-      done += n;
-    }
-    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-      vorbis_analysis(&vb, nullptr);
-      vorbis_bitrate_addblock(&vb);
-      ogg_packet op;
-      while (vorbis_bitrate_flushpacket(&vd, &op)) {
-        ogg_stream_packetin(&os, &op);
-        while (ogg_stream_pageout(&os, &og)) {
-          take(og);
-          if (ogg_page_eos(&og)) eos = true;
-        }
-      }
-    }
-  }
-  ogg_stream_clear(&os);
-  vorbis_block_clear(&vb);
-  vorbis_dsp_clear(&vd);
-  vorbis_comment_clear(&vc);
-  vorbis_info_clear(&vi);
+  const std::string out = testing_support::EncodeVorbis(
+      channels, rate, samples.size() / channels, quality, serial, [&](float** buf, size_t first, size_t n) {
+        for (size_t i = 0; i < n; ++i)
+          for (unsigned c = 0; c < channels; ++c) buf[c][i] = samples[(first + i) * channels + c] / 32768.0f;
+      });
+  EXPECT_FALSE(out.empty());
   return out;
 }
 
@@ -138,31 +88,18 @@ inline std::string Kvb(const std::string& ogg, uint32_t pcmBytes) { return std::
 
 // libvorbisfile's decode with the game's sample conversion.
 inline std::vector<int16_t> ReferenceDecode(const std::string& ogg, int* channels = nullptr, long* rate = nullptr) {
-  struct Source {
-    const std::string* bytes;
-    size_t pos;
-  } src{&ogg, 0};
-  ov_callbacks cb{};
-  cb.read_func = [](void* p, size_t size, size_t n, void* d) -> size_t {
-    auto* s = static_cast<Source*>(d);
-    size_t want = std::min(size * n, s->bytes->size() - s->pos);
-    std::memcpy(p, s->bytes->data() + s->pos, want);
-    s->pos += want;
-    return want / size;
-  };
-  OggVorbis_File vf;
+  testing_support::MemoryVorbisFile file(ogg);
   std::vector<int16_t> out;
-  if (ov_open_callbacks(&src, &vf, nullptr, 0, cb) != 0) return out;
-  const vorbis_info* vi = ov_info(&vf, -1);
+  if (!file.IsOpen()) return out;
+  const vorbis_info* vi = ov_info(file.get(), -1);
   if (channels) *channels = vi->channels;
   if (rate) *rate = vi->rate;
   float** pcm;
   int section;
   long n;
-  while ((n = ov_read_float(&vf, &pcm, 1024, &section)) > 0)
+  while ((n = ov_read_float(file.get(), &pcm, 1024, &section)) > 0)
     for (long i = 0; i < n; ++i)
       for (int c = 0; c < vi->channels; ++c) out.push_back(GMediaObjectBase::ConvertSample(pcm[c][i]));
-  ov_clear(&vf);
   return out;
 }
 
