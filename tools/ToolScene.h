@@ -1,5 +1,6 @@
-// What the picture tools share: layers of the layer table showing a texture,
-// textures of the texture cache made from pixels, and two sample skies.
+// Layers of the layer table showing a texture, textures of the texture cache
+// made from pixels, and two sample skies: what the picture tools draw with,
+// and what the graphics tests build their layers and textures on.
 #pragma once
 
 #include <cmath>
