@@ -196,12 +196,13 @@ void MOSysAnime::Stop(int32_t slot) {
     if (l->texture == s.texture) {
       g_layerControl.FreeLayer(s.layerId);
       g_textureControl.Release(s.texture);
-    } else if (l->texture) {
-      // Another user has taken the id since: its layer stays, the sheet goes back.
+    } else if (l->texture || l->group != kGroupAnimation) {
+      // Another user has taken the id since (what its layer holds is its
+      // own): its layer stays, the sheet goes back.
       g_textureControl.Release(s.texture);
     }
-    // A layer left without a picture was freed with its group, which gave
-    // the sheet back already.
+    // A layer of the group left without a picture was freed with its group,
+    // which gave the sheet back already.
   }
   s.texture = MOTextureHandle{};
   s.active = 0;

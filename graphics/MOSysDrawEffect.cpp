@@ -193,6 +193,18 @@ void SubmitMask(int id, float x, float y, uint32_t w, uint32_t h, int32_t delay,
   g_layerControl.SetLayer(&m);
 }
 
+// A grid of columns x rows mask tiles over the canvas, id 100 + columns x row
+// + column, submitted row by row from the top, left to right; the delay of
+// each tile is delay(row, column).
+template <typename Delay>
+void SubmitTiles(int columns, int rows, Delay delay) {
+  const uint32_t w = static_cast<uint32_t>(kCanvasWidth) / columns, h = static_cast<uint32_t>(kCanvasHeight) / rows;
+  for (int row = 0; row < rows; ++row)
+    for (int col = 0; col < columns; ++col)
+      SubmitMask(kLayerMaskFirst + columns * row + col, static_cast<float>(w * col), static_cast<float>(h * row), w,
+                 h, delay(row, col));
+}
+
 // The old scene slides away by (dx, dy) while fading.
 void Slide(int32_t ms, float dx, float dy) {
   g_layerControl.MoveGroup(kGroupOutgoing, static_cast<uint32_t>(ms), dx, dy);
@@ -713,34 +725,26 @@ void MOSysDrawEffect::MaskTransition(int32_t ms) {
 
 void MOSysDrawEffect::TransTilesRandomLarge(int32_t ms) {
   const int32_t step = ms / 64;
-  for (int row = 0; row < 8; ++row)
-    for (int col = 0; col < 8; ++col)
-      SubmitMask(kLayerMaskFirst + 8 * row + col, 128.0f * col, 96.0f * row, 128, 96, step * (plat::Random() % 64));
+  SubmitTiles(8, 8, [step](int, int) { return step * (plat::Random() % 64); });
   MaskTransition(ms);
 }
 
 void MOSysDrawEffect::TransTilesRandom(int32_t ms) {
   const int32_t step = ms / 256;
-  for (int row = 0; row < 16; ++row)
-    for (int col = 0; col < 16; ++col)
-      SubmitMask(kLayerMaskFirst + 16 * row + col, 64.0f * col, 48.0f * row, 64, 48, step * (plat::Random() % 256));
+  SubmitTiles(16, 16, [step](int, int) { return step * (plat::Random() % 256); });
   MaskTransition(ms);
 }
 
 void MOSysDrawEffect::TransTilesRaster(int32_t ms) {
   const int32_t step = ms / 256;
-  for (int row = 0; row < 16; ++row)
-    for (int col = 0; col < 16; ++col)
-      SubmitMask(kLayerMaskFirst + 16 * row + col, 64.0f * col, 48.0f * row, 64, 48, step * (16 * row + col));
+  SubmitTiles(16, 16, [step](int row, int col) { return step * (16 * row + col); });
   MaskTransition(ms);
 }
 
 void MOSysDrawEffect::TransTilesSpiral(int32_t ms) {
   static const Spiral spiral;
   const int32_t step = ms / 256;
-  for (int row = 0; row < 16; ++row)
-    for (int col = 0; col < 16; ++col)
-      SubmitMask(kLayerMaskFirst + 16 * row + col, 64.0f * col, 48.0f * row, 64, 48, step * spiral.order[row][col]);
+  SubmitTiles(16, 16, [step](int row, int col) { return step * spiral.order[row][col]; });
   MaskTransition(ms);
 }
 

@@ -1,43 +1,40 @@
-// Composes pictures into one frame with the graphics device and writes it as
-// a PNG: gfxframe OUT.png [-s WIDTHxHEIGHT] PICTURE[@X,Y[,ALPHA[,SCALE]]]...
-// Pictures are drawn in order over black, each at its own size (times SCALE)
-// with its top-left corner at (X, Y) and vertex alpha ALPHA (0 to 255), as
-// the layer table places layers.
+// Composes pictures into one frame with the game's device and layer table and
+// writes it as a PNG: gfxframe OUT.png [-s WIDTHxHEIGHT] PICTURE[@X,Y[,ALPHA[,SCALE]]]...
+// Pictures are drawn in order over the black base layer, each a layer of its
+// own size (times SCALE) with its top-left corner at (X, Y) and colour alpha
+// ALPHA (0 to 255).
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
 
-#include "platform/GfxDevice.h"
+#include "graphics/MO2DLayerControl.h"
+#include "graphics/MOGraSystem.h"
+#include "graphics/MOLayerGroup.h"
+#include "graphics/MOLayerId.h"
+#include "graphics/MOTextureControl.h"
+#include "platform/PictureFile.h"
+#include "tools/ToolScene.h"
 
 using namespace plat::gfx;
 
 namespace {
+
+// The pictures' layers: above the masks and the outgoing band, so that no
+// stencil rule applies to them.
+constexpr int kFirstPictureLayer = 1500;
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "gfxframe: %s\n", message.c_str());
   return 1;
 }
 
-void GameStates(Device& d) {
-  d.SetRenderState(RenderState::AlphaTestEnable, 1u);
-  d.SetRenderState(RenderState::AlphaFunc, Compare::Greater);
-  d.SetRenderState(RenderState::AlphaRef, 0u);
-  d.SetRenderState(RenderState::CullMode, Cull::None);
-  d.SetTextureStageState(0, TextureStageState::ColorOp, TextureOp::Modulate);
-  d.SetTextureStageState(0, TextureStageState::AlphaOp, TextureOp::Modulate);
-  d.SetRenderState(RenderState::AlphaBlendEnable, 1u);
-  d.SetRenderState(RenderState::SrcBlend, Blend::SrcAlpha);
-  d.SetRenderState(RenderState::DestBlend, Blend::InvSrcAlpha);
-  d.SetSamplerState(0, SamplerState::MagFilter, Filter::Linear);
-  d.SetSamplerState(0, SamplerState::MinFilter, Filter::Linear);
-}
-
-void Quad(Device& d, float x, float y, float w, float h, uint32_t color) {
-  float l = x - 0.5f, t = y - 0.5f;
-  Vertex v[4] = {{l, t, 0, 1, color, 0, 0}, {l + w, t, 0, 1, color, 1, 0},
-                 {l + w, t + h, 0, 1, color, 1, 1}, {l, t + h, 0, 1, color, 0, 1}};
-  d.DrawTriangleFan(2, v);
+// A texture of the cache holding the picture of a file.
+MOTextureHandle LoadPicture(const std::string& path, std::string* error) {
+  Picture picture;
+  if (ReadPictureFile(path.c_str(), &picture, error) != Result::Ok) return {};
+  const MOTextureHandle texture = tools::MakeTexture(picture.width, picture.height, picture.pixels);
+  if (!texture) *error = "no texture of that size";
+  return texture;
 }
 
 }  // namespace
@@ -54,18 +51,18 @@ int main(int argc, char** argv) {
       return Fail(std::string("bad size ") + argv[3]);
     first = 4;
   }
-  PresentParams params;
-  params.backBufferWidth = width;
-  params.backBufferHeight = height;
-  params.autoDepthStencil = true;
-  params.depthStencilFormat = Format::D24S8;
-  std::unique_ptr<Device> device;
-  Result r = Adapter().CreateDevice(DeviceType::Reference, kCreateSoftwareVertexProcessing, params, &device);
-  if (r != Result::Ok) return Fail(std::string("no device: ") + ResultName(r));
-  GameStates(*device);
-  device->BeginScene();
-  device->SetTexture(0, nullptr);
-  Quad(*device, 0, 0, float(width), float(height), 0xFF000000u);
+  if (argc - first > kLayerCount - kFirstPictureLayer) return Fail("too many pictures");
+
+  // The game's device, its back buffer then set to the size asked for.
+  g_graSystem.Create(nullptr, 0, 1024, 768);
+  g_graSystem.GetPresentParams()->backBufferWidth = width;
+  g_graSystem.GetPresentParams()->backBufferHeight = height;
+  if (Result r = g_graSystem.ResetDevice(); r != Result::Ok)
+    return Fail("no back buffer of " + std::to_string(width) + "x" + std::to_string(height) + ": " + ResultName(r));
+
+  MOLayer black = tools::Layer(kLayerBlackBase, kGroupBase, 0, 0, width, height, {});
+  black.color[0] = black.color[1] = black.color[2] = 0;
+  g_layerControl.SetLayer(&black);
   for (int i = first; i < argc; ++i) {
     std::string arg = argv[i], path = arg;
     float x = 0, y = 0, scale = 1;
@@ -75,16 +72,23 @@ int main(int argc, char** argv) {
       if (std::sscanf(arg.c_str() + at + 1, "%f,%f,%u,%f", &x, &y, &alpha, &scale) < 2 || alpha > 255)
         return Fail("bad placement in " + arg);
     }
-    Texture* tex = nullptr;
-    r = device->CreateTextureFromFile(path.c_str(), &tex);
-    if (r != Result::Ok) return Fail(path + ": " + ResultName(r));
-    device->SetTexture(0, tex);
-    Quad(*device, x, y, float(tex->Width()) * scale, float(tex->Height()) * scale, alpha << 24 | 0xFFFFFFu);
-    device->SetTexture(0, nullptr);
-    tex->Release();
+    std::string error;
+    const MOTextureHandle texture = LoadPicture(path, &error);
+    const Texture* t = g_textureControl.GetTexture(texture);
+    if (!t) return Fail(path + ": " + error);
+    MOLayer l = tools::Layer(kFirstPictureLayer + i - first, kGroupScene, x, y, t->Width(), t->Height(), texture);
+    l.scale = scale;
+    l.color[3] = static_cast<float>(alpha);
+    g_layerControl.SetLayer(&l);
   }
-  device->EndScene();
-  r = device->SaveBackBufferToPng(argv[1]);
+
+  g_graSystem.BeginFrame();
+  g_layerControl.UpdateAndDraw();
+  g_graSystem.EndFrame();
+  const Result r = g_graSystem.GetDevice()->SaveBackBufferToPng(argv[1]);
+  g_layerControl.FreeAllLayers();
+  g_textureControl.ReleaseAll();
+  g_graSystem.Release();
   if (r != Result::Ok) return Fail(std::string(argv[1]) + ": " + ResultName(r));
   return 0;
 }

@@ -21,47 +21,28 @@
 #include "graphics/MOGraSystem.h"
 #include "graphics/MOLayerFlag.h"
 #include "graphics/MOLayerGroup.h"
+#include "graphics/MOSysDrawEffect.h"
 #include "graphics/MOTextureControl.h"
 #include "platform/Clock.h"
 #include "platform/GfxPresent.h"
 #include "platform/Headless.h"
+#include "tools/ToolScene.h"
 
 using namespace plat::gfx;
+using tools::Layer;
+using tools::Rgb;
+using tools::Submit;
+using tools::NewSky;
+using tools::OldSky;
 
 namespace {
 
 constexpr uint32_t kTransitionMs = 1000;
 
 MOTextureHandle Picture(uint32_t w, uint32_t h, uint32_t (*texel)(uint32_t x, uint32_t y)) {
-  MOTextureHandle t = g_textureControl.CreateBlankTexture(nullptr, w, h);
-  Texture* tex = g_textureControl.GetTexture(t);
-  LockedRect r;
-  if (!tex || tex->Lock(&r) != Result::Ok) return t;
-  auto* px = static_cast<uint32_t*>(r.bits);
-  for (uint32_t y = 0; y < h; ++y)
-    for (uint32_t x = 0; x < w; ++x) px[y * w + x] = texel(x, y);
-  tex->Unlock();
-  return t;
+  return tools::MakeTexture(w, h, tools::Pixels(w, h, texel));
 }
 
-uint32_t Rgb(double r, double g, double b) {
-  auto c = [](double v) { return uint32_t(v < 0 ? 0 : v > 255 ? 255 : v); };
-  return 0xFF000000u | c(r) << 16 | c(g) << 8 | c(b);
-}
-
-// A dusk sky over hills, and a blue morning with a grid of windows.
-uint32_t OldSky(uint32_t x, uint32_t y) {
-  const double hill = 520 + 60 * std::sin(x / 90.0) + 25 * std::sin(x / 23.0);
-  if (y > hill) return Rgb(40 + y / 20.0, 60 + (x % 64) / 4.0, 30);
-  return Rgb(250 - y / 4.0, 120 + y / 6.0, 90 + y / 3.0);
-}
-uint32_t NewSky(uint32_t x, uint32_t y) {
-  if (y > 430 && (x / 40) % 3 != 0) {
-    const bool window = (x % 40) > 8 && (x % 40) < 30 && (y % 50) > 10 && (y % 50) < 35;
-    return window ? Rgb(250, 230, 150) : Rgb(70, 80, 100 + (x / 40) % 3 * 20);
-  }
-  return Rgb(120 + y / 5.0, 170 + y / 6.0, 250);
-}
 // A figure: opaque inside an ellipse with a soft edge, clear outside.
 uint32_t Figure(uint32_t x, uint32_t y) {
   const double dx = (x - 200.0) / 170.0, dy = (y - 380.0) / 320.0, r = std::sqrt(dx * dx + dy * dy);
@@ -83,26 +64,6 @@ uint32_t Glyph(uint32_t x, uint32_t y) {
   return on ? 0xFFFFFFFFu : 0x00FFFFFFu;
 }
 uint32_t Wall(uint32_t x, uint32_t y) { return ((x / 16 + y / 16) % 2) ? Rgb(90, 60, 40) : Rgb(120, 85, 55); }
-
-MOLayer Layer(int id, int32_t group, float x, float y, uint32_t w, uint32_t h, MOTextureHandle tex) {
-  MOLayer l;
-  l.id = id;
-  l.group = group;
-  l.visible = 1;
-  l.x = x;
-  l.y = y;
-  l.width = w;
-  l.height = h;
-  l.sourceWidth = w;
-  l.sourceHeight = h;
-  l.alpha = 1;
-  l.zoomNow = 1;
-  l.color[0] = l.color[1] = l.color[2] = l.color[3] = 255;
-  l.texture = tex;
-  return l;
-}
-
-void Submit(MOLayer l) { g_layerControl.SetLayer(&l); }
 
 struct Pictures {
   MOTextureHandle oldSky, newSky, figure, window, glyphs, wall;
@@ -134,15 +95,7 @@ void StartScene(const Pictures& p) {
   // The old scene in the outgoing band.
   Submit(Layer(kLayerOldBackground, kGroupOutgoing, 0, 0, 1024, 768, p.oldSky));
   // The wipe: 32 strips turning visible one after another.
-  for (int b = 0; b < 32; ++b) {
-    MOLayer mask = Layer(kLayerMaskFirst + b, kGroupMasks, float(32 * b), 0, 32, 768, {});
-    mask.visible = 0;
-    mask.flags = kLayerDelayedStart;
-    mask.delay = uint32_t(b) * (kTransitionMs / 32);
-    Submit(mask);
-  }
-  g_layerControl.FadeOutGroupDelayed(kGroupOutgoing, kTransitionMs, 0);
-  g_layerControl.FadeInGroup(kGroupScene, 10);
+  g_sysDrawEffect.TransWipeLeftToRight(kTransitionMs);
   // The message window and its text, fading in.
   MOLayer window = Layer(kLayerMessageWindow, kGroupMessageWindow, 0, 547, 1024, 200, p.window);
   window.color[3] = 192;

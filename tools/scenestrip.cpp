@@ -27,6 +27,7 @@
 #include "graphics/MODefaultGraphicsHost.h"
 #include "graphics/MOGraSystem.h"
 #include "graphics/MOLayerGroup.h"
+#include "graphics/MOLayerId.h"
 #include "graphics/MOOtherEffect.h"
 #include "graphics/MOSysAnime.h"
 #include "graphics/MOSysDrawEffect.h"
@@ -35,28 +36,15 @@
 #include "platform/GfxPresent.h"
 #include "platform/PictureFile.h"
 #include "platform/Random.h"
+#include "tools/ToolScene.h"
 
 using namespace plat::gfx;
+using tools::NewSky;
+using tools::OldSky;
+using tools::Rgb;
 
 namespace {
 
-uint32_t Rgb(double r, double g, double b) {
-  auto c = [](double v) { return uint32_t(v < 0 ? 0 : v > 255 ? 255 : v); };
-  return 0xFF000000u | c(r) << 16 | c(g) << 8 | c(b);
-}
-
-uint32_t OldSky(uint32_t x, uint32_t y) {
-  const double hill = 520 + 60 * std::sin(x / 90.0) + 25 * std::sin(x / 23.0);
-  if (y > hill) return Rgb(40 + y / 20.0, 60 + (x % 64) / 4.0, 30);
-  return Rgb(250 - y / 4.0, 120 + y / 6.0, 90 + y / 3.0);
-}
-uint32_t NewSky(uint32_t x, uint32_t y) {
-  if (y > 430 && (x / 40) % 3 != 0) {
-    const bool window = (x % 40) > 8 && (x % 40) < 30 && (y % 50) > 10 && (y % 50) < 35;
-    return window ? Rgb(250, 230, 150) : Rgb(70, 80, 100 + (x / 40) % 3 * 20);
-  }
-  return Rgb(120 + y / 5.0, 170 + y / 6.0, 250);
-}
 uint32_t Figure(uint32_t x, uint32_t y, double hue) {
   const double dx = (x - 150.0) / 140.0, dy = (y - 330.0) / 300.0;
   if (dx * dx + dy * dy > 1) return 0;
@@ -70,9 +58,7 @@ uint32_t Disc(uint32_t x, uint32_t y) {
 
 bool WritePicture(const std::filesystem::path& cg, const char* name, uint32_t w, uint32_t h,
                   const std::function<uint32_t(uint32_t, uint32_t)>& texel) {
-  std::vector<uint32_t> px(size_t(w) * h);
-  for (uint32_t y = 0; y < h; ++y)
-    for (uint32_t x = 0; x < w; ++x) px[size_t(y) * w + x] = texel(x, y);
+  const std::vector<uint32_t> px = tools::Pixels(w, h, texel);
   std::vector<uint8_t> png;
   if (EncodePng(px.data(), w, h, int(w * 4), true, &png) != Result::Ok) return false;
   std::ofstream out(cg / (std::string(name) + ".png"), std::ios::binary);
@@ -135,13 +121,9 @@ int main(int argc, char** argv) {
     g_layerControl.UpdateAndDraw();
     g_graSystem.EndFrame();
   };
-  MOLayer black;
-  black.id = 500;
-  black.group = kGroupBase;
-  black.visible = 1;
-  black.width = 1024, black.height = 768;
-  black.color[3] = 255;
-  g_layerControl.SetLayer(&black);
+  MOLayer black = tools::Layer(kLayerBlackBase, kGroupBase, 0, 0, 1024, 768, {});
+  black.color[0] = black.color[1] = black.color[2] = 0;
+  tools::Submit(black);
   frame();
 
   // The old scene, shown; then the new one prepared.

@@ -16,43 +16,19 @@
 #include <vector>
 
 #include "FrameScenes.h"
-#include "graphics/MO2DLayerControl.h"
-#include "graphics/MOGraSystem.h"
-#include "graphics/MOLayerFlag.h"
-#include "graphics/MOLayerGroup.h"
-#include "graphics/MOTextureControl.h"
+#include "graphics/GraphicsTestSupport.h"
 
 namespace {
 
 using namespace plat::gfx;
 using namespace benchframes;
 
-MOTextureHandle Picture(uint32_t w, uint32_t h, const std::vector<uint32_t>& px) {
-  MOTextureHandle t = g_textureControl.CreateBlankTexture(nullptr, w, h);
-  Texture* tex = g_textureControl.GetTexture(t);
-  LockedRect r;
-  tex->Lock(&r);
-  std::memcpy(r.bits, px.data(), px.size() * 4);
-  tex->Unlock();
-  return t;
-}
+using gfxtest::MakeTexture;
 
+// A layer of the test helpers with colour alpha `alpha`.
 MOLayer Layer(int id, int32_t group, float x, float y, uint32_t w, uint32_t h, MOTextureHandle tex, float alpha = 255) {
-  MOLayer l;
-  l.id = id;
-  l.group = group;
-  l.visible = 1;
-  l.x = x;
-  l.y = y;
-  l.width = w;
-  l.height = h;
-  l.sourceWidth = w;
-  l.sourceHeight = h;
-  l.alpha = 1;
-  l.zoomNow = 1;
-  l.color[0] = l.color[1] = l.color[2] = 255;
+  MOLayer l = gfxtest::MakeLayer(id, x, y, w, h, tex, group);
   l.color[3] = alpha;
-  l.texture = tex;
   return l;
 }
 
@@ -65,8 +41,8 @@ class LayerScene {
     g_graSystem.GetPresentParams()->backBufferWidth = 1024;
     g_graSystem.ResetDevice();
     const Pictures& p = Pics();
-    MOTextureHandle bg = Picture(kW, kH, p.background), ch = Picture(400, 700, p.character),
-                    win = Picture(1024, 200, p.window), gl = Picture(512, 512, p.glyphs);
+    MOTextureHandle bg = MakeTexture(kW, kH, p.background), ch = MakeTexture(400, 700, p.character),
+                    win = MakeTexture(1024, 200, p.window), gl = MakeTexture(512, 512, p.glyphs);
     Submit(Layer(kLayerBlackBase, kGroupBase, 0, 0, kW, kH, {}));
     Submit(Layer(kLayerBackground, kGroupScene, 0, 0, kW, kH, bg));
     const int slots[3] = {0, 2, 4};
@@ -99,12 +75,8 @@ class LayerScene {
       Submit(copy);
     }
   }
-  ~LayerScene() {
-    g_layerControl.ResetForTests();
-    g_textureControl.ResetForTests();
-    g_graSystem.ResetForTests();
-  }
-  static void Submit(MOLayer l) { g_layerControl.SetLayer(&l); }
+  ~LayerScene() { gfxtest::ResetGraphics(); }
+  static void Submit(const MOLayer& l) { gfxtest::Submit(l); }
   static void Frame() {
     g_graSystem.BeginFrame();
     g_layerControl.UpdateAndDraw();

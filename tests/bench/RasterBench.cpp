@@ -13,9 +13,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/GfxDevice.h"
-
 #include "FrameScenes.h"
+#include "platform/GfxTestSupport.h"
 
 namespace {
 
@@ -27,38 +26,13 @@ using namespace benchframes;
 struct Scene {
   std::unique_ptr<Device> device;
   Texture *background = nullptr, *character = nullptr, *window = nullptr, *glyphs = nullptr;
-  explicit Scene(int threads) {
-    PresentParams p;
-    p.backBufferWidth = kW;
-    p.backBufferHeight = kH;
-    p.autoDepthStencil = true;
-    p.depthStencilFormat = Format::D24S8;
-    p.lockableBackBuffer = true;
-    Adapter().CreateDevice(DeviceType::Reference, kCreateSoftwareVertexProcessing | kCreateMultithreaded, p, &device);
+  explicit Scene(int threads) : device(gfxtest::MakeDevice(kW, kH)) {
     device->SetRasterThreads(threads);
-    Device& d = *device;
-    d.SetRenderState(RenderState::AlphaTestEnable, 1u);
-    d.SetRenderState(RenderState::AlphaFunc, Compare::Greater);
-    d.SetRenderState(RenderState::AlphaRef, 0u);
-    d.SetRenderState(RenderState::CullMode, Cull::None);
-    d.SetTextureStageState(0, TextureStageState::ColorOp, TextureOp::Modulate);
-    d.SetTextureStageState(0, TextureStageState::AlphaOp, TextureOp::Modulate);
-    d.SetRenderState(RenderState::AlphaBlendEnable, 1u);
-    d.SetRenderState(RenderState::SrcBlend, Blend::SrcAlpha);
-    d.SetRenderState(RenderState::DestBlend, Blend::InvSrcAlpha);
-    d.SetSamplerState(0, SamplerState::MagFilter, Filter::Linear);
-    d.SetSamplerState(0, SamplerState::MinFilter, Filter::Linear);
     const Pictures& pics = Pics();
-    auto make = [](uint32_t w, uint32_t h, const std::vector<uint32_t>& px) {
-      std::vector<uint32_t> copy = px;
-      Texture* t = nullptr;
-      Texture::Adopt(w, h, Format::A8R8G8B8, std::move(copy), &t);
-      return t;
-    };
-    background = make(kW, kH, pics.background);
-    character = make(400, 700, pics.character);
-    window = make(1024, 200, pics.window);
-    glyphs = make(512, 512, pics.glyphs);
+    background = gfxtest::MakeTexture(kW, kH, pics.background);
+    character = gfxtest::MakeTexture(400, 700, pics.character);
+    window = gfxtest::MakeTexture(1024, 200, pics.window);
+    glyphs = gfxtest::MakeTexture(512, 512, pics.glyphs);
   }
   ~Scene() {
     for (Texture* t : {background, character, window, glyphs}) t->Release();
@@ -72,12 +46,10 @@ struct Scene {
       sw = tw;
       sh = th;
     }
-    float u0 = tex ? sx / tw : 0, v0 = tex ? sy / th : 0, u1 = tex ? sw / tw + u0 : 0, v1 = tex ? sh / th + v0 : 0;
-    float l = x - 0.5f, t = y - 0.5f;
-    Vertex v[4] = {{l, t, 0, 1, color, u0, v0}, {l + w, t, 0, 1, color, u1, v0},
-                   {l + w, t + h, 0, 1, color, u1, v1}, {l, t + h, 0, 1, color, u0, v1}};
+    const float u0 = tex ? sx / tw : 0, v0 = tex ? sy / th : 0, u1 = tex ? sw / tw + u0 : 0, v1 = tex ? sh / th + v0 : 0;
+    const gfxtest::Quad q = gfxtest::LayerQuad(x, y, w, h, color, u0, v0, u1, v1);
     device->SetTexture(0, tex);
-    device->DrawTriangleFan(2, v);
+    device->DrawTriangleFan(2, q.v);
   }
 
   void Typical() {

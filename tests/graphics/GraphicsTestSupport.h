@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -23,6 +22,7 @@
 #include "platform/GfxPresent.h"
 #include "platform/MessageBox.h"
 #include "platform/Random.h"
+#include "tools/ToolScene.h"
 
 namespace gfxtest {
 
@@ -109,14 +109,8 @@ class GraphicsTest : public ::testing::Test {
 
 // A texture of the cache holding the given pixels (A8R8G8B8, rows of w).
 inline MOTextureHandle MakeTexture(uint32_t w, uint32_t h, const std::vector<uint32_t>& pixels) {
-  MOTextureHandle handle = g_textureControl.CreateBlankTexture(nullptr, w, h);
-  Texture* t = g_textureControl.GetTexture(handle);
-  EXPECT_NE(t, nullptr);
-  if (!t) return handle;
-  LockedRect r;
-  EXPECT_EQ(t->Lock(&r), Result::Ok);
-  std::memcpy(r.bits, pixels.data(), pixels.size() * 4);
-  t->Unlock();
+  const MOTextureHandle handle = tools::MakeTexture(w, h, pixels);
+  EXPECT_NE(g_textureControl.GetTexture(handle), nullptr);
   return handle;
 }
 
@@ -127,21 +121,7 @@ inline MOTextureHandle SolidTexture(uint32_t w, uint32_t h, uint32_t argb) {
 // A visible, opaque white record of the texture's (or the given) size.
 inline MOLayer MakeLayer(int id, float x, float y, uint32_t w, uint32_t h, MOTextureHandle texture = {},
                          int32_t group = kGroupScene) {
-  MOLayer l;
-  l.id = id;
-  l.group = group;
-  l.visible = 1;
-  l.x = x;
-  l.y = y;
-  l.width = w;
-  l.height = h;
-  l.sourceWidth = w;
-  l.sourceHeight = h;
-  l.alpha = 1;
-  l.color[0] = l.color[1] = l.color[2] = l.color[3] = 255;
-  l.zoomNow = 1;
-  l.texture = texture;
-  return l;
+  return tools::Layer(id, group, x, y, w, h, texture);
 }
 
 inline MOLayer Submit(MOLayer l) {

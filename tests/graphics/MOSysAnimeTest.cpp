@@ -304,6 +304,17 @@ TEST_F(Animations, SheetsAreGivenBackOnceAndOnlyTheSlotsOwnLayerIsTouched) {
   Anime().Stop(0);
   EXPECT_EQ(Live(503).inUse, 1);
   EXPECT_EQ(g_textureControl.GetRefCount(mine), 1);
+
+  // A blur copy of the composer takes the id, and clearing the scene leaves
+  // the layer without a picture: the sheet still goes back.
+  WritePicture("bg", 1024, 768, kBlack);
+  Anime().Start("a", 0, 0, 64, 64, 0, 1, 1.0);
+  EXPECT_EQ(g_textureControl.GetRefCount(mine), 2);
+  MOBlurParams blurred;
+  g_sysDrawEffect.SetBackground("bg", false, &blurred);
+  g_sysDrawEffect.Clear();
+  Anime().Stop(0);
+  EXPECT_EQ(g_textureControl.GetRefCount(mine), 1);
 }
 
 TEST_F(Animations, TimingSurvivesTheClockWrapping) {
