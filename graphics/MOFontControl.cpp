@@ -242,26 +242,23 @@ int32_t MOFontControl::ParseInto(const char* text, uint16_t* codes, char* glyphs
                                                                                               : kTextResetStyle;
         break;
       case 'c':
-      case 's': {
-        uint32_t v = 0;
-        if (!ReadHex(s, i, 8, &v) || !room(3, 0)) {
-          done = true;
-          break;
-        }
-        codes[nc++] = mark == 'c' ? kTextColor : kTextShadowColor;
-        codes[nc++] = static_cast<uint16_t>(v >> 16);
-        codes[nc++] = static_cast<uint16_t>(v & 0xFFFF);
-        break;
-      }
+      case 's':
       case 'w':
       case 'h': {
+        // Colours: 8 digits in two words, high first; sizes: 2 digits in one.
+        const uint16_t code = mark == 'c'   ? kTextColor
+                              : mark == 's' ? kTextShadowColor
+                              : mark == 'w' ? kTextCharWidth
+                                            : kTextCharHeight;
+        const int words = TextCodeOperands(code);
         uint32_t v = 0;
-        if (!ReadHex(s, i, 2, &v) || !room(2, 0)) {
+        if (!ReadHex(s, i, words == 2 ? 8 : 2, &v) || !room(1 + words, 0)) {
           done = true;
           break;
         }
-        codes[nc++] = mark == 'w' ? kTextCharWidth : kTextCharHeight;
-        codes[nc++] = static_cast<uint16_t>(v);
+        codes[nc++] = code;
+        if (words == 2) codes[nc++] = static_cast<uint16_t>(v >> 16);
+        codes[nc++] = static_cast<uint16_t>(v & 0xFFFF);
         break;
       }
       case '[': {
