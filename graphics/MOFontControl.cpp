@@ -566,13 +566,16 @@ void MOFontControl::DrawRuby(Layout& L) {
   }
   const int32_t index = rubyDrawIndex_++;
 
-  // Over the first base glyph, on the next line when that glyph wraps.
+  // Over the first base glyph, on the next line when that glyph wraps. A
+  // base whose first glyph ends the drawing ends it here; an empty base (the
+  // ruby's code not followed by a glyph's) ends nothing.
   float rubyX = L.penX, rubyY = L.penY;
   int32_t baseLine = L.line;
+  const bool hasBase = L.next < kMaxTextCodes && IsGlyphCode(L.codes[L.next]);
   if (L.glyph < L.glyphCount) {
     const MOGlyphInfo& e = L.infos[L.glyph];
-    if (!L.Fits(e) && L.stopAtOverflow) {
-      L.stopped = true;  // the base ends the drawing
+    if (hasBase && !L.Fits(e) && L.stopAtOverflow) {
+      L.stopped = true;
       return;
     }
     if (!L.Fits(e) && !L.Hangs(e)) {
@@ -581,7 +584,7 @@ void MOFontControl::DrawRuby(Layout& L) {
       ++baseLine;
     }
   }
-  if (L.stopLine != 0 && baseLine == L.stopLine) {
+  if (hasBase && L.stopLine != 0 && baseLine == L.stopLine) {
     L.stopped = true;
     return;
   }

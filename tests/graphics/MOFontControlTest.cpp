@@ -215,6 +215,40 @@ TEST_F(Renderer, ARubyWhoseBaseEndsTheDrawingIsNotDrawn) {
   }
 }
 
+TEST_F(Renderer, ARubyWithoutABaseEndsNothing) {
+  // The glyph after the ruby starts the next line, where nothing stops it.
+  struct Case {
+    const char* label;
+    std::string text;
+    DrawArgs args;
+    size_t drawn;
+  };
+  DrawArgs overflow;
+  overflow.wrapWidth = 96;
+  overflow.stopAtOverflow = 1;
+  overflow.cursor = 1;
+  DrawArgs stopLine;
+  stopLine.stopLine = 1;
+  stopLine.cursor = 1;
+  const std::string ruby = "@[:" + kKa + "]@n" + kJi;
+  const std::vector<Case> cases = {
+      {"at the wrap width", Repeat(kKan, 3) + ruby, overflow, 4},
+      {"on the stop line", kKan + "@n" + ruby, stopLine, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    host.requests.clear();
+    MOTextStyle style = MessageStyle(0, 80, 0);
+    Draw(c.text, style, c.args);
+    EXPECT_EQ(GroupLayers(0).size(), c.drawn);
+    EXPECT_EQ(GroupLayers(1).size(), 2u);  // the ruby glyph and its shadow
+    EXPECT_EQ(g_fontControl.GetRubyDrawIndex(), 1);
+    EXPECT_EQ(host.requests.size(), 1u);  // the whole text was drawn
+    g_fontControl.ReleaseTextSlot(0);
+    g_fontControl.ReleaseTextSlot(1);
+  }
+}
+
 TEST_F(Renderer, ClipTopLeavesOutGlyphsAboveItButKeepsThePen) {
   MOTextStyle style = MessageStyle(0, 80, 0);
   DrawArgs a;
