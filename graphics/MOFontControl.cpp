@@ -242,26 +242,23 @@ int32_t MOFontControl::ParseInto(const char* text, uint16_t* codes, char* glyphs
                                                                                               : kTextResetStyle;
         break;
       case 'c':
-      case 's': {
-        uint32_t v = 0;
-        if (!ReadHex(s, i, 8, &v) || !room(3, 0)) {
-          done = true;
-          break;
-        }
-        codes[nc++] = mark == 'c' ? kTextColor : kTextShadowColor;
-        codes[nc++] = static_cast<uint16_t>(v >> 16);
-        codes[nc++] = static_cast<uint16_t>(v & 0xFFFF);
-        break;
-      }
+      case 's':
       case 'w':
       case 'h': {
+        // Colours: 8 digits in two words, high first; sizes: 2 digits in one.
+        const uint16_t code = mark == 'c'   ? kTextColor
+                              : mark == 's' ? kTextShadowColor
+                              : mark == 'w' ? kTextCharWidth
+                                            : kTextCharHeight;
+        const int words = TextCodeOperands(code);
         uint32_t v = 0;
-        if (!ReadHex(s, i, 2, &v) || !room(2, 0)) {
+        if (!ReadHex(s, i, words == 2 ? 8 : 2, &v) || !room(1 + words, 0)) {
           done = true;
           break;
         }
-        codes[nc++] = mark == 'w' ? kTextCharWidth : kTextCharHeight;
-        codes[nc++] = static_cast<uint16_t>(v);
+        codes[nc++] = code;
+        if (words == 2) codes[nc++] = static_cast<uint16_t>(v >> 16);
+        codes[nc++] = static_cast<uint16_t>(v & 0xFFFF);
         break;
       }
       case '[': {
@@ -569,13 +566,16 @@ void MOFontControl::DrawRuby(Layout& L) {
   }
   const int32_t index = rubyDrawIndex_++;
 
-  // Over the first base glyph, on the next line when that glyph wraps.
+  // Over the first base glyph, on the next line when that glyph wraps. A
+  // base whose first glyph ends the drawing ends it here; an empty base (the
+  // ruby's code not followed by a glyph's) ends nothing.
   float rubyX = L.penX, rubyY = L.penY;
   int32_t baseLine = L.line;
+  const bool hasBase = L.next < kMaxTextCodes && IsGlyphCode(L.codes[L.next]);
   if (L.glyph < L.glyphCount) {
     const MOGlyphInfo& e = L.infos[L.glyph];
-    if (!L.Fits(e) && L.stopAtOverflow) {
-      L.stopped = true;  // the base ends the drawing
+    if (hasBase && !L.Fits(e) && L.stopAtOverflow) {
+      L.stopped = true;
       return;
     }
     if (!L.Fits(e) && !L.Hangs(e)) {
@@ -584,7 +584,7 @@ void MOFontControl::DrawRuby(Layout& L) {
       ++baseLine;
     }
   }
-  if (L.stopLine != 0 && baseLine == L.stopLine) {
+  if (hasBase && L.stopLine != 0 && baseLine == L.stopLine) {
     L.stopped = true;
     return;
   }

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 enum MOTextCode : uint16_t {
-  kTextGlyph = 0x0000,        // the next character of the glyph string (any value below 0xFF01)
+  kTextGlyph = 0x0000,        // the next character of the glyph string (any value but the codes below)
   kTextNewLine = 0xFF01,
   kTextSpeakerEnd = 0xFF02,   // end of the speaker's name line
   kTextHalfLine = 0xFF03,     // new line, half the char height down
@@ -17,6 +17,11 @@ enum MOTextCode : uint16_t {
   kTextRuby = 0xFF09,         // the next ruby entry goes over the glyphs that follow
   kTextEnd = 0xFFFE,
 };
+
+// Whether a code stands for the next character of the glyph string.
+constexpr bool IsGlyphCode(uint16_t code) {
+  return !((code >= kTextNewLine && code <= kTextRuby) || code == kTextEnd);
+}
 
 // Operand words that follow a code.
 constexpr int TextCodeOperands(uint16_t code) {

@@ -6,39 +6,21 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
 
+#include "BenchMovies.h"
 #include "platform/Clock.h"
 #include "platform/MovieGraph.h"
 #include "platform/SoundDevice.h"
-#include "support/TempDir.h"
 
 namespace {
 
 using plat::MovieResult;
 
-constexpr int kFrames = 100;  // 4 s at 25 fps
-constexpr size_t kSoundPerFrame = 1764;
-
-// Makes the movies once: with and without MP2 sound.
-const testing_support::TempDir& Movies() {
-  static testing_support::TempDir dir;
-  static bool made = [] {
-    std::string video = "-f lavfi -i testsrc2=size=1024x768:rate=25:duration=4";
-    std::string codec = "-c:v mpeg1video -b:v 6M -maxrate 6M -bufsize 2M -g 12 -bf 2 -pix_fmt yuv420p";
-    std::string quiet = "ffmpeg -hide_banner -loglevel error -y ";
-    bool ok = std::system((quiet + video + " " + codec + " -an " + (dir / "video.mpg")).c_str()) == 0;
-    ok = ok && std::system((quiet + video + " -f lavfi -i sine=frequency=440:sample_rate=44100:duration=4 " + codec +
-                            " -c:a mp2 -b:a 192k " + (dir / "movie.mpg"))
-                               .c_str()) == 0;
-    return ok;
-  }();
-  (void)made;
-  return dir;
-}
+using benchmovies::kFrames;
+using benchmovies::kSoundPerFrame;
 
 // Counts frames and moves the clock (or pulls the sound) one frame on.
 class PacingPresenter : public plat::MoviePresenter {
@@ -94,7 +76,7 @@ class PacingPresenter : public plat::MoviePresenter {
 };
 
 void PlayMovie(benchmark::State& state, bool sound) {
-  const std::string path = Movies() / (sound ? "movie.mpg" : "video.mpg");
+  const std::string path = benchmovies::MoviePath(sound);
   plat::DriveClock(0);
   std::unique_ptr<plat::SoundDevice> device;
   plat::SoundDeviceOptions options;

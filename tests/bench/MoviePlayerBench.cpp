@@ -9,12 +9,12 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "BenchMovies.h"
 #include "graphics/GDShow.h"
 #include "graphics/MO2DLayerControl.h"
 #include "graphics/MOGraSystem.h"
@@ -24,30 +24,13 @@
 #include "platform/GfxPresent.h"
 #include "platform/MovieGraph.h"
 #include "platform/SoundDevice.h"
-#include "support/TempDir.h"
 
 namespace {
 
 using plat::MovieResult;
 
-constexpr int kFrames = 100;  // 4 s at 25 fps
-constexpr size_t kSoundPerFrame = 1764;
-
-const testing_support::TempDir& Movies() {
-  static testing_support::TempDir dir;
-  static bool made = [] {
-    std::string video = "-f lavfi -i testsrc2=size=1024x768:rate=25:duration=4";
-    std::string codec = "-c:v mpeg1video -b:v 6M -maxrate 6M -bufsize 2M -g 12 -bf 2 -pix_fmt yuv420p";
-    std::string quiet = "ffmpeg -hide_banner -loglevel error -y ";
-    bool ok = std::system((quiet + video + " " + codec + " -an " + (dir / "video.mpg")).c_str()) == 0;
-    ok = ok && std::system((quiet + video + " -f lavfi -i sine=frequency=440:sample_rate=44100:duration=4 " + codec +
-                            " -c:a mp2 -b:a 192k " + (dir / "movie.mpg"))
-                               .c_str()) == 0;
-    return ok;
-  }();
-  (void)made;
-  return dir;
-}
+using benchmovies::kFrames;
+using benchmovies::kSoundPerFrame;
 
 double ProcessCpuSeconds() { return double(std::clock()) / CLOCKS_PER_SEC; }
 
@@ -69,7 +52,7 @@ bool WaitPictureChange(const void* last) {
 }
 
 void PlayThroughThePlayer(benchmark::State& state, bool sound) {
-  const std::string path = Movies() / (sound ? "movie.mpg" : "video.mpg");
+  const std::string path = benchmovies::MoviePath(sound);
   plat::DriveClock(0);
   auto capture = std::make_shared<plat::SoundCapture>();
   plat::SoundDeviceOptions options;

@@ -167,14 +167,6 @@ TEST_F(Renderer, StopAtOverflowShowsOnlyWhatFitsAndUsesUpTheRuby) {
   EXPECT_EQ(g_fontControl.GetRubyDrawIndex(), 2);
   EXPECT_TRUE(GroupLayers(1).empty());
   EXPECT_TRUE(host.requests.empty());  // the cursor comes only with the whole text
-
-  // A ruby whose base would end the drawing is not shown either.
-  g_fontControl.ReleaseTextSlot(0);
-  g_fontControl.ReleaseTextSlot(1);
-  Draw(Repeat(kKan, 3) + "@[" + kJi + ":" + kJi2 + "]" + kJi, style, a);
-  EXPECT_EQ(GroupLayers(0).size(), 6u);
-  EXPECT_TRUE(GroupLayers(1).empty());
-  EXPECT_EQ(g_fontControl.GetRubyDrawIndex(), 1);
 }
 
 TEST_F(Renderer, StopLineDrawsTheLinesBeforeIt) {
@@ -192,14 +184,69 @@ TEST_F(Renderer, StopLineDrawsTheLinesBeforeIt) {
   EXPECT_EQ(layers[3]->y, 558 + 48);
   // Both rubies after the stop are used up, not the colour's operand 0xFF09.
   EXPECT_EQ(g_fontControl.GetRubyDrawIndex(), 2);
+}
 
-  // A ruby over the first glyph of the stop line is not drawn.
-  g_fontControl.ReleaseTextSlot(0);
-  a.stopLine = 1;
-  Draw(kKan + "@n@[" + kJi + ":" + kJi2 + "]" + kJi, style, a);
-  EXPECT_EQ(GroupLayers(0).size(), 1u);
-  EXPECT_TRUE(GroupLayers(1).empty());
-  EXPECT_EQ(g_fontControl.GetRubyDrawIndex(), 1);
+TEST_F(Renderer, ARubyWhoseBaseEndsTheDrawingIsNotDrawn) {
+  struct Case {
+    const char* label;
+    std::string text;
+    DrawArgs args;
+    size_t drawn;  // glyphs before the stop
+  };
+  DrawArgs overflow;
+  overflow.wrapWidth = 96;
+  overflow.stopAtOverflow = 1;
+  DrawArgs stopLine;
+  stopLine.stopLine = 1;
+  const std::string ruby = "@[" + kJi + ":" + kJi2 + "]" + kJi;
+  const std::vector<Case> cases = {
+      {"the base would overflow", Repeat(kKan, 3) + ruby, overflow, 3},
+      {"the base starts the stop line", kKan + "@n" + ruby, stopLine, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    MOTextStyle style = MessageStyle(0, 80, 0);
+    Draw(c.text, style, c.args);
+    EXPECT_EQ(GroupLayers(0).size(), c.drawn);
+    EXPECT_TRUE(GroupLayers(1).empty());
+    EXPECT_EQ(g_fontControl.GetRubyDrawIndex(), 1);
+    g_fontControl.ReleaseTextSlot(0);
+    g_fontControl.ReleaseTextSlot(1);
+  }
+}
+
+TEST_F(Renderer, ARubyWithoutABaseEndsNothing) {
+  // The glyph after the ruby starts the next line, where nothing stops it.
+  struct Case {
+    const char* label;
+    std::string text;
+    DrawArgs args;
+    size_t drawn;
+  };
+  DrawArgs overflow;
+  overflow.wrapWidth = 96;
+  overflow.stopAtOverflow = 1;
+  overflow.cursor = 1;
+  DrawArgs stopLine;
+  stopLine.stopLine = 1;
+  stopLine.cursor = 1;
+  const std::string ruby = "@[:" + kKa + "]@n" + kJi;
+  const std::vector<Case> cases = {
+      {"at the wrap width", Repeat(kKan, 3) + ruby, overflow, 4},
+      {"on the stop line", kKan + "@n" + ruby, stopLine, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    host.requests.clear();
+    MOTextStyle style = MessageStyle(0, 80, 0);
+    Draw(c.text, style, c.args);
+    EXPECT_EQ(GroupLayers(0).size(), c.drawn);
+    EXPECT_EQ(GroupLayers(1).size(), 2u);  // the ruby glyph and its shadow
+    EXPECT_EQ(g_fontControl.GetRubyDrawIndex(), 1);
+    EXPECT_EQ(host.requests.size(), 1u);  // the whole text was drawn
+    g_fontControl.ReleaseTextSlot(0);
+    g_fontControl.ReleaseTextSlot(1);
+  }
 }
 
 TEST_F(Renderer, ClipTopLeavesOutGlyphsAboveItButKeepsThePen) {

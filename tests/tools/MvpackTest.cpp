@@ -3,26 +3,17 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "support/TempDir.h"
+#include "support/ToolRun.h"
 
 namespace {
 
 using testing_support::TempDir;
 
-struct Result {
-  int code;
-  std::string out, err;
-};
+using Result = testing_support::ToolResult;
 
 Result RunTool(std::vector<std::string> args) {
-  args.insert(args.begin(), "mvpack");
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  std::ostringstream out, err;
-  int code = mvpack::Main(static_cast<int>(argv.size()), argv.data(), out, err);
-  return {code, out.str(), err.str()};
+  return testing_support::RunToolMain("mvpack", mvpack::Main, std::move(args));
 }
 
 TEST(Mvpack, PacksListsAndExtracts) {

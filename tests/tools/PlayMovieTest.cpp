@@ -3,26 +3,17 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "graphics/MODefaultGraphicsHost.h"
 #include "platform/Headless.h"
 #include "support/TempDir.h"
+#include "support/ToolRun.h"
 
 namespace {
 
-struct Result {
-  int code;
-  std::string out, err;
-};
+using Result = testing_support::ToolResult;
 
 Result RunTool(std::vector<std::string> args) {
-  args.insert(args.begin(), "playmovie");
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  std::ostringstream out, err;
-  int code = playmovie::Main(static_cast<int>(argv.size()), argv.data(), out, err);
-  return {code, out.str(), err.str()};
+  return testing_support::RunToolMain("playmovie", playmovie::Main, std::move(args));
 }
 
 // Real time: the movie's two seconds play on the null sound output.
