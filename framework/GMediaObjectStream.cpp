@@ -476,13 +476,7 @@ int32_t GMediaObjectStream::NextOggPage() {
 
 int32_t GMediaObjectStream::ReadOggData() {
   if (!streamFile_ || SourcePosition() >= sourceEnd_) return 0;
-  char* block = ogg_sync_buffer(&oy_, kOggBlockBytes);
-  if (!block) return 0;
-  const uint32_t got = ReadSource(block, kOggBlockBytes);
-  if (got == 0) return 0;
-  DataHook(block, got);
-  ogg_sync_wrote(&oy_, static_cast<long>(got));
-  return 1;
+  return FeedOgg() != 0 ? 1 : 0;
 }
 
 int32_t GMediaObjectStream::ResetOggDecoder() {
