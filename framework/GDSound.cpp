@@ -88,12 +88,7 @@ int32_t GDSound::Create3DListener() {
 int32_t GDSound::IsInitialized() const { return initialized_; }
 
 void GDSound::Shutdown() {
-  if (objects_) {
-    for (int32_t i = 0; i < slotCount_; ++i) {
-      if (objects_[i]) objects_[i]->Release();
-      objects_[i].reset();
-    }
-  }
+  GDSound::ReleaseAll();
   objects_.reset();
   slotCount_ = 0;
   primary_.reset();

@@ -65,13 +65,9 @@ GFileError GFile::Write(const void* buffer, uint32_t n) {
   if (!handle_.IsOpen()) return kFileNotOpen;
   if (!buffer) return kFileNullArgument;
   if (n == 0) return kFileZeroLength;
-  size_t done = 0;
-  bool ok = handle_.Write(buffer, n, &done);
-  if (!ok) return kFileIoFailed;
-  if (done == 0)
-    eof_ = 1;
-  else
-    position_ = static_cast<int32_t>(static_cast<uint32_t>(position_) + static_cast<uint32_t>(done));
+  // A platform write succeeds only with all n bytes written.
+  if (!handle_.Write(buffer, n, nullptr)) return kFileIoFailed;
+  position_ = static_cast<int32_t>(static_cast<uint32_t>(position_) + n);
   return kFileOk;
 }
 

@@ -43,36 +43,28 @@ GFileError GFileAnalyze::Load(const char* path) {
 
 GFileError GFileAnalyze::SetSeparators(const char* text) {
   if (!text) return kFileNullArgument;
-  separators_ = CopyText(text);
-  separatorCount_ = plat::StrLen(text) + 1;
   std::fill(std::begin(isSeparator_), std::end(isSeparator_), false);
-  for (int32_t i = 0; i < separatorCount_; ++i) isSeparator_[static_cast<uint8_t>(separators_[i])] = true;
+  isSeparator_[0] = true;
+  for (; *text; ++text) isSeparator_[static_cast<uint8_t>(*text)] = true;
   return kFileOk;
 }
 
 GFileError GFileAnalyze::SetDefaultSeparators() { return SetSeparators("\r\n\t ,"); }
 
-GFileError GFileAnalyze::FetchToken(char* destination, int32_t capacity, bool bounded) {
+GFileError GFileAnalyze::GetTokenN(char* destination, int32_t max) {
+  return GetToken(destination, static_cast<int32_t>(std::min<int64_t>(int64_t{max} + 1, INT32_MAX)));
+}
+
+GFileError GFileAnalyze::GetToken(char* destination, int32_t capacity) {
   if (!destination) return kFileNullArgument;
   if (capacity < 1) return kFileSeekFailed;
-  if (!buffer_ || !separators_) return kFileNoData;
+  if (!buffer_) return kFileNoData;
   const uint8_t* p = buffer_.get();
   if (cursor_ >= size_ || p[cursor_] == 0) return kFileEnd;
   SkipSeparators();
   if (cursor_ >= size_ || p[cursor_] == 0) return kFileEnd;
-  if (bounded)
-    ReadUntilSeparatorN(destination, capacity - 1);
-  else
-    ReadUntilSeparator(destination, capacity);
+  ReadUntilSeparator(destination, capacity);
   return kFileOk;
-}
-
-GFileError GFileAnalyze::GetTokenN(char* destination, int32_t max) {
-  return FetchToken(destination, static_cast<int32_t>(std::min<int64_t>(int64_t{max} + 1, INT32_MAX)), true);
-}
-
-GFileError GFileAnalyze::GetToken(char* destination, int32_t capacity) {
-  return FetchToken(destination, capacity, false);
 }
 
 int32_t GFileAnalyze::GetLine() const { return line_; }

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <memory>
 
 #include "framework/GFileMem.h"
 #include "platform/SjisText.h"
@@ -30,8 +29,8 @@ class GFileAnalyze : public GFileMem {
   // GetToken into a destination of max + 1 bytes.
   virtual GFileError GetTokenN(char* destination, int32_t max);
   // The next token: 3 for a null destination, 1 for a capacity below 1, 5
-  // without an image or separators, 16 at the end of the image or on a NUL
-  // byte (the destination then untouched), else 0.
+  // without an image, 16 at the end of the image or on a NUL byte (the
+  // destination then untouched), else 0.
   virtual GFileError GetToken(char* destination, int32_t capacity);
   virtual int32_t GetLine() const;
   virtual void SetLine(int32_t n);
@@ -75,11 +74,7 @@ class GFileAnalyze : public GFileMem {
   void CountLineFeeds(const uint8_t* bytes, uint32_t n);
 
   int32_t line_ = 0;
-  int32_t separatorCount_ = 0;
-  std::unique_ptr<char[]> separators_;
 
  private:
-  GFileError FetchToken(char* destination, int32_t capacity, bool bounded);
-
   bool isSeparator_[256] = {};
 };

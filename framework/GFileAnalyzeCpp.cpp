@@ -167,10 +167,6 @@ void GFileAnalyzeCpp::ReadQuoted(char* destination, int32_t capacity) {
   cursor_ = c;
 }
 
-void GFileAnalyzeCpp::ReadQuotedN(char* destination, int32_t max) {
-  ReadQuoted(destination, static_cast<int32_t>(std::min<int64_t>(int64_t{max} + 1, INT32_MAX)));
-}
-
 int32_t GFileAnalyzeCpp::GetInt(char* buffer, int32_t capacity) {
   status_ = GetToken(buffer, capacity);
   if (status_) return 0;

@@ -48,7 +48,6 @@ class GFileAnalyzeCpp : public GFileAnalyze {
   // The quoted token at the cursor through its closing quote (or to a NUL or
   // the end); what does not fit the capacity is passed over.
   void ReadQuoted(char* destination, int32_t capacity);
-  void ReadQuotedN(char* destination, int32_t max);
 
  private:
   GFileError status_ = kFileOk;

@@ -4,10 +4,7 @@
 
 GFileCuter::GFileCuter() = default;
 
-GFileCuter::~GFileCuter() {
-  path_.reset();
-  GFile::Close();
-}
+GFileCuter::~GFileCuter() = default;
 
 GFileError GFileCuter::SetPath(const char* path) {
   path_ = CopyText(path);

@@ -5,10 +5,7 @@
 
 GFileLog::GFileLog() = default;
 
-GFileLog::~GFileLog() {
-  path_.reset();
-  GFile::Close();
-}
+GFileLog::~GFileLog() = default;
 
 GFileError GFileLog::SetPath(const char* path) {
   path_ = CopyText(path);

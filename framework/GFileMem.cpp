@@ -5,7 +5,7 @@
 
 GFileMem::GFileMem() = default;
 
-GFileMem::~GFileMem() { GFileMem::Free(); }
+GFileMem::~GFileMem() = default;
 
 GFileError GFileMem::Seek(int32_t pos) {
   if (!buffer_) return kFileNoBuffer;

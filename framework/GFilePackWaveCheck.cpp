@@ -2,7 +2,7 @@
 
 GFilePackWaveCheck::GFilePackWaveCheck() = default;
 
-GFilePackWaveCheck::~GFilePackWaveCheck() { GFilePack::Close(); }
+GFilePackWaveCheck::~GFilePackWaveCheck() = default;
 
 GFileError GFilePackWaveCheck::Open(const char* path) {
   GFileError e = GFilePack::Open(path);

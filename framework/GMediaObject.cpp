@@ -362,24 +362,26 @@ int32_t GMediaObject::OpenWavStream(const char* name) {
   return 1;
 }
 
+uint32_t GMediaObject::FeedOgg() {
+  char* block = ogg_sync_buffer(&oy_, kOggBlockBytes);
+  if (!block) return 0;
+  const uint32_t got = ReadSource(block, kOggBlockBytes);
+  if (got == 0) return 0;
+  DataHook(block, got);
+  ogg_sync_wrote(&oy_, static_cast<long>(got));
+  return got;
+}
+
 int32_t GMediaObject::ReadOggHeaders(int32_t* extra) {
   ogg_sync_init(&oy_);
-  auto feed = [&]() -> uint32_t {
-    char* block = ogg_sync_buffer(&oy_, kOggBlockBytes);
-    if (!block) return 0;
-    uint32_t got = ReadSource(block, kOggBlockBytes);
-    DataHook(block, got);
-    ogg_sync_wrote(&oy_, static_cast<long>(got));
-    return got;
-  };
-  feed();
+  FeedOgg();
   if (const int32_t first = StartHeaders(); first != 1) return first;
   int32_t headers = 0;
   while (headers < 2) {
     if (!TakeHeaders(&headers)) return -1;
     // The block after the one that completes the headers is read as well.
     if (extra) *extra += static_cast<int32_t>(kOggBlockBytes);
-    if (feed() == 0) return -1;
+    if (FeedOgg() == 0) return -1;
   }
   return 1;
 }

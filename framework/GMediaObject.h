@@ -100,6 +100,9 @@ class GMediaObject : public GMediaObjectBase {
   // the source; returns the count read.
   uint32_t ReadSource(void* buffer, uint32_t n);
   uint32_t SourcePosition() const;
+  // The next block of the source into the Ogg sync layer, shown to DataHook
+  // first; returns the bytes read.
+  uint32_t FeedOgg();
   // The last granule position of the Ogg stream's pages (0 when none).
   uint64_t FindLastGranule();
 

@@ -250,24 +250,23 @@ void GMediaObjectStream::SeekMs(int32_t ms) {
 
 // Fading.
 
-void GMediaObjectStream::FadeOutAsStop(int32_t copy, int32_t seconds) {
-  if (IsPlaying(0) != 1 || fadeState_ == kFadeOut) return;
-  fadeState_ = kFadeOut;
+void GMediaObjectStream::BeginFade(int32_t state, int32_t seconds, int32_t startVolume) {
+  fadeState_ = state;
   fadeSeconds_ = seconds;
   fadeStepMs_ = std::max<uint32_t>(1, static_cast<uint32_t>(std::max(seconds, 0)) * 1000 / kFadeSteps);
   fadeLast_ = FadeNow();
   fadeElapsed_ = 0;
-  fadeStartVolume_ = GetVolume(0);
+  fadeStartVolume_ = startVolume;
+}
+
+void GMediaObjectStream::FadeOutAsStop(int32_t copy, int32_t seconds) {
+  if (IsPlaying(0) != 1 || fadeState_ == kFadeOut) return;
+  BeginFade(kFadeOut, seconds, GetVolume(0));
 }
 
 void GMediaObjectStream::FadeIn(int32_t copy, int32_t seconds) {
   if (!Buffer(0)) return;
-  fadeState_ = kFadeIn;
-  fadeSeconds_ = seconds;
-  fadeStepMs_ = std::max<uint32_t>(1, static_cast<uint32_t>(std::max(seconds, 0)) * 1000 / kFadeSteps);
-  fadeLast_ = FadeNow();
-  fadeElapsed_ = 0;
-  fadeStartVolume_ = 0;
+  BeginFade(kFadeIn, seconds, 0);
   GMediaObject::SetVolume(0, kFadeInFloor);
 }
 
@@ -477,13 +476,7 @@ int32_t GMediaObjectStream::NextOggPage() {
 
 int32_t GMediaObjectStream::ReadOggData() {
   if (!streamFile_ || SourcePosition() >= sourceEnd_) return 0;
-  char* block = ogg_sync_buffer(&oy_, kOggBlockBytes);
-  if (!block) return 0;
-  const uint32_t got = ReadSource(block, kOggBlockBytes);
-  if (got == 0) return 0;
-  DataHook(block, got);
-  ogg_sync_wrote(&oy_, static_cast<long>(got));
-  return 1;
+  return FeedOgg() != 0 ? 1 : 0;
 }
 
 int32_t GMediaObjectStream::ResetOggDecoder() {

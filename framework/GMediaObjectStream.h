@@ -90,6 +90,9 @@ class GMediaObjectStream : public GMediaObject, public GMMTimer {
   void RestartOgg();
   // Counts the chunks after the end; the last one stops and rewinds.
   void CountAfterEnd();
+  // A fade from now in kFadeSteps steps over `seconds`, from startVolume
+  // (the fade-out's start, the fade-in's target).
+  void BeginFade(int32_t state, int32_t seconds, int32_t startVolume);
   void ClearFade();
   void ClearPlayState();
   // The clock for fades; never 0, which marks no fade.

@@ -13,24 +13,19 @@ int32_t GString::growStep_ = 16;
 GString::GString() : buffer_(new char[defaultCapacity_]()), capacity_(defaultCapacity_) {}
 
 GString::GString(const char* text, int32_t minCapacity) {
-  if (!text) return;
-  int32_t n = plat::StrLen(text);
+  if (text) Init(text, plat::StrLen(text), minCapacity);
+}
+
+GString::GString(const GString& other, int32_t minCapacity) {
+  if (other.buffer_) Init(other.buffer_, other.length_, minCapacity);
+}
+
+void GString::Init(const char* text, int32_t n, int32_t minCapacity) {
   if (minCapacity != 0)
     Reserve(std::max(n, minCapacity) + 1);
   else
     ReserveRounded(n + 1);
   std::memcpy(buffer_, text, static_cast<size_t>(n) + 1);
-  length_ = n;
-}
-
-GString::GString(const GString& other, int32_t minCapacity) {
-  if (!other.buffer_) return;
-  int32_t n = other.length_;
-  if (minCapacity != 0)
-    Reserve(std::max(n, minCapacity) + 1);
-  else
-    ReserveRounded(n + 1);
-  std::memcpy(buffer_, other.buffer_, static_cast<size_t>(n) + 1);
   length_ = n;
 }
 

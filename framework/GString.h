@@ -1,6 +1,7 @@
 // An owned, growable Shift-JIS byte string. Cutting never leaves half of a
 // double-byte character at the cut. A string built from a null text has no
-// buffer; every operation then does nothing (searches return -1).
+// buffer; every operation but Assign and Append then does nothing (searches
+// return -1).
 #pragma once
 
 #include <cstdint>
@@ -67,6 +68,8 @@ class GString {
   int32_t IsInsideDbcs(int32_t pos) const;
 
  private:
+  // Copies n bytes of text and the NUL after them, at the constructors' capacity.
+  void Init(const char* text, int32_t n, int32_t minCapacity);
   void AssignBytes(const char* text, int32_t n);
 
   char* buffer_ = nullptr;

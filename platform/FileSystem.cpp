@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <vector>
 
 #include "platform/SjisText.h"
 
@@ -65,6 +64,20 @@ bool FindFolded(const std::string& dir, const std::string& name, std::string* fo
   }
   ::closedir(d);
   return any;
+}
+
+// Writes all n bytes to fd, going on after partial and interrupted writes;
+// false when a write fails or makes no progress. *done counts what was written.
+bool WriteAll(int fd, const void* data, size_t n, size_t* done) {
+  auto* p = static_cast<const char*>(data);
+  *done = 0;
+  while (*done < n) {
+    ssize_t r = ::write(fd, p + *done, std::min<size_t>(n - *done, static_cast<size_t>(INT_MAX)));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    *done += static_cast<size_t>(r);
+  }
+  return true;
 }
 
 }  // namespace
@@ -175,24 +188,10 @@ bool File::Read(void* buffer, size_t n, size_t* got) {
 bool File::Write(const void* buffer, size_t n, size_t* put) {
   if (put) *put = 0;
   if (fd_ < 0 || (!buffer && n)) return false;
-  auto* p = static_cast<const char*>(buffer);
   size_t done = 0;
-  while (done < n) {
-    size_t chunk = std::min<size_t>(n - done, static_cast<size_t>(INT_MAX));
-    ssize_t r = ::write(fd_, p + done, chunk);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      if (put) *put = done;
-      return false;
-    }
-    if (r == 0) {
-      if (put) *put = done;
-      return false;
-    }
-    done += static_cast<size_t>(r);
-  }
+  bool ok = WriteAll(fd_, buffer, n, &done);
   if (put) *put = done;
-  return true;
+  return ok;
 }
 
 bool File::Seek(int64_t offset) {
@@ -253,22 +252,13 @@ bool WriteFileAtomic(const char* gamePath, const void* data, size_t n) {
     if (fd < 0 && errno != EEXIST && errno != EINTR) return false;
   }
   if (fd < 0) return false;
-  std::vector<char> name(tmp.begin(), tmp.end());
-  name.push_back('\0');
-  bool ok = true;
-  auto* p = static_cast<const char*>(data);
   size_t done = 0;
-  while (ok && done < n) {
-    ssize_t r = ::write(fd, p + done, std::min<size_t>(n - done, static_cast<size_t>(INT_MAX)));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) ok = false;
-    else done += static_cast<size_t>(r);
-  }
+  bool ok = WriteAll(fd, data, n, &done);
   if (ok && ::fsync(fd) != 0) ok = false;
   if (::close(fd) != 0) ok = false;
-  if (ok && ::rename(name.data(), target.c_str()) != 0) ok = false;
+  if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) ok = false;
   if (!ok) {
-    ::unlink(name.data());
+    ::unlink(tmp.c_str());
     return false;
   }
   // Make the rename itself durable.
