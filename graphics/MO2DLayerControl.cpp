@@ -134,9 +134,7 @@ void MO2DLayerControl::SetLayer(MOLayer* layer) {
   MOLayer& l = layers_[id];
   if (&l != layer) l = *layer;
   l.id = id;
-  l.inUse = 1;
-  BuildVertices(l);
-  StartAnimation(&l);
+  Resubmit(id);
 }
 
 MOLayer* MO2DLayerControl::GetLayer(int id) { return ValidId(id) ? &layers_[id] : nullptr; }
@@ -193,8 +191,6 @@ void MO2DLayerControl::StartAnimation(MOLayer* layer) {
 }
 
 void MO2DLayerControl::Resubmit(int id) {
-  // As SetLayer with the record itself, but always at its own id: a layer
-  // that was auto-allocated is not copied elsewhere.
   MOLayer& l = layers_[id];
   l.inUse = 1;
   BuildVertices(l);

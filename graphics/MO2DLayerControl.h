@@ -104,7 +104,8 @@ class MO2DLayerControl {
   static bool ValidId(int id) { return id >= 0 && id < kLayerCount; }
   void Publish(int id);
   void BuildVertices(MOLayer& layer);
-  // Submits the table's own record again at its own id.
+  // Submits the table's own record at its own id (even when it auto-allocates):
+  // in use, quad built, animations started.
   void Resubmit(int id);
   void ReleaseLayerTexture(MOLayer& layer);
 

@@ -1,7 +1,6 @@
 #include "platform/GfxDevice.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "platform/GfxRaster.h"
 #include "platform/GfxWindow.h"

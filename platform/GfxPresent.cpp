@@ -1,7 +1,5 @@
 #include "platform/GfxPresent.h"
 
-#include <algorithm>
-
 #include "platform/GfxWindow.h"
 #include "platform/Headless.h"
 #include "platform/PictureFile.h"

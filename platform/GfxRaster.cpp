@@ -543,7 +543,7 @@ Result Rasterizer::RecordFan(const Vertex* v, uint32_t triangleCount, const Pixe
       xs[i] = v[i].x;
       ys[i] = v[i].y;
     }
-    AddPolygon(xs, ys, static_cast<int>(n), color, plane, state);
+    AddPolygon(xs, ys, static_cast<int>(n), color, plane);
   } else {
     for (uint32_t t = 0; t < triangleCount; ++t) {
       const Vertex &a = v[0], &b = v[t + 1], &c = v[t + 2];
@@ -552,7 +552,7 @@ Result Rasterizer::RecordFan(const Vertex* v, uint32_t triangleCount, const Pixe
       if (rejected(color)) continue;
       if (!PlaneOf(a, b, c, tw, th, plane)) continue;
       double xs[3] = {a.x, b.x, c.x}, ys[3] = {a.y, b.y, c.y};
-      AddPolygon(xs, ys, 3, color, plane, state);
+      AddPolygon(xs, ys, 3, color, plane);
     }
   }
   cmd.primCount = static_cast<int32_t>(prims_.size()) - cmd.firstPrim;
@@ -578,8 +578,7 @@ Result Rasterizer::RecordFan(const Vertex* v, uint32_t triangleCount, const Pixe
   return Result::Ok;
 }
 
-void Rasterizer::AddPolygon(const double* xs, const double* ys, int n, uint32_t color, const double plane[6],
-                            const PixelState&) {
+void Rasterizer::AddPolygon(const double* xs, const double* ys, int n, uint32_t color, const double plane[6]) {
   double bx[16], by[16], cx[16], cy[16];
   bool far = false;
   for (int i = 0; i < n; ++i) far = far || std::fabs(xs[i]) > kGuard || std::fabs(ys[i]) > kGuard;

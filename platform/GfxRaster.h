@@ -75,7 +75,6 @@ class Rasterizer {
   // Finished pixels: call Flush first.
   uint32_t* Color() { return color_.data(); }
   const uint32_t* Color() const { return color_.data(); }
-  uint8_t* Stencil() { return stencil_.data(); }
 
   // Threads that draw a flush, the caller included; 0 picks the machine's.
   void SetThreads(int threads);
@@ -87,15 +86,13 @@ class Rasterizer {
   // record nothing.
   Result RecordFan(const Vertex* v, uint32_t triangleCount, const PixelState& state,
                    std::shared_ptr<const TexturePixels> texture);
-  bool HasPending() const { return !commands_.empty(); }
   // Draws everything recorded, then forgets it.
   void Flush();
   // Forgets what was recorded without drawing it.
   void Discard();
 
  private:
-  void AddPolygon(const double* xs, const double* ys, int n, uint32_t color, const double plane[6],
-                  const PixelState& state);
+  void AddPolygon(const double* xs, const double* ys, int n, uint32_t color, const double plane[6]);
   void DrawBand(int band);
   // Whether a command paints every pixel of rows rowBegin..rowEnd opaquely,
   // whatever was there before.

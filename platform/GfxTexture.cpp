@@ -94,11 +94,6 @@ Result Texture::Unlock() {
   return Result::Ok;
 }
 
-bool Texture::IsLocked() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return locked_;
-}
-
 Result Texture::WritePixels(const void* src, int srcPitch) {
   if (!src || srcPitch < static_cast<int>(width_ * 4)) return Result::InvalidCall;
   std::lock_guard<std::mutex> writing(writer_);

@@ -60,7 +60,6 @@ class Texture {
   // lock keep seeing the picture as it was. One lock at a time.
   Result Lock(LockedRect* out, uint32_t flags = 0);
   Result Unlock();
-  bool IsLocked() const;
 
   // Replaces the whole picture from rows `srcPitch` bytes apart, from any
   // thread; waits while the texture is locked. Draws recorded before keep the

@@ -117,9 +117,14 @@ Pool& SharedPool() {
 }  // namespace
 
 int MachineThreads() {
-  unsigned n = std::thread::hardware_concurrency();
-  if (n == 0) n = 1;
-  return static_cast<int>(std::min(n, 16u));
+  // Counted once: the C library reads the count from /sys at every call, and
+  // every flush asks.
+  static const int threads = [] {
+    unsigned n = std::thread::hardware_concurrency();
+    if (n == 0) n = 1;
+    return static_cast<int>(std::min(n, 16u));
+  }();
+  return threads;
 }
 
 void RunParallel(int count, int threads, const std::function<void(int)>& job) {
