@@ -103,13 +103,6 @@ class MOTextureControl {
   void Empty(int slot);
   void Warn(const char* name);
 
-  // The font of a layout as it was asked for: the face field holds at most 31 bytes.
-  struct FontDescription {
-    int32_t height = 0;
-    int32_t width = 0;
-    char faceName[32] = {};
-  };
-
   const plat::Font* SetUpFont(int32_t fontWidth, int32_t fontHeight, const char* faceName);
   void LayOutGlyphs(const char* glyphs, MOGlyphInfo* infos, const plat::Font* font, int32_t lineHeight,
                     uint32_t* pixels, int32_t pitch, int32_t textureWidth, int32_t textureHeight);
@@ -122,7 +115,6 @@ class MOTextureControl {
   inline static uint64_t serial_ = 0;  // serial of the last creation, never reused
   std::vector<std::string> warned_;
   int32_t quoteWidth_ = 0;
-  FontDescription fontDescription_;
   MOGlyphCache glyphCache_;
 };
 

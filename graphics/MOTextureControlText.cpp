@@ -1,7 +1,7 @@
 // The glyph rasteriser of the texture cache: text layout into the rows of a
 // text texture, and the glyph pixels.
 #include <algorithm>
-#include <cstring>
+#include <string_view>
 
 #include "graphics/MOTextureControl.h"
 #include "platform/FontLibrary.h"
@@ -12,6 +12,9 @@ using namespace plat::gfx;
 namespace {
 
 constexpr unsigned kOpeningQuote = 0x8175;  // 「
+
+// Bytes of a face name a layout asks for; a longer name is cut at a character.
+constexpr size_t kMaxFaceBytes = 31;
 
 // Characters that must not begin a line: 。、！」っ？
 constexpr unsigned kNoLineStart[] = {0x8142, 0x8141, 0x8149, 0x8176, 0x82C1, 0x8148};
@@ -60,14 +63,9 @@ int MOTextureControl::CountGlyphs(const char* glyphs) {
 }
 
 const plat::Font* MOTextureControl::SetUpFont(int32_t fontWidth, int32_t fontHeight, const char* faceName) {
-  FontDescription& d = fontDescription_;
-  d.height = fontHeight;
-  d.width = fontWidth;
   const char* face = faceName ? faceName : plat::kDefaultFaceName;
-  const size_t n = FitName(face, sizeof d.faceName - 1);
-  std::memcpy(d.faceName, face, n);
-  d.faceName[n] = '\0';
-  return plat::DefaultFontLibrary().OpenFont(d.faceName, d.height, d.width);
+  return plat::DefaultFontLibrary().OpenFont(std::string_view(face, FitName(face, kMaxFaceBytes)), fontHeight,
+                                             fontWidth);
 }
 
 int32_t MOTextureControl::GetGlyphAdvance(const plat::Font& font, unsigned code) {
