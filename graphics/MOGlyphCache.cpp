@@ -29,7 +29,6 @@ const MOGlyphCache::Glyph& MOGlyphCache::Get(const plat::Font& font, unsigned co
     lastGlyphs_ = &fonts_[&font];
   }
   bytes_ += glyph.bits.size();
-  ++glyphCount_;
   return lastGlyphs_->emplace(code, std::move(glyph)).first->second;
 }
 
@@ -37,6 +36,5 @@ void MOGlyphCache::Clear() {
   fonts_.clear();
   lastFont_ = nullptr;
   lastGlyphs_ = nullptr;
-  glyphCount_ = 0;
   bytes_ = 0;
 }

@@ -30,15 +30,11 @@ class MOGlyphCache {
   const Glyph& Get(const plat::Font& font, unsigned code);
   void Clear();
 
-  size_t GlyphCount() const { return glyphCount_; }
-  size_t ByteCount() const { return bytes_; }
-
  private:
   using Glyphs = std::unordered_map<unsigned, Glyph>;
 
   std::unordered_map<const plat::Font*, Glyphs> fonts_;
   const plat::Font* lastFont_ = nullptr;
   Glyphs* lastGlyphs_ = nullptr;
-  size_t glyphCount_ = 0;
   size_t bytes_ = 0;
 };

@@ -1,6 +1,5 @@
 #include "graphics/MOSysDrawEffect.h"
 
-#include <climits>
 #include <cstring>
 
 #include "app/MOSaveSlot.h"

@@ -103,20 +103,11 @@ class MOTextureControl {
   void Empty(int slot);
   void Warn(const char* name);
 
-  // The font of a layout as it was asked for: the face field holds at most 31 bytes.
-  struct FontDescription {
-    int32_t height = 0;
-    int32_t width = 0;
-    char faceName[32] = {};
-  };
-
   const plat::Font* SetUpFont(int32_t fontWidth, int32_t fontHeight, const char* faceName);
   void LayOutGlyphs(const char* glyphs, MOGlyphInfo* infos, const plat::Font* font, int32_t lineHeight,
                     uint32_t* pixels, int32_t pitch, int32_t textureWidth, int32_t textureHeight);
-  // The advance of a character; its bitmap's size in bytes goes to *bitmapSize.
-  int32_t GetGlyphAdvance(const plat::Font& font, unsigned code, long* bitmapSize);
-  // The bitmap of a character (valid until the next glyph is asked for).
-  const uint8_t* GetGlyphBitmap(unsigned code, plat::GlyphMetrics* metrics, const plat::Font& font, long size);
+  // The advance of a character.
+  int32_t GetGlyphAdvance(const plat::Font& font, unsigned code);
   static unsigned SjisToCode(const unsigned char* p) { return static_cast<unsigned>(p[0]) * 256u + p[1]; }
 
   Slot slots_[kSlotCount];
@@ -124,7 +115,6 @@ class MOTextureControl {
   inline static uint64_t serial_ = 0;  // serial of the last creation, never reused
   std::vector<std::string> warned_;
   int32_t quoteWidth_ = 0;
-  FontDescription fontDescription_;
   MOGlyphCache glyphCache_;
 };
 

@@ -1,7 +1,7 @@
 // The glyph rasteriser of the texture cache: text layout into the rows of a
 // text texture, and the glyph pixels.
 #include <algorithm>
-#include <cstring>
+#include <string_view>
 
 #include "graphics/MOTextureControl.h"
 #include "platform/FontLibrary.h"
@@ -12,6 +12,9 @@ using namespace plat::gfx;
 namespace {
 
 constexpr unsigned kOpeningQuote = 0x8175;  // 「
+
+// Bytes of a face name a layout asks for; a longer name is cut at a character.
+constexpr size_t kMaxFaceBytes = 31;
 
 // Characters that must not begin a line: 。、！」っ？
 constexpr unsigned kNoLineStart[] = {0x8142, 0x8141, 0x8149, 0x8176, 0x82C1, 0x8148};
@@ -60,39 +63,19 @@ int MOTextureControl::CountGlyphs(const char* glyphs) {
 }
 
 const plat::Font* MOTextureControl::SetUpFont(int32_t fontWidth, int32_t fontHeight, const char* faceName) {
-  FontDescription& d = fontDescription_;
-  d.height = fontHeight;
-  d.width = fontWidth;
   const char* face = faceName ? faceName : plat::kDefaultFaceName;
-  const size_t n = FitName(face, sizeof d.faceName - 1);
-  std::memcpy(d.faceName, face, n);
-  d.faceName[n] = '\0';
-  return plat::DefaultFontLibrary().OpenFont(d.faceName, d.height, d.width);
+  return plat::DefaultFontLibrary().OpenFont(std::string_view(face, FitName(face, kMaxFaceBytes)), fontHeight,
+                                             fontWidth);
 }
 
-int32_t MOTextureControl::GetGlyphAdvance(const plat::Font& font, unsigned code, long* bitmapSize) {
-  const MOGlyphCache::Glyph& g = glyphCache_.Get(font, code);
-  if (bitmapSize) *bitmapSize = static_cast<long>(g.bits.size());
-  return g.metrics.cellIncX;
-}
-
-const uint8_t* MOTextureControl::GetGlyphBitmap(unsigned code, plat::GlyphMetrics* metrics, const plat::Font& font,
-                                                long size) {
-  const MOGlyphCache::Glyph& g = glyphCache_.Get(font, code);
-  if (size <= 0 || g.bits.empty()) {
-    // A blank glyph: no box.
-    *metrics = plat::GlyphMetrics{};
-    metrics->cellIncX = g.metrics.cellIncX;
-    return nullptr;
-  }
-  *metrics = g.metrics;
-  return g.bits.data();
+int32_t MOTextureControl::GetGlyphAdvance(const plat::Font& font, unsigned code) {
+  return glyphCache_.Get(font, code).metrics.cellIncX;
 }
 
 bool MOTextureControl::RenderText(Device*, const char* glyphs, MOTextureHandle texture, MOGlyphInfo* infos,
                                   int32_t fontWidth, int32_t fontHeight, const char* faceName) {
   const plat::Font* font = SetUpFont(fontWidth, fontHeight, faceName);
-  if (font && fontHeight == 32) quoteWidth_ = GetGlyphAdvance(*font, kOpeningQuote, nullptr);
+  if (font && fontHeight == 32) quoteWidth_ = GetGlyphAdvance(*font, kOpeningQuote);
 
   Texture* t = GetTexture(texture);
   LockedRect locked;
@@ -109,7 +92,7 @@ bool MOTextureControl::RenderText(Device*, const char* glyphs, MOTextureHandle t
 void MOTextureControl::MeasureText(Device*, const char* glyphs, const void*, MOGlyphInfo* infos, int32_t fontWidth,
                                    int32_t fontHeight, const char* faceName) {
   const plat::Font* font = SetUpFont(fontWidth, fontHeight, faceName);
-  if (font) quoteWidth_ = GetGlyphAdvance(*font, kOpeningQuote, nullptr);
+  if (font) quoteWidth_ = GetGlyphAdvance(*font, kOpeningQuote);
   LayOutGlyphs(glyphs, infos, font, fontHeight, nullptr, 0, 0, 0);
 }
 
@@ -129,9 +112,12 @@ void MOTextureControl::LayOutGlyphs(const char* glyphs, MOGlyphInfo* infos, cons
     const uint8_t* bits = nullptr;
     int32_t advance = 0;
     if (font) {
-      long size = 0;
-      advance = std::max(GetGlyphAdvance(*font, code, &size), 0);
-      bits = GetGlyphBitmap(code, &m, *font, size);
+      const MOGlyphCache::Glyph& g = glyphCache_.Get(*font, code);
+      advance = std::max(g.metrics.cellIncX, 0);
+      if (!g.bits.empty()) {  // a blank glyph has no box
+        m = g.metrics;
+        bits = g.bits.data();
+      }
     }
     if (x + advance > kTextTextureSize) {
       x = 0;

@@ -47,9 +47,6 @@ class Font {
   // CP932 name of the family actually used (an alias or a missing face gives
   // the default Japanese family's name).
   const std::string& familyName() const;
-  // The size the font was opened with.
-  int cellHeight() const;
-  int averageWidth() const;
 
   // The grey bitmap of one character. code: a double-byte character as
   // lead * 256 + trail, a single-byte one as the byte. Returns the bitmap's size

@@ -143,8 +143,6 @@ struct Font::Impl {
   FaceRecord* face = nullptr;
   FT_Size size = nullptr;
   FontMetrics metrics;
-  int cellHeight = 0;
-  int averageWidth = 0;
   // The last glyph rendered: a size query and the fetch that follows it
   // rasterise once.
   unsigned lastCode = ~0u;
@@ -429,8 +427,6 @@ const Font* FontLibrary::OpenFont(std::string_view faceName, int cellHeight, int
   impl->libraryMutex = &lib.mutex;
   impl->face = &face;
   impl->size = size;
-  impl->cellHeight = cellHeight;
-  impl->averageWidth = averageWidth;
   FontMetrics& m = impl->metrics;
   m.ascent = MulDivRound(face.ascent, cellHeight, cell);
   m.descent = MulDivRound(face.descent, cellHeight, cell);
@@ -451,8 +447,6 @@ const FontMetrics& Font::metrics() const { return impl_->metrics; }
 const std::string& Font::familyName() const {
   return impl_->face->display.empty() ? impl_->face->names.front() : impl_->face->display;
 }
-int Font::cellHeight() const { return impl_->cellHeight; }
-int Font::averageWidth() const { return impl_->averageWidth; }
 
 void Font::Impl::Rasterise(unsigned code) {
   lastCode = code;
