@@ -20,16 +20,9 @@ constexpr int kMovieLayers[] = {kLayerMovie, kLayerMovieHigh};
 
 }  // namespace
 
-CAllocator::CAllocator(MovieResult* status, plat::WindowHandle window, plat::gfx::Device* device) {
-  GScopedLock hold(lock_);
-  MovieResult result = MovieResult::Ok;
-  window_ = window;
-  if (!window) {
-    result = MovieResult::InvalidParam;
-  } else {
-    device_ = device;
-  }
-  if (status) *status = result;
+CAllocator::CAllocator(MovieResult* status, plat::WindowHandle window, plat::gfx::Device* device)
+    : device_(window ? device : nullptr) {
+  if (status) *status = window ? MovieResult::Ok : MovieResult::InvalidParam;
 }
 
 CAllocator::~CAllocator() {
@@ -107,11 +100,6 @@ MovieResult CAllocator::BeginPresenting(uintptr_t) {
 MovieResult CAllocator::EndPresenting(uintptr_t) { return MovieResult::Ok; }
 
 MovieResult CAllocator::PresentFrame(uintptr_t, const plat::MovieFrameInfo* info) {
-  GScopedLock hold(lock_);
-  return CopyFrameToTexture(info);
-}
-
-MovieResult CAllocator::CopyFrameToTexture(const plat::MovieFrameInfo* info) {
   if (!info || !info->surface) return MovieResult::InvalidParam;
   GScopedLock hold(lock_);
   if (!privateTexture_) return MovieResult::Ok;  // released: nothing shows the frame
@@ -126,7 +114,6 @@ MovieResult CAllocator::CopyFrameToTexture(const plat::MovieFrameInfo* info) {
 }
 
 void CAllocator::ReleaseSurfaces() {
-  GScopedLock hold(lock_);
   if (privateTexture_) {
     privateTexture_->Release();
     privateTexture_ = nullptr;

@@ -61,13 +61,11 @@ class CAllocator : public plat::MoviePresenter {
   MOTextureHandle GetTexture() const { return texture_; }
 
  private:
-  plat::MovieResult CopyFrameToTexture(const plat::MovieFrameInfo* info);
   // Under the lock: the texture reference of the copy and every surface.
   void ReleaseSurfaces();
 
   GCriticalSection lock_;
-  plat::WindowHandle window_ = nullptr;
-  plat::gfx::Device* device_ = nullptr;  // borrowed
+  plat::gfx::Device* device_ = nullptr;  // borrowed; none without a window
   std::shared_ptr<plat::MovieSurfaceNotify> notify_;
   std::vector<std::shared_ptr<plat::MovieSurface>> surfaces_;
   plat::gfx::Texture* privateTexture_ = nullptr;  // a reference of its own, for the copy

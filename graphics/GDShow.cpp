@@ -49,8 +49,8 @@ MovieResult GDShow::BuildGraph() {
   std::shared_ptr<plat::MovieSurfaceNotify> notify;
   r = renderer_->GetNotify(&notify);
   if (r != MovieResult::Ok) return r;
-  MovieResult status = MovieResult::Ok;
-  allocator_ = std::make_shared<CAllocator>(&status, window_, g_graSystem.GetDevice());
+  // Without a window the presenter refuses to present, which Play reports.
+  allocator_ = std::make_shared<CAllocator>(nullptr, window_, g_graSystem.GetDevice());
   renderer_->SetPresenter(CAllocator::kAllocatorId, allocator_);
   allocator_->SetNotify(std::move(notify));
   return graph_->AddRenderer(renderer_);

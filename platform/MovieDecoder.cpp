@@ -150,7 +150,6 @@ struct Decoder::Impl {
   uint32_t audioRate = 0;
   bool audioFlushed = false;
   bool audioEnded = false;
-  std::vector<int16_t> convert;
 
   ~Impl() {
     sws_freeContext(sws);
@@ -290,38 +289,33 @@ struct Decoder::Impl {
       if (!Receive(audio.get(), audioPackets, &audioFlushed, audioFrame.get())) {
         audioEnded = true;
         // What the resampler still holds.
-        if (swr) {
-          int n = swr_get_out_samples(swr, 0);
-          if (n > 0) {
-            convert.resize(size_t(n) * 2);
-            uint8_t* dst = reinterpret_cast<uint8_t*>(convert.data());
-            int got = swr_convert(swr, &dst, n, nullptr, 0);
-            if (got > 0) {
-              out->insert(out->end(), convert.begin(), convert.begin() + size_t(got) * 2);
-              return true;
-            }
-          }
-        }
-        return false;
+        return swr && Resample(nullptr, 0, out) > 0;
       }
       if (audioFrame->nb_samples <= 0) continue;
       if (!swr && !MakeResampler(audioFrame.get())) continue;
-      int n = swr_get_out_samples(swr, audioFrame->nb_samples);
-      if (n <= 0) continue;
-      convert.resize(size_t(n) * 2);
-      uint8_t* dst = reinterpret_cast<uint8_t*>(convert.data());
-      int got = swr_convert(swr, &dst, n, const_cast<const uint8_t**>(audioFrame->extended_data),
-                            audioFrame->nb_samples);
+      int got = Resample(const_cast<const uint8_t**>(audioFrame->extended_data), audioFrame->nb_samples, out);
       if (got < 0) {
         // The frame's layout changed under the resampler: start it anew.
         swr_free(&swr);
         continue;
       }
       if (got == 0) continue;
-      out->insert(out->end(), convert.begin(), convert.begin() + size_t(got) * 2);
       *pts = ToUnits(audioFrame->best_effort_timestamp, audioTb);
       return true;
     }
+  }
+
+  // Converts `count` input samples (none: what the resampler still holds)
+  // onto the end of `out`; the stereo frames made, or a negative error.
+  int Resample(const uint8_t** in, int count, std::vector<int16_t>* out) {
+    int n = swr_get_out_samples(swr, count);
+    if (n <= 0) return 0;
+    const size_t had = out->size();
+    out->resize(had + size_t(n) * 2);
+    uint8_t* dst = reinterpret_cast<uint8_t*>(out->data() + had);
+    int got = swr_convert(swr, &dst, n, in, count);
+    out->resize(had + size_t(std::max(got, 0)) * 2);
+    return got;
   }
 
   bool MakeResampler(const AVFrame* f) {

@@ -418,6 +418,31 @@ struct GraphCore : std::enable_shared_from_this<GraphCore> {
     if (teardown) Teardown();
   }
 
+  // Run or Pause; leaving the stopped state calls BeginPresenting first.
+  MovieResult Enter(MovieState to) {
+    if (!rendered) return MovieResult::InvalidCall;
+    bool begin;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (target == to) return MovieResult::Ok;
+      begin = !presenting;
+    }
+    if (begin && presenter) {
+      MovieResult r = presenter->BeginPresenting(userId);
+      if (r != MovieResult::Ok) return r;
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    if (to == MovieState::Paused)
+      FreezeClockLocked();
+    else
+      ended = false;
+    presenting = true;
+    target = to;
+    reached = false;
+    RequestLocked();
+    return MovieResult::Ok;
+  }
+
   // Lets go of the presenter and the sound; after the thread has ended.
   void Teardown() {
     bool wasPresenting;
@@ -602,49 +627,8 @@ MovieResult MovieGraph::Render(const char* path) {
   return MovieResult::Ok;
 }
 
-MovieResult MovieGraph::Run() {
-  GraphCore& c = *core_;
-  if (!c.rendered) return MovieResult::InvalidCall;
-  bool begin;
-  {
-    std::lock_guard<std::mutex> lock(c.mutex);
-    if (c.target == MovieState::Running) return MovieResult::Ok;
-    begin = !c.presenting;
-  }
-  if (begin && c.presenter) {
-    MovieResult r = c.presenter->BeginPresenting(c.userId);
-    if (r != MovieResult::Ok) return r;
-  }
-  std::lock_guard<std::mutex> lock(c.mutex);
-  c.presenting = true;
-  c.target = MovieState::Running;
-  c.reached = false;
-  c.ended = false;
-  c.RequestLocked();
-  return MovieResult::Ok;
-}
-
-MovieResult MovieGraph::Pause() {
-  GraphCore& c = *core_;
-  if (!c.rendered) return MovieResult::InvalidCall;
-  bool begin;
-  {
-    std::lock_guard<std::mutex> lock(c.mutex);
-    if (c.target == MovieState::Paused) return MovieResult::Ok;
-    begin = !c.presenting;
-  }
-  if (begin && c.presenter) {
-    MovieResult r = c.presenter->BeginPresenting(c.userId);
-    if (r != MovieResult::Ok) return r;
-  }
-  std::lock_guard<std::mutex> lock(c.mutex);
-  c.FreezeClockLocked();
-  c.presenting = true;
-  c.target = MovieState::Paused;
-  c.reached = false;
-  c.RequestLocked();
-  return MovieResult::Ok;
-}
+MovieResult MovieGraph::Run() { return core_->Enter(MovieState::Running); }
+MovieResult MovieGraph::Pause() { return core_->Enter(MovieState::Paused); }
 
 MovieResult MovieGraph::Stop() {
   GraphCore& c = *core_;

@@ -11,6 +11,8 @@
 
 #include "graphics/MO2DLayerControl.h"
 #include "graphics/MOLayer.h"
+#include "graphics/MOLayerGroup.h"
+#include "graphics/MOLayerId.h"
 #include "graphics/MOTextureControl.h"
 
 namespace tools {
@@ -34,6 +36,13 @@ inline MOLayer Layer(int id, int32_t group, float x, float y, uint32_t w, uint32
 }
 
 inline void Submit(MOLayer l) { g_layerControl.SetLayer(&l); }
+
+// The opaque black base layer under a w x h frame.
+inline MOLayer BlackBase(uint32_t w, uint32_t h) {
+  MOLayer l = Layer(kLayerBlackBase, kGroupBase, 0, 0, w, h, {});
+  l.color[0] = l.color[1] = l.color[2] = 0;
+  return l;
+}
 
 // w x h A8R8G8B8 pixels, rows of w, from a function of (x, y).
 inline std::vector<uint32_t> Pixels(uint32_t w, uint32_t h, const std::function<uint32_t(uint32_t, uint32_t)>& texel) {

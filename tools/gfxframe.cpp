@@ -60,9 +60,7 @@ int main(int argc, char** argv) {
   if (Result r = g_graSystem.ResetDevice(); r != Result::Ok)
     return Fail("no back buffer of " + std::to_string(width) + "x" + std::to_string(height) + ": " + ResultName(r));
 
-  MOLayer black = tools::Layer(kLayerBlackBase, kGroupBase, 0, 0, width, height, {});
-  black.color[0] = black.color[1] = black.color[2] = 0;
-  g_layerControl.SetLayer(&black);
+  tools::Submit(tools::BlackBase(width, height));
   for (int i = first; i < argc; ++i) {
     std::string arg = argv[i], path = arg;
     float x = 0, y = 0, scale = 1;

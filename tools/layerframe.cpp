@@ -72,9 +72,7 @@ struct Pictures {
 // The scene as it stands before the transition, and the start of the wipe.
 void StartScene(const Pictures& p) {
   g_layerControl.FreeAllLayers();
-  MOLayer black = Layer(kLayerBlackBase, kGroupBase, 0, 0, 1024, 768, {});
-  black.color[0] = black.color[1] = black.color[2] = 0;
-  Submit(black);
+  Submit(tools::BlackBase(1024, 768));
   for (int id : {kLayerSidePanelLeft, kLayerSidePanelRight}) {
     MOLayer panel = Layer(id, kGroupBase, id == kLayerSidePanelLeft ? -128.0f : 1024.0f, 0, 128, 768, p.wall);
     panel.sourceWidth = panel.sourceHeight = 128;

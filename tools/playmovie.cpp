@@ -14,30 +14,16 @@
 #include "graphics/GDShow.h"
 #include "graphics/MO2DLayerControl.h"
 #include "graphics/MOGraSystem.h"
-#include "graphics/MOLayer.h"
-#include "graphics/MOLayerGroup.h"
-#include "graphics/MOLayerId.h"
 #include "graphics/MOTextureControl.h"
 #include "platform/Clock.h"
 #include "platform/GfxPresent.h"
 #include "platform/MovieGraph.h"
+#include "tools/ToolScene.h"
 
 namespace playmovie {
 
 // A movie that has not ended this long after its length is given up.
 constexpr uint32_t kGraceMs = 10000;
-
-void SubmitBlackBase() {
-  MOLayer black;
-  black.id = kLayerBlackBase;
-  black.group = kGroupBase;
-  black.visible = 1;
-  black.width = 1024;
-  black.height = 768;
-  black.alpha = 1;
-  black.color[3] = 255;
-  g_layerControl.SetLayer(&black);
-}
 
 void Frame() {
   g_graSystem.BeginFrame();
@@ -61,7 +47,7 @@ int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
   g_graSystem.GetPresentParams()->backBufferWidth = 1024;
   g_graSystem.GetPresentParams()->windowed = true;
   g_graSystem.ResetDevice();
-  SubmitBlackBase();
+  tools::Submit(tools::BlackBase(1024, 768));
 
   int code = 0;
   plat::MovieResult r = g_dshow.Open(window.get());

@@ -26,8 +26,6 @@
 #include "graphics/MO2DLayerControl.h"
 #include "graphics/MODefaultGraphicsHost.h"
 #include "graphics/MOGraSystem.h"
-#include "graphics/MOLayerGroup.h"
-#include "graphics/MOLayerId.h"
 #include "graphics/MOOtherEffect.h"
 #include "graphics/MOSysAnime.h"
 #include "graphics/MOSysDrawEffect.h"
@@ -121,9 +119,7 @@ int main(int argc, char** argv) {
     g_layerControl.UpdateAndDraw();
     g_graSystem.EndFrame();
   };
-  MOLayer black = tools::Layer(kLayerBlackBase, kGroupBase, 0, 0, 1024, 768, {});
-  black.color[0] = black.color[1] = black.color[2] = 0;
-  tools::Submit(black);
+  tools::Submit(tools::BlackBase(1024, 768));
   frame();
 
   // The old scene, shown; then the new one prepared.

@@ -126,10 +126,8 @@ struct PixmanScene {
     pixman_region32_init(&tiles);
     std::vector<pixman_box32_t> boxes;
     for (int i = 0; i < 256; ++i) {
-      float f = float((i * 37) % 256) / 255.0f;
-      float w = 64 * f, h = 48 * f, cx = float(i % 16 * 64 + 32), cy = float(i / 16 * 48 + 24);
-      int x = int(std::floor(cx - w / 2)), y = int(std::floor(cy - h / 2));
-      int bw = int(std::ceil(w)), bh = int(std::ceil(h));
+      const MaskTile m = HeavyMask(i);
+      const int x = int(m.x), y = int(m.y), bw = int(m.w), bh = int(m.h);
       if (bw > 0 && bh > 0) boxes.push_back({x, y, x + bw, y + bh});
     }
     pixman_color_t white = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};

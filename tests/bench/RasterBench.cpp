@@ -52,16 +52,26 @@ struct Scene {
     device->DrawTriangleFan(2, q.v);
   }
 
-  void Typical() {
+  // The black base, the background and the three characters.
+  void Scenery() {
     Layer(0, 0, kW, kH, 0xFF000000, nullptr);
     Layer(0, 0, kW, kH, 0xFFFFFFFF, background);
     for (int i = 0; i < 3; ++i) Layer(float(40 + i * 320), 68, 400, 700, 0xFFFFFFFF, character);
+  }
+
+  // The message window and its 300 glyphs.
+  void Text() {
     Layer(0, 568, 1024, 200, 0xC0FFFFFF, window);
     for (int i = 0; i < 300; ++i) {
       int cell = i % 441;
       Layer(float(40 + (i % 38) * 25), float(590 + (i / 38) * 22), 24, 24, 0xFFFFFFFF, glyphs,
             float(cell % 21 * 24), float(cell / 21 * 24), 24, 24);
     }
+  }
+
+  void Typical() {
+    Scenery();
+    Text();
   }
 
   void Heavy() {
@@ -73,14 +83,11 @@ struct Scene {
     d.SetRenderState(RenderState::StencilPass, StencilOp::Replace);
     d.SetRenderState(RenderState::StencilZFail, StencilOp::Replace);
     for (int i = 0; i < 256; ++i) {
-      float f = float((i * 37) % 256) / 255.0f;
-      float w = 64 * f, h = 48 * f, cx = float(i % 16 * 64 + 32), cy = float(i / 16 * 48 + 24);
-      Layer(std::floor(cx - w / 2), std::floor(cy - h / 2), std::ceil(w), std::ceil(h), 0xFFFFFFFF, nullptr);
+      const MaskTile m = HeavyMask(i);
+      Layer(m.x, m.y, m.w, m.h, 0xFFFFFFFF, nullptr);
     }
     d.SetRenderState(RenderState::StencilEnable, 0u);
-    Layer(0, 0, kW, kH, 0xFF000000, nullptr);
-    Layer(0, 0, kW, kH, 0xFFFFFFFF, background);
-    for (int i = 0; i < 3; ++i) Layer(float(40 + i * 320), 68, 400, 700, 0xFFFFFFFF, character);
+    Scenery();
     // The old scene where no mask has been drawn.
     d.SetRenderState(RenderState::StencilEnable, 1u);
     d.SetRenderState(RenderState::StencilFunc, Compare::Equal);
@@ -101,12 +108,7 @@ struct Scene {
       d.SetTexture(0, background);
       d.DrawTriangleFan(2, v);
     }
-    Layer(0, 568, 1024, 200, 0xC0FFFFFF, window);
-    for (int i = 0; i < 300; ++i) {
-      int cell = i % 441;
-      Layer(float(40 + (i % 38) * 25), float(590 + (i / 38) * 22), 24, 24, 0xFFFFFFFF, glyphs,
-            float(cell % 21 * 24), float(cell / 21 * 24), 24, 24);
-    }
+    Text();
   }
 };
 

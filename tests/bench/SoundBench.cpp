@@ -100,7 +100,6 @@ void BM_SceneThroughTheDevice(benchmark::State& state) {
   struct Kind {
     unsigned channels, rate, bits;
   } kinds[] = {{2, 44100, 16}, {1, 22050, 16}, {1, 22050, 8}, {2, 11025, 8}};
-  const std::string dir = TempPath("");
   for (int k = 0; k < 4; ++k) {
     const std::string path = TempPath(("morvelin_bench_" + std::to_string(k) + ".wav").c_str());
     const std::string bytes = Wav(kinds[k].channels, kinds[k].rate, kinds[k].bits, 2.0, 100 + k);
