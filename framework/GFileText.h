@@ -23,7 +23,8 @@ class GFileText : public GFileMem {
   virtual GFileError Load(const char* path);
   // GFileMem::Seek; the line count is then taken afresh when asked for.
   GFileError Seek(int32_t pos) override;
-  // The text, then CR LF.
+  // The text, then CR LF; when the text fits but the line end does not, the
+  // text stays written and 16 is returned.
   virtual GFileError WriteLine(const char* text);
   virtual GFileError Write(const char* text);
   // n pairs CR LF (a negative n counts as 0).
@@ -35,7 +36,9 @@ class GFileText : public GFileMem {
   // its line end with the last one. Null without a buffer or destination;
   // an empty line at the end of the text.
   virtual char* ReadLine(char* destination, int32_t max);
-  // Line ends before the cursor (15 without a buffer).
+  // Line ends before the cursor, counted at the first ask after a seek, an
+  // allocation or a load, and kept up by writes; reads and skips leave it as
+  // it was (15 without a buffer).
   virtual int32_t GetLineCount();
   // Bytes since the last LF before the cursor (15 without a buffer).
   virtual int32_t GetColumn();
