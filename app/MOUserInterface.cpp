@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/MODisplayCoords.h"
+#include "app/MODisplayMode.h"
 #include "app/MOInputControl.h"
 #include "graphics/MO2DLayerControl.h"
 #include "graphics/MOLayer.h"
@@ -383,7 +383,7 @@ bool MOUserInterface::OnClick(int32_t id) {
     case kKindSlider: {
       if (p.linkedEntry < 0) return true;
       MOUIPart& knob = entries_[p.linkedEntry];
-      g_inputControl.GetCursor(g_inputControl.GetWindow(), &cx, &cy);
+      MOInputControl::GetCursor(nullptr, &cx, &cy);
       const int32_t left = Trunc(CanvasToScreenX(0) + p.x);
       const int32_t right = left + p.width;
       const int32_t px = cx < left ? left : cx > right ? right : cx;
@@ -392,7 +392,7 @@ bool MOUserInterface::OnClick(int32_t id) {
       return true;
     }
     case kKindScrollBar: {
-      g_inputControl.GetCursor(g_inputControl.GetWindow(), &cx, &cy);
+      MOInputControl::GetCursor(nullptr, &cx, &cy);
       const double top = p.y, bottom = p.y + p.trackLength - 1;
       const double py = cy < top ? top : cy > bottom ? bottom : cy;
       const int32_t n = Trunc((py - top) * p.steps / p.trackLength) + 1;
@@ -440,7 +440,7 @@ void MOUserInterface::SetValue(int32_t id, int32_t value) {
     linked.x = p->x + static_cast<float>(value - (linked.width - 1) / 2);
     ResubmitAt(linked.layer, linked.x, linked.y);
   } else if (p->kind == kKindScrollBar && p->steps > 0) {
-    const double span = (double{value} + 1) * p->trackLength / p->steps;
+    const double span = (static_cast<double>(value) + 1) * p->trackLength / p->steps;
     linked.y = static_cast<float>(Trunc(p->trackLength + double{p->y} + 1 - span));
     ResubmitAt(linked.layer, linked.x, linked.y);
     if (p->linkedLayers[1] >= 0) {
@@ -499,12 +499,9 @@ void MOUserInterface::Remove(int32_t id) {
     for (int32_t linked : p.linkedLayers)
       if (linked >= 0) g_layerControl.FreeLayer(linked);
     // A slider's or scrollbar's sub-parts go with it, so their entries are reused.
-    if (p.linkedEntry >= 0) {
-      const int32_t first = p.linkedEntry;
-      const int32_t last = p.kind == kKindScrollBar ? first + 2 : first;
-      for (int32_t s = first; s <= last && s < count_; ++s)
-        if (entries_[s].subPart) ClearEntry(entries_[s]);
-    }
+    for (int32_t linked : p.linkedLayers)
+      for (int32_t s = 0; linked >= 0 && s < count_; ++s)
+        if (entries_[s].subPart && entries_[s].inUse && entries_[s].layer == linked) ClearEntry(entries_[s]);
     ClearEntry(p);
   }
 }
