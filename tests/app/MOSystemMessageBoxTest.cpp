@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/MOSystemData.h"
+#include "graphics/MOSystemData.h"
+#include "app/MOSysMain.h"
 #include "app/MOSystemMessageBox.h"
 #include "graphics/MOLayerFlag.h"
 #include "tests/app/AppTestSupport.h"
@@ -20,7 +21,7 @@ class MessageBoxTest : public apptest::AppTest {
     box.Close();
     AppTest::TearDown();
   }
-  void SetConfirmations(uint8_t on) { MODefaultGraphicsHost::Instance().GetSystemData()->confirmations = on; }
+  void SetConfirmations(uint8_t on) { g_sysMain.GetSystemData()->confirmations = on; }
   // A screen's build: its own buttons.
   void BuildScreen() {
     ui.RemoveAll();

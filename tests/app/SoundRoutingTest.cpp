@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "app/MOAmbientChannel.h"
-#include "app/MOSaveSlot.h"
+#include "graphics/MOSaveSlot.h"
 #include "app/MOSysMain.h"
-#include "app/MOSystemData.h"
+#include "graphics/MOSystemData.h"
 #include "graphics/MODefaultGraphicsHost.h"
 #include "graphics/MOGraphicsHost.h"
 #include "platform/InstallDisc.h"
@@ -60,7 +60,8 @@ class SoundRoutingTest : public ::testing::Test {
     plat::SetInstallDiscForTests("");
     MOGraphicsHost::Register(nullptr);
     MODefaultGraphicsHost::Instance().Reset();
-    Data().volume[kVolumeMaster] = 100;
+    std::memset(&Data(), 0, sizeof(MOSystemData));
+    Record() = MOSaveSlot{};
     for (uint8_t& v : Data().volume) v = 100;
     ASSERT_NE(getcwd(oldCwd, sizeof oldCwd), nullptr);
     ASSERT_EQ(chdir(dir.path().c_str()), 0);
@@ -78,8 +79,8 @@ class SoundRoutingTest : public ::testing::Test {
     MODefaultGraphicsHost::Instance().Reset();
   }
 
-  static MOSystemData& Data() { return *MODefaultGraphicsHost::Instance().GetSystemData(); }
-  static MOSaveSlot& Record() { return *MODefaultGraphicsHost::Instance().GetGameRecord(); }
+  static MOSystemData& Data() { return *g_sysMain.GetSystemData(); }
+  static MOSaveSlot& Record() { return *g_sysMain.GetGameRecord(); }
   static uint8_t& Byte(int i) { return reinterpret_cast<uint8_t*>(&Data())[i]; }
 
   uint32_t Duration(GSoundHandle h) { return m.GetSound().GetDurationMs(h); }
@@ -179,6 +180,34 @@ TEST_F(SoundRoutingTest, AmbientAndTestChannelsUseTheirOwnGroups) {
   EXPECT_EQ(boxes[0].caption, "SYSTEM");
   EXPECT_EQ(boxes[0].text, plat::Utf8ToCp932("環境音のパラメータが間違っています。"));
   EXPECT_EQ(MOAmbientSlotOfType(MOAmbientTypeFromChannel(21)), 25);
+}
+
+class ModeStage : public MOStage {
+ public:
+  void Reset() override {}
+  int32_t GetMode() override { return mode; }
+  int32_t mode = 0;
+};
+
+TEST_F(SoundRoutingTest, VoicesOfCharactersAreNotPlayedWhileTheGameSkips) {
+  dir.Write("voice/abcdefga.wav", WavMs(50));
+  dir.Write("voice/xyz.wav", WavMs(50));
+  m.InitVoicePack();
+  auto* inGame = new ModeStage;
+  m.SetStage(6, inGame);
+  inGame->mode = 13;
+  m.SetStageNo(7);  // whatever screen is current
+  EXPECT_FALSE(m.IsVoiceEnabled("abcdefga"));
+  m.PlayVoice("abcdefga", 0);
+  EXPECT_EQ(m.IsChannelPlaying(kChannelVoice), 0);
+  m.PlayVoice("xyz", 0);
+  EXPECT_EQ(m.IsChannelPlaying(kChannelVoice), 1);
+  inGame->mode = 16;
+  m.PlayVoice("abcdefga", 0);
+  EXPECT_EQ(m.IsChannelPlaying(kChannelVoice), 1);
+  EXPECT_NEAR(Duration(kChannelVoice), 50, 5);
+  m.SetStage(6, nullptr);
+  m.SetStageNo(0);
 }
 
 TEST_F(SoundRoutingTest, VoiceGroupsFromTheName) {
