@@ -282,6 +282,24 @@ TEST_F(SoundRoutingTest, CandidateOrderWithAndWithoutThePackAndTheDisc) {
   }
 }
 
+// Script names and program folders longer than the old 260-byte buffers.
+TEST_F(SoundRoutingTest, LongNamesAndFoldersAreNotCut) {
+  const std::string deep = std::string(120, 'd') + "/" + std::string(120, 'e');
+  dir.Write(deep + "/voice/" + std::string(200, 'n') + ".wav", WavMs(60));
+  dir.Write(deep + "/voice/" + std::string(200, 'n') + "x.wav", WavMs(120));
+  dir.Write(deep + "/bgm/01.wav", WavMs(100));
+  m.SetBasePath((dir / deep + "/").c_str());
+  m.InitVoicePack();
+  EXPECT_FALSE(m.VoiceExists(std::string(199, 'n').c_str()));
+  m.PlaySe((std::string(200, 'n') + "x").c_str());
+  EXPECT_NEAR(Duration(kChannelSe), 120, 5);
+  m.PlayVoice(std::string(200, 'n').c_str(), 0);
+  EXPECT_NEAR(Duration(kChannelVoice), 60, 5);
+  m.PlayBgm(1, 1, 1);
+  EXPECT_EQ(m.IsChannelPlaying(m.GetBgmHandle()), 1);
+  m.SetBasePath((dir.path() + "/").c_str());
+}
+
 TEST_F(SoundRoutingTest, MusicFilesFromTheProgramFolderThenTheDisc) {
   dir.Write("bgm/01.eog", EogMs(100));
   dir.Write("bgm/02.wav", WavMs(100));
