@@ -2,6 +2,9 @@
 
 #include <initializer_list>
 
+#include "app/MOSysMain.h"
+#include "platform/Window.h"
+
 namespace {
 
 constexpr int32_t kCodeCtrl = 17;
@@ -38,21 +41,21 @@ void MOInputControl::Update() {
 }
 
 bool MOInputControl::IsWindowActive(void* window) {
-  return g_source ? g_source->IsWindowActive(window) : true;
+  if (!window) window = g_sysMain.GetWindow();
+  return g_source ? g_source->IsWindowActive(window) : plat::IsWindowActive(window);
 }
 
 void MOInputControl::GetCursor(void* window, int32_t* x, int32_t* y) {
-  *x = -1;
-  *y = -1;
-  if (g_source && !g_source->GetClientCursor(window, x, y)) {
-    *x = -1;
-    *y = -1;
-  }
+  if (!window) window = g_sysMain.GetWindow();
+  int cx = -1, cy = -1;
+  const bool known = g_source ? g_source->GetClientCursor(window, &cx, &cy) : plat::GetCursorPos(window, &cx, &cy);
+  *x = known ? cx : -1;
+  *y = known ? cy : -1;
 }
 
-int32_t MOInputControl::GetKey() { return IsWindowActive(window_) ? currentCode_ : 0; }
+int32_t MOInputControl::GetKey() { return IsWindowActive(nullptr) ? currentCode_ : 0; }
 
-bool MOInputControl::IsKeyDown() { return IsWindowActive(window_) && currentCode_ != 0; }
+bool MOInputControl::IsKeyDown() { return IsWindowActive(nullptr) && currentCode_ != 0; }
 
 void MOInputControl::ClearKey() {
   repeatTimer_.Stop(currentCode_);

@@ -14,8 +14,8 @@ struct MOHitRect {
   int32_t flag = 0;     // 0 whenever the rectangle is set
 };
 
-// Where the window's focus and cursor come from; the window layer registers
-// one. `window` is the game window as the window layer knows it.
+// Where the window's focus and cursor come from: the window layer, or a
+// stand-in that tests register.
 class MOInputSource {
  public:
   virtual ~MOInputSource() = default;
@@ -60,16 +60,14 @@ class MOInputControl {
   void DisableHitRect(int32_t id);
   void DisableAllHitRects();
 
-  // The cursor in client pixels; (-1, -1) when no source knows it.
-  void GetCursor(void* window, int32_t* x, int32_t* y);
-  bool IsWindowActive(void* window);
+  // The cursor in client pixels of the window (the game window when null);
+  // (-1, -1) when unknown.
+  static void GetCursor(void* window, int32_t* x, int32_t* y);
+  static bool IsWindowActive(void* window);
 
-  // The registered window source (not owned); null: the window counts as
-  // active and the cursor as unknown.
+  // Replaces the window layer as the source of focus and cursor (tests; not
+  // owned); null goes back to the window layer.
   static void SetSource(MOInputSource* source);
-  // The window the hit test and the active check use by default.
-  void SetWindow(void* window) { window_ = window; }
-  void* GetWindow() const { return window_; }
 
   // Read-only views for callers and tests.
   const MOHitRect& GetHitRect(int32_t id) const { return hitRects_[id]; }
@@ -83,7 +81,6 @@ class MOInputControl {
   int32_t currentCode_ = 0;
   MOHitRect hitRects_[kHitRectCount];
   int32_t lastCursorX_ = -1, lastCursorY_ = -1;
-  void* window_ = nullptr;
 };
 
 extern MOInputControl g_inputControl;
