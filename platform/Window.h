@@ -97,6 +97,8 @@ class Window : public gfx::PresentTarget {
   uint32_t ClientWidth() const;
   uint32_t ClientHeight() const;
   bool IsFullScreen() const;
+  // The cursor in back-buffer pixels.
+  void CursorPosition(int* x, int* y) const;
   // Posts kMsgDestroy (once).
   void Destroy();
   bool IsDestroyed() const;
@@ -112,6 +114,10 @@ class Window : public gfx::PresentTarget {
   explicit Window(std::unique_ptr<State> state);
   std::unique_ptr<State> state_;
 };
+
+// What the window does with a message its procedure leaves: a close
+// destroys the window (kMsgDestroy follows), the close command closes it.
+intptr_t DefWindowProc(WindowHandle window, uint32_t id, uintptr_t wparam, intptr_t lparam);
 
 // Key state as of the last message taken: Ctrl, Alt (kVkMenu), Space, Shift.
 bool IsKeyHeld(int vk);
