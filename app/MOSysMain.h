@@ -102,6 +102,7 @@ class MOSysMain {
 
   void InitVoicePack();
   char FindDiscDrive();
+  GString GetDiscRoot();  // the install disc's mount point with a trailing '/'; empty when none
   bool IsDriveType(char letter, int32_t type);
   bool FindBgmFile(GString* outPath, const char* fileName);
   bool IsVoiceEnabled(const char* name);
