@@ -5,9 +5,9 @@
 #include <string>
 
 #include "app/MOAmbientChannel.h"
-#include "app/MOSaveSlot.h"
+#include "graphics/MOSaveSlot.h"
 #include "app/MOSysMain.h"
-#include "app/MOSystemData.h"
+#include "graphics/MOSystemData.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/InstallDisc.h"

@@ -1,6 +1,6 @@
 #include "app/MOSystemMessageBox.h"
 
-#include "app/MOSystemData.h"
+#include "graphics/MOSystemData.h"
 #include "app/MOUserInterface.h"
 #include "graphics/MO2DLayerControl.h"
 #include "graphics/MOGraphicsHost.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/MOSystemData.h"
+#include "graphics/MOSystemData.h"
 #include "app/MOSystemMessageBox.h"
 #include "graphics/MOLayerFlag.h"
 #include "tests/app/AppTestSupport.h"
