@@ -51,7 +51,12 @@ bool MOStagePlaceholder::Update() {
   g_inputControl.Update();
   const int32_t key = g_inputControl.GetKey();
   if (state_ != kShown || key == 0) return false;
-  if (key == kInputLeft || key == kInputEnter) {
+  if (key == 'E' || key == 'F' || key == 'W') {
+    g_inputControl.ClearKey();
+    if (key == 'E') g_sysMain.SetWideFullScreen(false);
+    if (key == 'F') g_sysMain.SetFullScreen(false);
+    if (key == 'W') g_sysMain.SetWindowed(false);
+  } else if (key == kInputLeft || key == kInputEnter) {
     g_inputControl.ClearKey();
     state_ = kLeaving;
     g_sysMain.ChangeStage(id_ == kStageLogo ? kStageTitle : id_ == kStageTitle ? kStagePlay : kStageTitle, id_,

@@ -1,7 +1,7 @@
 // A screen that is not built yet: a plain picture in a shade of its id.
 // Left click or Enter goes on (logo to title, title to the in-game screen,
 // any other back to the title); right click or Esc goes back to the title,
-// and from the logo or the title quits. It keeps the switch protocol: being
+// and from the logo or the title quits; E, F and W switch the display mode. It keeps the switch protocol: being
 // left (SetState, or SetSubState for the in-game id) frees its picture and
 // the next entry shows it again.
 #pragma once
