@@ -2,14 +2,19 @@
 #include "scenario/MOSceHost.h"
 
 #include "app/MOInputControl.h"
+#include "app/MOSysConfig.h"
 #include "app/MOSysMain.h"
+#include "app/MOSysSave.h"
 #include "app/MOUserInterface.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/Random.h"
 #include "platform/Window.h"
+#include "scenario/MOSceSystem.h"
 #include "scenario/MOSysFlagWindow.h"
+#include "scenario/MOSysMessage.h"
+#include "scenario/MOSysSelect.h"
 
 namespace {
 MOSceHost g_baseHost;
@@ -19,10 +24,10 @@ MOSceHost* g_registeredHost = nullptr;
 MOSceHost& MOSceHost::Get() { return g_registeredHost ? *g_registeredHost : g_baseHost; }
 void MOSceHost::Register(MOSceHost* host) { g_registeredHost = host; }
 
-MOSaveSlot* MOSceHost::GetGameRecord() { return g_sysMain.GetGameRecord(); }
-MOSystemData* MOSceHost::GetSystemData() { return g_sysMain.GetSystemData(); }
-void MOSceHost::SaveSystemData() {}
-void MOSceHost::SaveSlot(int32_t slot) {}
+MOSaveSlot* MOSceHost::GetGameRecord() { return g_sysSave.GetGameData(); }
+MOSystemData* MOSceHost::GetSystemData() { return g_sysConfig.GetData(); }
+void MOSceHost::SaveSystemData() { g_sysConfig.Save(); }
+void MOSceHost::SaveSlot(int32_t slot) { g_sysSave.SaveSlot(slot); }
 
 MOStage* MOSceHost::GetPlayStage() { return g_sysMain.GetStage(kStagePlay); }
 void MOSceHost::ChangeStage(int32_t to, int32_t from, bool immediate) { g_sysMain.ChangeStage(to, from, immediate); }
@@ -54,21 +59,27 @@ void MOSceHost::PlayMovie(const char* path, int32_t loop, int32_t layerMode) {
 void MOSceHost::SetMovieVolume(int32_t volume) { g_sysMain.SetMovieVolume(volume); }
 void MOSceHost::StopMovie() { g_sysMain.StopMovie(); }
 
-void MOSceHost::ShowMessage(const char* voice, const char* name, const char* text, int32_t start) {}
-void MOSceHost::ShowWindow(bool show) {}
-void MOSceHost::CreateWindowButtons() {}
-void MOSceHost::AddBacklogEntry(const char* voice, const char* name, const char* text, int32_t kind) {}
-void MOSceHost::SetChoiceCounts(int32_t shown, int32_t total) {}
-void MOSceHost::AddChoice(int32_t choiceId, int32_t index, const char* caption) {}
-void MOSceHost::ShowChoices() {}
+void MOSceHost::ShowMessage(const char* voice, const char* name, const char* text, int32_t start) {
+  g_sysMessage.ShowMessage(voice, name, text, start);
+}
+void MOSceHost::ShowWindow(bool show) { g_sysMessage.ShowWindow(show); }
+void MOSceHost::CreateWindowButtons() { g_sysMessage.CreateWindowButtons(); }
+void MOSceHost::AddBacklogEntry(const char* voice, const char* name, const char* text, int32_t kind) {
+  g_sysMessage.AddBacklogEntry(voice, name, text, kind);
+}
+void MOSceHost::SetChoiceCounts(int32_t shown, int32_t total) { g_sysSelect.SetCounts(shown, total); }
+void MOSceHost::AddChoice(int32_t choiceId, int32_t index, const char* caption) {
+  g_sysSelect.AddChoice(choiceId, index, caption);
+}
+void MOSceHost::ShowChoices() { g_sysSelect.ShowChoices(); }
 void MOSceHost::DisableAllHitRects() { g_inputControl.DisableAllHitRects(); }
 void MOSceHost::RemoveAllWidgets() { g_userInterface.RemoveAll(); }
 
-int32_t MOSceHost::GetCGCount() { return 0; }
-const char* MOSceHost::GetCGName(int32_t index) { return nullptr; }
-int32_t MOSceHost::GetMVCount() { return 0; }
-const char* MOSceHost::GetMVName(int32_t index) { return nullptr; }
-void MOSceHost::ApplySaveComment(const char* label) {}
+int32_t MOSceHost::GetCGCount() { return g_sceSystem.GetCGCount(); }
+const char* MOSceHost::GetCGName(int32_t index) { return g_sceSystem.GetCGName(index); }
+int32_t MOSceHost::GetMVCount() { return g_sceSystem.GetMVCount(); }
+const char* MOSceHost::GetMVName(int32_t index) { return g_sceSystem.GetMVName(index); }
+void MOSceHost::ApplySaveComment(const char* label) { g_sceSystem.ApplySaveComment(label); }
 
 void MOSceHost::FlagChanged(uint8_t kind, int32_t n) { g_sysFlagWindow.FlagChanged(kind, n); }
 void MOSceHost::SetStatusLine(int32_t line, const char* text) { g_sysFlagWindow.SetStatusLine(line, text); }
