@@ -126,3 +126,17 @@ TEST_F(Text, SelectPrintShowsItsEntriesWithoutIds) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace scerun;
+using scetest::B;
+using scetest::D;
+
+TEST_F(Text, IndicesOutsideTheTableAreEmpty) {
+  LoadCode(B({kOpMessageVoiceName}) + D(0) + D(70000) + D(0xFFFFFFFF) + D(1));
+  host.system.skipUnread = 1;
+  EXPECT_EQ(Pass(), (Lines{"ShowMessage(t,,,0)", "Request(1)", "PlayVoice(t,0)"}));
+}
+
+}  // namespace
