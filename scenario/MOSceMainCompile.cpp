@@ -937,6 +937,8 @@ bool MOSceMain::Compile(const char* base) {
   const bool patched = PatchJumps();
   if (!patched || failed_) return false;
   labels_.clear();
+  jumpRefs_.clear();
+  textIndex_.clear();
   if (!WriteOutputs(base)) return false;
   if (compileLevel_ >= 3) ReportUnusedPictures();
   if (compileLevel_ >= 4) ReportUnusedSounds();
