@@ -193,10 +193,23 @@ TEST_F(Reports, MissingFoldersShowABox) {
   EXPECT_EQ(boxes[1].text, kTextNoVoiceFolder);
 }
 
-TEST_F(Reports, FileNamesComeInShiftJis) {
+TEST_F(Reports, FileNamesComeInShiftJisAndFoldersAreSkipped) {
   dir_.Write("cg/\xE7\x94\xBB\xE5\x83\x8F.png", "x");  // 画像 in UTF-8 on the file system
+  dir_.Write("cg/\xF0\x9F\x98\x80.png", "x");            // an emoji: no CP932 form
+  dir_.Write("cg/sub.png/inner.png", "x");                   // a folder
   ASSERT_TRUE(CompileSource("CF bg01\nCF BG02\n"));
-  EXPECT_NE(Log().find(Line(kTextPictureUnused1, "\x89\xE6\x91\x9C", kTextUnused2)), std::string::npos);
+  const std::string log = Log();
+  EXPECT_NE(log.find(Line(kTextPictureUnused1, "\x89\xE6\x91\x9C", kTextUnused2)), std::string::npos);
+  EXPECT_NE(log.find(std::string(".png") + kTextBadFileName2 + "\r\n"), std::string::npos);
+  EXPECT_EQ(log.find("sub"), std::string::npos);
+  EXPECT_EQ(log.find("inner"), std::string::npos);
+}
+
+TEST_F(Reports, FolderNamesMatchWithoutRegardToCase) {
+  std::rename((dir_ / "cg").c_str(), (dir_ / "CG").c_str());
+  ASSERT_TRUE(CompileSource("CF bg01\n"));
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_NE(Log().find(Line(kTextPictureUnused1, "BG02", kTextUnused2)), std::string::npos);
 }
 
 // The sound tests decode the files through sound routing, on the capture
