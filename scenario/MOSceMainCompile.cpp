@@ -384,7 +384,8 @@ bool MOSceMain::CompileOperand(const char* token, bool leftSide) {
     kind = kOperandLocalFlag;
     number = LeadingNumber(token, n);
   } else {
-    const uint32_t value = static_cast<uint32_t>(std::atoi(token));
+    // As atoi reads it, without its overflow: leading blanks, a sign, digits.
+    const uint32_t value = static_cast<uint32_t>(std::strtol(token, nullptr, 10));
     if (!EmitOp(kOperandImmediate)) return false;
     uint8_t b[4];
     PutU32(b, value);
