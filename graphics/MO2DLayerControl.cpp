@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/MOSaveSlot.h"
-#include "app/MOSystemData.h"
+#include "graphics/MOSaveSlot.h"
+#include "graphics/MOSystemData.h"
 #include "graphics/MOGraSystem.h"
 #include "graphics/MOGraphicsHost.h"
 #include "graphics/MOLayerFlag.h"

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "app/MOSaveSlot.h"
-#include "app/MOSystemData.h"
+#include "graphics/MOSaveSlot.h"
+#include "graphics/MOSystemData.h"
 #include "graphics/MOGraphicsHost.h"
 
 class MODefaultGraphicsHost : public MOGraphicsHost {

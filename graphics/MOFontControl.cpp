@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/MOSystemData.h"
+#include "graphics/MOSystemData.h"
 #include "graphics/MO2DLayerControl.h"
 #include "graphics/MOGraSystem.h"
 #include "graphics/MOGraphicsHost.h"

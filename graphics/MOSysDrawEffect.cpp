@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/MOSaveSlot.h"
+#include "graphics/MOSaveSlot.h"
 #include "graphics/MO2DLayerControl.h"
 #include "graphics/MOGraphicsHost.h"
 #include "graphics/MOLayerFlag.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/MOSystemData.h"
+#include "graphics/MOSystemData.h"
 #include "graphics/MO2DLayerControl.h"
 #include "graphics/MODefaultGraphicsHost.h"
 #include "graphics/MOGraSystem.h"

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <type_traits>
 
-#include "app/MOSaveSlot.h"
-#include "app/MOSystemData.h"
+#include "graphics/MOSaveSlot.h"
+#include "graphics/MOSystemData.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "GraphicsTestSupport.h"
-#include "app/MOSaveSlot.h"
+#include "graphics/MOSaveSlot.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "GraphicsTestSupport.h"
-#include "app/MOSaveSlot.h"
+#include "graphics/MOSaveSlot.h"
 #include "graphics/MOOtherEffect.h"
 #include "graphics/MOSysAnime.h"
 #include "graphics/MOSysDrawEffect.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "GraphicsTestSupport.h"
-#include "app/MOSystemData.h"
+#include "graphics/MOSystemData.h"
 #include "graphics/MOFontControl.h"
 #include "graphics/MOGlyphInfo.h"
 #include "graphics/MOTextCode.h"

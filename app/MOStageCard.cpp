@@ -1,0 +1,5 @@
+// The card-select target.
+#include "app/MOStageCard.h"
+
+void MOStageCard::Reset() { state_ = 0; }
+bool MOStageCard::Update() { return false; }

@@ -1,0 +1,148 @@
+#include "app/MOSysConfig.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/MOFontNames.h"
+#include "graphics/MOGraphicsHost.h"
+#include "platform/SjisText.h"
+
+MOSysConfig g_sysConfig;
+
+namespace {
+
+// "ＭＳ ゴシック"
+constexpr char kDefaultFace[] = "\x82\x6c\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4e";
+
+constexpr uint8_t kDefaultsPattern[20] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0xFF, 0xFF,
+                                          0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF};
+
+// Volumes of channels 0..18 by preset; channel 8 (-1) keeps its value.
+constexpr int8_t kPresets[4][kVolumeChannelCount] = {
+    {100, 70, 100, 80, 64, 64, 70, 70, -1, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100},
+    {100, 70, 100, 0, 80, 90, 0, 0, -1, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100},
+    {100, 70, 100, 60, 90, 70, 60, 60, -1, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100},
+    {100, 70, 100, 80, 80, 80, 80, 80, -1, 80, 80, 80, 80, 80, 80, 80, 80, 80, 80},
+};
+
+constexpr size_t kStoredOffset = offsetof(MOSystemData, storedVolumes);
+constexpr size_t kStoredSource = offsetof(MOSystemData, volume);
+constexpr size_t kStoredSize = sizeof(MOSystemData::storedVolumes);
+constexpr size_t kStoredKeepVoice = kStoredSize - sizeof(uint32_t);
+
+std::string SystemFilePath() { return std::string(MOGraphicsHost::Get().GetBasePath()) + MOSysConfig::kFileName; }
+
+}  // namespace
+
+MOSysConfig::MOSysConfig() {
+  std::memset(&data_, 0, sizeof data_);
+  SetDefaults();
+  ApplyVolumePreset(0);
+  auto* bytes = reinterpret_cast<uint8_t*>(&data_);
+  std::memcpy(bytes + kStoredOffset, bytes + kStoredSource, kStoredSize);
+  data_.lastSaveSlot = -1;
+  data_.lastAutoSaveSlot = -1;
+  data_.autoSaveRing = 0;
+}
+
+MOSysConfig::~MOSysConfig() = default;
+
+MOSystemData* MOSysConfig::GetData() { return &data_; }
+
+void MOSysConfig::SetDefaults() {
+  data_.displayMode = 0;
+  data_.effectSpeed = 0;
+  data_.skipUnread = 0;
+  data_.skipAfterChoice = 0;
+  data_.reserved4 = 0;
+  data_.confirmations = 1;
+  data_.movies = 1;
+  data_.globalFlags[5] = 0;
+  data_.backlogStyle = 0;
+  data_.textSpeed = 30;
+  data_.autoWait = 50;
+  std::fill(std::begin(data_.reserved64468), std::end(data_.reserved64468), 1u);
+  std::memcpy(data_.defaultsPattern, kDefaultsPattern, sizeof kDefaultsPattern);
+  data_.windowOpacity = 178;
+  std::memset(data_.reserved657, 0, sizeof data_.reserved657);
+  data_.reserved660 = 0;
+  std::memset(data_.fontFace, 0, sizeof data_.fontFace);
+  std::memcpy(data_.fontFace, kDefaultFace, sizeof kDefaultFace);
+  std::fill(std::begin(data_.choiceMarks), std::end(data_.choiceMarks), -1);
+}
+
+void MOSysConfig::ApplyVolumePreset(int32_t n) {
+  if (n >= 0 && n < 4) {
+    for (int c = 0; c < kVolumeChannelCount; ++c)
+      if (kPresets[n][c] >= 0) data_.volume[c] = static_cast<uint8_t>(kPresets[n][c]);
+    return;
+  }
+  if (n == 4) {
+    auto* bytes = reinterpret_cast<uint8_t*>(&data_);
+    std::memcpy(bytes + kStoredSource, bytes + kStoredOffset, kStoredSize);
+    std::memcpy(&data_.keepVoice, data_.storedVolumes + kStoredKeepVoice, sizeof data_.keepVoice);
+  }
+}
+
+void MOSysConfig::ValidateFontName() {
+  data_.fontFace[sizeof data_.fontFace - 1] = '\0';
+  if (fontNames_) {
+    int32_t count = fontNames_->GetFontNameCount();
+    for (int32_t i = 0; i < count; ++i) {
+      const char* name = fontNames_->GetFontName(i);
+      if (name && plat::StrCmpI(data_.fontFace, name) == 0) return;
+    }
+  }
+  std::memset(data_.fontFace, 0, sizeof data_.fontFace);
+  std::memcpy(data_.fontFace, kDefaultFace, sizeof kDefaultFace);
+}
+
+void MOSysConfig::SetFontNames(const MOFontNames* names) { fontNames_ = names; }
+
+bool MOSysConfig::SetChoiceMark(int32_t id, int32_t mark) {
+  if (id < 0 || id >= kChoiceMarkCount) return false;
+  data_.choiceMarks[id] = mark;
+  return true;
+}
+
+int32_t MOSysConfig::GetChoiceMark(int32_t id) const {
+  if (id < 0 || id >= kChoiceMarkCount) return -1;
+  return data_.choiceMarks[id];
+}
+
+bool MOSysConfig::Save() {
+  GFileMem plain;
+  GFileMem packed;
+  std::string path = SystemFilePath();
+  bool ok = plain.Alloc(sizeof data_) == kFileOk;
+  if (ok) {
+    std::memcpy(plain.GetBuffer(), &data_, sizeof data_);
+    ok = secret_.EncodeMem(&plain, &packed) == kFileOk && packed.SaveToFile(path.c_str(), 0) == kFileOk;
+  }
+  if (!ok) std::fprintf(stderr, "morvelin: could not write the system file %s\n", path.c_str());
+  return ok;
+}
+
+bool MOSysConfig::Load() {
+  GFileMem packed;
+  GFileMem plain;
+  std::string path = SystemFilePath();
+  if (packed.LoadFromFile(path.c_str(), 0) != kFileOk) return false;
+  if (secret_.DecodeMem(&packed, &plain) != kFileOk || !plain.GetBuffer()) return false;
+  size_t n = std::min<size_t>(sizeof data_, plain.GetSize());
+  std::memcpy(&data_, plain.GetBuffer(), n);
+  Sanitize();
+  return true;
+}
+
+void MOSysConfig::Sanitize() {
+  data_.fontFace[sizeof data_.fontFace - 1] = '\0';
+  for (uint8_t& v : data_.volume) v = std::min<uint8_t>(v, 100);
+  for (int c = 0; c < kVolumeChannelCount; ++c) data_.storedVolumes[c] = std::min<uint8_t>(data_.storedVolumes[c], 100);
+  data_.autoSaveRing %= 10;
+  if (data_.lastSaveSlot < -1 || data_.lastSaveSlot > 99) data_.lastSaveSlot = -1;
+  if (data_.lastAutoSaveSlot != -1 && (data_.lastAutoSaveSlot < 100 || data_.lastAutoSaveSlot > 109))
+    data_.lastAutoSaveSlot = -1;
+}

@@ -1,0 +1,65 @@
+// The system data: settings and progress that outlive a game, kept in memory
+// for the whole run and stored whole, scrambled, in "morvelin_system.dat" in
+// the program directory (MOGraphicsHost::GetBasePath).
+#pragma once
+
+#include <cstdint>
+
+#include "framework/GSecretFile.h"
+#include "graphics/MOSystemData.h"
+
+class MOFontNames;
+
+class MOSysConfig {
+ public:
+  static constexpr const char* kFileName = "morvelin_system.dat";
+  static constexpr int32_t kChoiceMarkCount = 300;
+
+  // Zeroed block, the defaults, volume preset 0 and its stored copy; both
+  // last-slot fields -1, auto-save ring position 0.
+  MOSysConfig();
+  virtual ~MOSysConfig();
+
+  // The block, for direct reading and writing of its fields.
+  MOSystemData* GetData();
+
+  // Options, text speed, auto wait, opacity, font face and choice marks back
+  // to their defaults; volumes, flags, unlocks, read marks, the last-slot
+  // fields and the ring position are left alone.
+  void SetDefaults();
+  // 0..3: a volume preset (channel 8 and the mutes kept); 4: the stored copy
+  // back over volumes and mutes, and the stored keep-voice setting. Other
+  // values do nothing.
+  void ApplyVolumePreset(int32_t n);
+  // The font face becomes the default face unless an installed font name
+  // matches it, ignoring case.
+  void ValidateFontName();
+  // The installed font names ValidateFontName checks against (not owned;
+  // null: none known).
+  void SetFontNames(const MOFontNames* names);
+
+  // Choice marks by choice id 0..299; other ids are refused (false, nothing
+  // written) and read as -1 (never taken).
+  bool SetChoiceMark(int32_t id, int32_t mark);
+  int32_t GetChoiceMark(int32_t id) const;
+
+  // Writes the system file whole (temporary file, flush, rename). False, with
+  // a line on standard error and the old file untouched, when it fails.
+  bool Save();
+  // Reads the system file over the block: a missing, unreadable or undecodable
+  // file leaves the block unchanged (false); a shorter one fills its start.
+  // The loaded fields are then made safe to use (see Sanitize).
+  bool Load();
+
+  // Makes fields read from a file safe without changing the layout: a NUL in
+  // the font face's last byte, volumes at most 100, the ring position mod 10,
+  // last-slot fields outside their ranges -1.
+  void Sanitize();
+
+ private:
+  MOSystemData data_{};
+  GSecretFile secret_;
+  const MOFontNames* fontNames_ = nullptr;
+};
+
+extern MOSysConfig g_sysConfig;

@@ -1,0 +1,63 @@
+// The running game's record and the 200 save slots, stored whole, scrambled,
+// in "morvelin_save.dat" in the program directory (MOGraphicsHost::GetBasePath).
+// Slots 0..99 are the player's, 100..109 the auto-save ring, 101..199 also the
+// flow chart's node snapshots.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/GSecretFile.h"
+#include "graphics/MOSaveSlot.h"
+
+class MOSysSave {
+ public:
+  static constexpr const char* kFileName = "morvelin_save.dat";
+  static constexpr int32_t kSlotCount = 200;
+
+  // The current record and every slot zeroed (empty).
+  MOSysSave();
+  virtual ~MOSysSave();
+
+  // The current record and the slot array, for direct field access.
+  MOSaveSlot* GetGameData();
+  MOSaveSlot* GetSlots();
+
+  // A new game: the current record zeroed, the ten character zooms 1.0 and
+  // the ten choice switches 1.
+  void ResetCurrent();
+  // Zeroes slot n (0..199) without writing the file; false for other n.
+  bool ClearSlot(int32_t n);
+  // Stamps the current record with the local time, copies it into slot n as
+  // used and rewrites the save file. False for n outside 0..199 (nothing
+  // changed) or when the file could not be written.
+  bool SaveSlot(int32_t n);
+  // Reads the save file again and copies slot n over the current record.
+  // False, with nothing copied, for n outside 0..199, when the file cannot be
+  // read, or when slot n is not in use.
+  bool CopySlotToCurrent(int32_t n);
+  // Slot n (0..199) holds a save; false for other n.
+  bool IsSlotUsed(int32_t n) const;
+  // Rebuilds the game from slot n and resumes the scenario. False, with
+  // nothing cleared, when slot n cannot be restored.
+  bool LoadSlot(int32_t n);
+
+  // Writes the 200 slots (temporary file, flush, rename). False, with a line
+  // on standard error and the old file untouched, when it fails.
+  bool Save();
+  // Reads the save file over the slots; false when it is missing, unreadable
+  // or does not decode (slots unchanged). A shorter file fills the first
+  // slots. The loaded slots are then made safe to use (see Sanitize).
+  bool Load();
+
+  // Makes a record read from a file safe without changing the layout: a NUL
+  // in each text field's last byte, gosub depth at most 10, flow-node count
+  // 0..100, scenario index at most 2.
+  static void Sanitize(MOSaveSlot* slot);
+
+ private:
+  MOSaveSlot current_{};
+  MOSaveSlot slots_[kSlotCount]{};
+  GSecretFile secret_;
+};
+
+extern MOSysSave g_sysSave;
