@@ -1,7 +1,8 @@
-// The card-select target the scenario asks for. No card picture exists in
-// this game: the screen goes straight back to the in-game screen, which
-// resumes from the stored resume position; left for the save screen (5) it
-// waits to be entered again, after a load (1) it hands over to the game.
+// The card-select target the scenario asks for. This game has no card
+// picture: entered, the screen hands straight back to the in-game screen
+// behind the curtain (resuming after a load when a slot was loaded while it
+// was open, else where the scenario asked for it). Left for the save screen
+// (5) or elsewhere (2), it does the same when entered again.
 #pragma once
 
 #include "app/MOStage.h"
@@ -14,5 +15,7 @@ class MOStageCard : public MOStage {
   int32_t GetState() const { return state_; }
 
  private:
-  int32_t state_ = 0;
+  enum : int32_t { kEnterFresh = 0, kEnterAfterLoad = 1, kWaiting = 3 };
+
+  int32_t state_ = kEnterFresh;
 };

@@ -113,6 +113,25 @@ int32_t MOSysConfig::GetChoiceMark(int32_t id) const {
 }
 
 bool MOSysConfig::Save() {
+  if (coalescing_) {
+    savePending_ = true;
+    return true;
+  }
+  return WriteFile();
+}
+
+void MOSysConfig::BeginCoalescedSaves() { coalescing_ = true; }
+
+bool MOSysConfig::EndCoalescedSaves() {
+  coalescing_ = false;
+  if (!savePending_) return true;
+  return WriteFile();
+}
+
+bool MOSysConfig::IsSavePending() const { return savePending_; }
+
+bool MOSysConfig::WriteFile() {
+  savePending_ = false;
   GFileMem plain;
   GFileMem packed;
   std::string path = SystemFilePath();

@@ -45,7 +45,17 @@ class MOSysConfig {
 
   // Writes the system file whole (temporary file, flush, rename). False, with
   // a line on standard error and the old file untouched, when it fails.
+  // Between BeginCoalescedSaves and EndCoalescedSaves it only marks the file
+  // to be written and answers true.
   bool Save();
+  // The main loop brackets each pass (its messages and its frame) with these,
+  // so a pass that changes many global flags writes the file once: End writes
+  // it when a Save was asked for inside the bracket (its result; true when
+  // none was). Saves outside a bracket, such as the one at exit, write at once.
+  void BeginCoalescedSaves();
+  bool EndCoalescedSaves();
+  // A Save was asked for inside the current bracket and not yet written.
+  bool IsSavePending() const;
   // Reads the system file over the block: a missing, unreadable or undecodable
   // file leaves the block unchanged (false); a shorter one fills its start.
   // The loaded fields are then made safe to use (see Sanitize).
@@ -60,6 +70,10 @@ class MOSysConfig {
   MOSystemData data_{};
   GSecretFile secret_;
   const MOFontNames* fontNames_ = nullptr;
+  bool coalescing_ = false;
+  bool savePending_ = false;
+
+  bool WriteFile();
 };
 
 extern MOSysConfig g_sysConfig;

@@ -10,6 +10,8 @@
 #include "app/MOStage.h"
 #include "framework/GDSound.h"
 #include "framework/GString.h"
+#include "graphics/MOLayerGroup.h"
+#include "graphics/MOLayerId.h"
 #include "graphics/MOTextureHandle.h"
 #include "platform/MessageQueue.h"
 
@@ -25,18 +27,6 @@ enum MOSoundChannel : uint32_t {
   kChannelAmbientFirst = 0x50000,
   kChannelAmbientLast = 0x190000,
 };
-
-// Layers and groups the manager uses.
-constexpr int32_t kLayerBlackBase = 500;
-constexpr int32_t kLayerMovie = 502;
-constexpr int32_t kLayerModeCurtain = 2197;
-constexpr int32_t kLayerWallLeft = 5200;
-constexpr int32_t kLayerWallRight = 5201;
-constexpr int32_t kLayerMovieTop = 5298;
-constexpr int32_t kLayerStageCurtain = 5299;
-constexpr int32_t kGroupStageCurtain = 109;
-constexpr int32_t kGroupModeCurtain = 106;
-constexpr int32_t kGroupPermanent = 105;
 
 class MOSysMain {
  public:
@@ -102,6 +92,7 @@ class MOSysMain {
 
   void InitVoicePack();
   char FindDiscDrive();
+  GString GetDiscRoot();  // the install disc's mount point with a trailing '/'; empty when none
   bool IsDriveType(char letter, int32_t type);
   bool FindBgmFile(GString* outPath, const char* fileName);
   bool IsVoiceEnabled(const char* name);
@@ -148,7 +139,7 @@ class MOSysMain {
   void StopMovieForReset();
   void RestartMovieAfterReset();
   void SetMovieVolume(int32_t volume);
-  int32_t GetMovieLayerId() const { return movieLayerMode_ == 1 ? kLayerMovieTop : kLayerMovie; }
+  int32_t GetMovieLayerId() const { return movieLayerMode_ == 1 ? kLayerMovieHigh : kLayerMovie; }
   int32_t GetMovieLayerMode() const { return movieLayerMode_; }
   const char* GetMovieDir() const { return movieDir_.GetBuffer(); }
   void FindMovieDir();
@@ -177,10 +168,7 @@ class MOSysMain {
 
  private:
   void DestroyStages();
-  bool StepFrame();
-  void LeaveStage(int32_t from, int32_t* target);
-  void PrepareTarget(int32_t target, int32_t from);
-  void LoadPendingSlot();
+  bool LoadPendingSlot();
 
   void* instance_ = nullptr;
   void* previousInstance_ = nullptr;
@@ -203,7 +191,7 @@ class MOSysMain {
   int32_t requestedLayerMode_ = 0;
   MOStage* stages_[kStageCount] = {};
   MOTextureHandle thumbnail_;
-  bool backBufferHeld_ = false;
+  bool backBufferHeld_ = false;  // a capture runs
   GSoundHandle bgmHandle_ = 0;
   GDSound sound_;
   GString voicePackName_;

@@ -10,6 +10,8 @@ class MOSystemMessageBox {
   static constexpr int32_t kLayerBase = 5205;
   static constexpr int32_t kLayerFrame = 5206;
   static constexpr int32_t kLayerQuestion = 5207;
+  static constexpr int32_t kYes = 256;
+  static constexpr int32_t kNo = 257;
 
   MOSystemMessageBox() = default;
   virtual ~MOSystemMessageBox() = default;

@@ -59,22 +59,38 @@ struct MOSystemData {
 #pragma pack(pop)
 
 static_assert(sizeof(MOSystemData) == 66300);
+static_assert(offsetof(MOSystemData, displayMode) == 0);
+static_assert(offsetof(MOSystemData, effectSpeed) == 1);
+static_assert(offsetof(MOSystemData, skipUnread) == 2);
+static_assert(offsetof(MOSystemData, skipAfterChoice) == 3);
+static_assert(offsetof(MOSystemData, reserved4) == 4);
+static_assert(offsetof(MOSystemData, confirmations) == 5);
+static_assert(offsetof(MOSystemData, movies) == 6);
+static_assert(offsetof(MOSystemData, unused7) == 7);
 static_assert(offsetof(MOSystemData, lastSaveSlot) == 8);
+static_assert(offsetof(MOSystemData, lastAutoSaveSlot) == 12);
 static_assert(offsetof(MOSystemData, volume) == 16);
+static_assert(offsetof(MOSystemData, unused35) == 35);
 static_assert(offsetof(MOSystemData, mute) == 116);
+static_assert(offsetof(MOSystemData, unused135) == 135);
 static_assert(offsetof(MOSystemData, storedVolumes) == 220);
+static_assert(offsetof(MOSystemData, unused424) == 424);
 static_assert(offsetof(MOSystemData, textSpeed) == 628);
 static_assert(offsetof(MOSystemData, autoWait) == 632);
 static_assert(offsetof(MOSystemData, defaultsPattern) == 636);
 static_assert(offsetof(MOSystemData, windowOpacity) == 656);
+static_assert(offsetof(MOSystemData, reserved657) == 657);
 static_assert(offsetof(MOSystemData, reserved660) == 660);
+static_assert(offsetof(MOSystemData, unused664) == 664);
 static_assert(offsetof(MOSystemData, globalFlags) == 5664);
 static_assert(offsetof(MOSystemData, pictureSeen) == 9664);
 static_assert(offsetof(MOSystemData, sceneUnlocked) == 12864);
 static_assert(offsetof(MOSystemData, movieSeen) == 13664);
 static_assert(offsetof(MOSystemData, readMarks) == 14464);
 static_assert(offsetof(MOSystemData, autoSaveRing) == 64464);
+static_assert(offsetof(MOSystemData, reserved64468) == 64468);
 static_assert(offsetof(MOSystemData, fontFace) == 64484);
 static_assert(offsetof(MOSystemData, backlogStyle) == 64992);
 static_assert(offsetof(MOSystemData, keepVoice) == 64996);
 static_assert(offsetof(MOSystemData, choiceMarks) == 65000);
+static_assert(offsetof(MOSystemData, unused66200) == 66200);

@@ -10,8 +10,6 @@ MOSceMain::MOSceMain() {
 
 MOSceMain::~MOSceMain() = default;
 
-bool MOSceMain::CheckFlagNumber(const uint16_t* number) { return number && *number < kSceFlagLimit; }
-
 void MOSceMain::EmptyHook() {}
 bool MOSceMain::EmptySlot(int32_t) { return false; }
 
@@ -58,27 +56,4 @@ const char* MOSceMain::GetSourceLine(int32_t i) const {
   return i >= 0 && i < static_cast<int32_t>(sourceLines_.size()) ? sourceLines_[i].c_str() : nullptr;
 }
 
-bool MOSceMain::LoadScenario(const char*, MODebugMode) { return false; }
-bool MOSceMain::ReadTables() { return true; }
-void MOSceMain::ClearTables() {}
-void MOSceMain::ResetForTests() {}
 
-bool MOSceMain::Compile(const char*) { return false; }
-bool MOSceMain::EmitOp(uint8_t) { return false; }
-bool MOSceMain::CompileU8() { return false; }
-bool MOSceMain::CompileU16() { return false; }
-bool MOSceMain::CompileU32() { return false; }
-bool MOSceMain::AddText(const char*, bool, int32_t) { return false; }
-bool MOSceMain::DefineLabel(const char*) { return false; }
-bool MOSceMain::AddJumpRef(const char*) { return false; }
-const char* MOSceMain::NextSystemLabel() {
-  std::snprintf(sysLabel_, sizeof sysLabel_, "_SYSLABEL_%05d", sysLabelCounter_++);
-  return sysLabel_;
-}
-void MOSceMain::OpenCompileLog() {}
-void MOSceMain::AppendLineRef(GString&) {}
-bool MOSceMain::CompileIf() { return false; }
-bool MOSceMain::CompileOperand(const char*, bool) { return false; }
-bool MOSceMain::IsFlagOperand(const char* token, bool leftSide) {
-  return leftSide || (token && (token[0] == 'g' || token[0] == 'f'));
-}

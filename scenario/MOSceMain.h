@@ -120,6 +120,7 @@ class MOSceMain {
   int32_t* GetFlagPtr(uint8_t kind);
   void NotifyFlagChanged(uint8_t kind, uint16_t number);
   void SetDebugDialog(void* dialog) { debugDialog_ = dialog; }
+  void* GetDebugDialog() const { return debugDialog_; }
 
   // --- Tables -------------------------------------------------------------
   // The code end L (the label-table offset): the cursor stays below it.
@@ -177,6 +178,8 @@ class MOSceMain {
   bool CompileElse();
   bool CompileEndif();
   bool CompileFlag();                  // a flag operand: kind byte and number
+  // CheckFlagNumber on the number before it is cut to 16 bits.
+  bool CheckFlagValue(int64_t number);
   bool WriteCode(const void* bytes, uint32_t n);
   bool WriteCodeAt(uint32_t at, const void* bytes, uint32_t n);
   bool WriteTables();
@@ -195,7 +198,6 @@ class MOSceMain {
   int32_t TokenLine() const;           // 1-based line of the last token
   void ReportLimit(const char* text);
   void RecordUsed(std::vector<int32_t>& list, int32_t index);
-  bool ParseFlagNumber(const char* token, int32_t* kindOut, int64_t* numberOut, bool* malformed);
   // Loader pieces.
   void LoadLineMap();
   void LoadSourceLines(const std::string& sourcePath);
@@ -232,7 +234,8 @@ class MOSceMain {
   uint32_t messageSerial_ = 0;
   char token_[kTokenBuffer] = {};
   bool failed_ = false;          // an error that fails the compile was logged
-  bool tokenError_ = false;      // the last fetch met a NUL byte or an over-long token
+  bool tokenError_ = false;      // the last fetch stopped on a NUL byte
+  uint32_t longTokenReportedTo_ = 0;
   int32_t compileResult_ = -1;
   GFileLog compileLog_;
   bool logStarted_ = false;

@@ -12,9 +12,12 @@
 #include <string>
 
 #include "framework/GString.h"
+#include "graphics/MOFontControl.h"
+#include "graphics/MOGlyphInfo.h"
 #include "graphics/MOLayer.h"
-
-struct MOTextStyle;
+#include "graphics/MOSystemData.h"
+#include "graphics/MOTextCode.h"
+#include "graphics/MOTextStyle.h"
 
 // One backlog entry; every string is owned and may be null.
 struct MOBacklogEntry {
@@ -111,6 +114,33 @@ class MOSysMessage {
   static void SetAllocatorForTests(void* (*allocate)(size_t));
 
  private:
+  // What the window asks of the application core (MOSysMessageStage.cpp):
+  // the current screen's mode and sub-state (-1 without a screen), the
+  // running game's replay scene, the window title, voices and the thumbnail.
+  static int32_t StageMode();
+  static int32_t StageSubState();
+  static int32_t ReplayScene();
+  static const char* WindowTitle();
+  static void PlayVoice(const char* voice);
+  static void ReleaseThumbnail();
+
+  // An owned copy of prefix + text (null text: null); on a failed allocation
+  // the process ends after a box.
+  static char* Copy(const char* prefix, const char* text);
+  static void FreeEntry(MOBacklogEntry& entry);
+  // Drops entry 99 and moves the others one place down.
+  void PushEntry(char* voice, char* name, char* text);
+  // name + "@m" + text, or the text alone; cut to fit the renderer.
+  static std::string BacklogText(const MOBacklogEntry& entry);
+  void BacklogStyle(MOTextStyle* style, float x, float y);
+  // Parses text (cut to fit) into the window's buffers.
+  void Parse(const std::string& text, int32_t rubyAdvance);
+  // Draws the current message into slot 0 with the given draw mode.
+  void DrawCurrentMessage(int32_t drawMode, bool cursor);
+  // Lines of an entry's backlog text, measured into slot 70.
+  int32_t MeasureEntry(int32_t entry);
+  const char* ConfiguredFace();
+
   MOLayer layers_[kLayerRecords];
   int32_t reservedValue_ = 0;
   MOBacklogEntry backlog_[kBacklogSize];
@@ -129,6 +159,11 @@ class MOSysMessage {
   // The last display string shown, and whether it had a speaker.
   std::string currentMessage_;
   bool currentHasName_ = false;
+  // The renderer's input and work buffers.
+  uint16_t codes_[kMaxTextCodes] = {};
+  char glyphs_[MOFontControl::kMaxGlyphBytes] = {};
+  MOGlyphInfo infos_[MOGlyphInfo::kMaxGlyphs];
+  char face_[sizeof(MOSystemData::fontFace)] = {};
 };
 
 extern MOSysMessage g_sysMessage;

@@ -1,0 +1,230 @@
+#include "app/MOSysSave.h"
+
+#include <gtest/gtest.h>
+
+#include <time.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/LocalTime.h"
+#include "tests/app/RecordFileSupport.h"
+
+namespace {
+
+using record_support::Bytes;
+
+const char* kFile = MOSysSave::kFileName;
+constexpr size_t kSlotsSize = sizeof(MOSaveSlot) * 200;
+
+class MOSysSaveTest : public record_support::ProgramDir {
+ protected:
+  void TearDown() override {
+    plat::ReleaseLocalTime();
+    ProgramDir::TearDown();
+  }
+
+  // A current record with every byte set from its offset.
+  void FillCurrent(uint8_t seed) {
+    auto* b = reinterpret_cast<uint8_t*>(save->GetGameData());
+    for (size_t i = 0; i < sizeof(MOSaveSlot); ++i) b[i] = static_cast<uint8_t>(i * 7 + seed);
+    MOSysSave::Sanitize(save->GetGameData());
+  }
+
+  std::unique_ptr<MOSysSave> save = std::make_unique<MOSysSave>();
+};
+
+TEST_F(MOSysSaveTest, SaveSlotWritesTheWholeFileAndStampsBothRecords) {
+  const time_t t = 1780000000;  // 2026-05-28
+  plat::DriveLocalTime(t);
+  struct tm want {};
+  localtime_r(&t, &want);
+  save->ResetCurrent();
+  save->GetGameData()->localFlags[3] = 33;
+
+  ASSERT_TRUE(save->SaveSlot(0));
+  EXPECT_EQ(dir.Read(kFile).size(), 3790420u);
+  for (const MOSaveSlot* r : {save->GetGameData(), &save->GetSlots()[0]}) {
+    EXPECT_EQ(r->year, want.tm_year + 1900);
+    EXPECT_EQ(r->month, want.tm_mon + 1);
+    EXPECT_EQ(r->day, want.tm_mday);
+    EXPECT_EQ(r->hour, want.tm_hour);
+    EXPECT_EQ(r->minute, want.tm_min);
+    EXPECT_EQ(r->second, want.tm_sec);
+  }
+  EXPECT_EQ(save->GetGameData()->used, 0) << "only the slot is marked used";
+  EXPECT_EQ(save->GetSlots()[0].used, 1);
+  EXPECT_EQ(save->GetSlots()[0].localFlags[3], 33);
+  EXPECT_TRUE(save->IsSlotUsed(0));
+  EXPECT_FALSE(save->IsSlotUsed(1));
+}
+
+// Slot numbers reach here from other screens (the flow chart's node ids).
+TEST_F(MOSysSaveTest, SlotNumbersOutsideTheTableAreRefused) {
+  FillCurrent(1);
+  std::vector<uint8_t> current(Bytes(save->GetGameData()), Bytes(save->GetGameData()) + sizeof(MOSaveSlot));
+  for (int32_t n : {-1, 200, 201, 599, -2147483647 - 1}) {
+    SCOPED_TRACE(n);
+    EXPECT_FALSE(save->SaveSlot(n));
+    EXPECT_FALSE(save->ClearSlot(n));
+    EXPECT_FALSE(save->CopySlotToCurrent(n));
+    EXPECT_FALSE(save->IsSlotUsed(n));
+  }
+  EXPECT_FALSE(dir.Exists(kFile));
+  EXPECT_EQ(std::memcmp(save->GetGameData(), current.data(), current.size()), 0);
+  for (int i = 0; i < 200; ++i) ASSERT_EQ(save->GetSlots()[i].used, 0) << i;
+  EXPECT_TRUE(save->SaveSlot(199));
+  EXPECT_TRUE(save->ClearSlot(199));
+  EXPECT_FALSE(save->IsSlotUsed(199));
+}
+
+TEST_F(MOSysSaveTest, SaveThenLoadIsByteIdentical) {
+  FillCurrent(3);
+  ASSERT_TRUE(save->SaveSlot(5));
+  FillCurrent(9);
+  ASSERT_TRUE(save->SaveSlot(109));
+  EXPECT_EQ(Payload(kFile).size(), kSlotsSize);
+
+  auto other = std::make_unique<MOSysSave>();
+  ASSERT_TRUE(other->Load());
+  EXPECT_EQ(std::memcmp(other->GetSlots(), save->GetSlots(), kSlotsSize), 0);
+  EXPECT_EQ(std::memcmp(Payload(kFile).data(), save->GetSlots(), kSlotsSize), 0);
+}
+
+TEST_F(MOSysSaveTest, CopySlotToCurrentRereadsTheFile) {
+  FillCurrent(4);
+  ASSERT_TRUE(save->SaveSlot(7));
+  std::vector<uint8_t> slot7(Bytes(&save->GetSlots()[7]), Bytes(&save->GetSlots()[7]) + sizeof(MOSaveSlot));
+
+  // Another process's copy: changes in memory since the save are replaced.
+  save->GetSlots()[7].localFlags[0] = -99;
+  save->ResetCurrent();
+  ASSERT_TRUE(save->CopySlotToCurrent(7));
+  EXPECT_EQ(std::memcmp(save->GetGameData(), slot7.data(), slot7.size()), 0);
+
+  // An empty slot is refused before anything is copied.
+  save->ResetCurrent();
+  EXPECT_FALSE(save->CopySlotToCurrent(8));
+  EXPECT_EQ(save->GetGameData()->choiceSwitch[0], 1);
+
+  // The file deleted during play: refused, nothing copied.
+  ASSERT_TRUE(plat::RemoveFile((dir / kFile).c_str()));
+  EXPECT_FALSE(save->CopySlotToCurrent(7));
+  EXPECT_EQ(save->GetGameData()->choiceSwitch[0], 1);
+  EXPECT_EQ(save->GetGameData()->used, 0);
+}
+
+TEST_F(MOSysSaveTest, ResetCurrentStartsANewGame) {
+  FillCurrent(5);
+  save->ResetCurrent();
+  const MOSaveSlot& r = *save->GetGameData();
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(r.characterZoom[i], 1.0);
+    EXPECT_EQ(r.choiceSwitch[i], 1);
+  }
+  MOSaveSlot expected{};
+  for (double& z : expected.characterZoom) z = 1.0;
+  for (int32_t& s : expected.choiceSwitch) s = 1;
+  EXPECT_EQ(std::memcmp(&r, &expected, sizeof r), 0);
+}
+
+// A shorter file fills the first slots; the rest stay as they were.
+TEST_F(MOSysSaveTest, ShorterFileFillsTheFirstSlots) {
+  MOSaveSlot one{};
+  one.used = 1;
+  one.resumeOffset = 1234;
+  std::strcpy(one.background, "bg01");
+  std::vector<uint8_t> bytes(sizeof one + 100, 0);  // slot 0 and part of slot 1
+  std::memcpy(bytes.data(), &one, sizeof one);
+  dir.Write(kFile, Container(bytes.data(), bytes.size()));
+  save->GetSlots()[1].used = 1;
+  save->GetSlots()[1].resumeOffset = 77;
+  save->GetSlots()[150].used = 1;
+  ASSERT_TRUE(save->Load());
+  EXPECT_EQ(save->GetSlots()[0].resumeOffset, 1234);
+  EXPECT_STREQ(save->GetSlots()[0].background, "bg01");
+  EXPECT_EQ(save->GetSlots()[1].used, 0) << "the first 100 bytes of slot 1 came from the file";
+  EXPECT_EQ(save->GetSlots()[1].resumeOffset, 77);
+  EXPECT_EQ(save->GetSlots()[150].used, 1);
+}
+
+TEST_F(MOSysSaveTest, UndecodableFilesLeaveTheSlotsAlone) {
+  FillCurrent(6);
+  ASSERT_TRUE(save->SaveSlot(3));
+  std::string good = dir.Read(kFile);
+  std::string wrongTag = good;
+  wrongTag[0] = static_cast<char>(wrongTag[0] + 1);
+  for (const std::string& bytes : {wrongTag, good.substr(0, 10), std::string()}) {
+    SCOPED_TRACE(bytes.size());
+    dir.Write(kFile, bytes);
+    auto fresh = std::make_unique<MOSysSave>();
+    fresh->GetSlots()[3].resumeOffset = 5;
+    EXPECT_FALSE(fresh->Load());
+    EXPECT_EQ(fresh->GetSlots()[3].resumeOffset, 5);
+    EXPECT_FALSE(fresh->CopySlotToCurrent(3));
+  }
+}
+
+// Fields read from a file are cleaned: texts end in a NUL, the gosub depth
+// fits its 10-entry stack, the flow-node count its 100 nodes, the scenario
+// index its three scenarios.
+TEST_F(MOSysSaveTest, HostileSlotsAreCleanedOnLoad) {
+  std::vector<MOSaveSlot> slots(3);
+  slots[0].used = 1;
+  slots[0].gosubDepth = 255;
+  slots[0].flowNodeCount = 9999;
+  slots[0].scenarioIndex = 0xFFFFFFFFu;
+  std::memset(slots[0].caption, 'c', sizeof slots[0].caption);
+  std::memset(slots[0].background, 'b', sizeof slots[0].background);
+  std::memset(slots[0].character, 'p', sizeof slots[0].character);
+  std::memset(slots[0].anime, 'a', sizeof slots[0].anime);
+  std::memset(slots[0].movie, 'm', sizeof slots[0].movie);
+  std::memset(slots[0].ambient, 's', sizeof slots[0].ambient);
+  slots[1].used = 1;
+  slots[1].gosubDepth = 10;
+  slots[1].flowNodeCount = -5;
+  slots[1].scenarioIndex = 2;
+  slots[2].gosubDepth = 3;
+  slots[2].flowNodeCount = 100;
+  dir.Write(kFile, Container(slots.data(), slots.size() * sizeof(MOSaveSlot)));
+
+  ASSERT_TRUE(save->Load());
+  const MOSaveSlot& s = save->GetSlots()[0];
+  EXPECT_EQ(s.gosubDepth, 10);
+  EXPECT_EQ(s.flowNodeCount, 100);
+  EXPECT_EQ(s.scenarioIndex, 2u);
+  EXPECT_EQ(std::strlen(s.caption), sizeof s.caption - 1);
+  EXPECT_EQ(std::strlen(s.background), sizeof s.background - 1);
+  EXPECT_EQ(std::strlen(s.movie), sizeof s.movie - 1);
+  for (const auto& name : s.character) EXPECT_EQ(std::strlen(name), 259u);
+  for (const auto& name : s.anime) EXPECT_EQ(std::strlen(name), 259u);
+  for (const auto& name : s.ambient) EXPECT_EQ(std::strlen(name), 259u);
+  EXPECT_EQ(save->GetSlots()[1].gosubDepth, 10);
+  EXPECT_EQ(save->GetSlots()[1].flowNodeCount, 0);
+  EXPECT_EQ(save->GetSlots()[1].scenarioIndex, 2u);
+  EXPECT_EQ(save->GetSlots()[2].gosubDepth, 3);
+  EXPECT_EQ(save->GetSlots()[2].flowNodeCount, 100);
+
+  ASSERT_TRUE(save->CopySlotToCurrent(0));
+  EXPECT_EQ(save->GetGameData()->gosubDepth, 10);
+  EXPECT_EQ(save->GetGameData()->background[259], '\0');
+}
+
+// The file's folder path runs through a regular file (the old save file
+// itself): SaveSlot fails, says so, and the old file stays whole.
+TEST_F(MOSysSaveTest, FailedWriteIsReportedAndKeepsTheOldFile) {
+  FillCurrent(2);
+  ASSERT_TRUE(save->SaveSlot(1));
+  std::string old = dir.Read(kFile);
+  MODefaultGraphicsHost::Instance().SetBasePath((dir / kFile + "/").c_str());
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(save->SaveSlot(2));
+  EXPECT_FALSE(save->Save());
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("save file"), std::string::npos) << err;
+  EXPECT_EQ(dir.Read(kFile), old);
+}
+
+}  // namespace
