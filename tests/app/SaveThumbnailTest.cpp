@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/MOSysMain.h"
-#include "app/MOSystemData.h"
+#include "graphics/MOSystemData.h"
 #include "graphics/MO2DLayerControl.h"
 #include "graphics/MODefaultGraphicsHost.h"
 #include "graphics/MOGraSystem.h"

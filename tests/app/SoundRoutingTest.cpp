@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "app/MOAmbientChannel.h"
-#include "app/MOSaveSlot.h"
+#include "graphics/MOSaveSlot.h"
 #include "app/MOSysMain.h"
-#include "app/MOSystemData.h"
+#include "graphics/MOSystemData.h"
 #include "graphics/MODefaultGraphicsHost.h"
 #include "graphics/MOGraphicsHost.h"
 #include "platform/InstallDisc.h"
