@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/MOInputControl.h"
+#include "app/MOSysConfig.h"
 #include "app/MOUserInterface.h"
 #include "graphics/MO2DLayerControl.h"
 #include "graphics/MOGraSystem.h"
@@ -122,6 +123,7 @@ void MOSysMessage::Init() {
   }
   reservedValue_ = 100;
   g_installedFonts.Gather();
+  g_sysConfig.SetFontNames(&g_installedFonts);
 }
 
 void MOSysMessage::ClearBacklog() {

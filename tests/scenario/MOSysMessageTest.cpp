@@ -36,10 +36,10 @@ TEST_F(MessageWindow, WindowLayerShowHideAndBar) {
   EXPECT_TRUE(boxes.empty());
 
   // Made again, the old picture reference goes back.
-  const int textures = LiveTextures();
+  const int textures = LiveTextures(1000);
   g_sysMessage.CreateWindowLayer();
   g_layerControl.FreeGroup(104);
-  EXPECT_EQ(LiveTextures(), textures - 1);
+  EXPECT_EQ(LiveTextures(1000), textures - 1);
   g_sysMessage.CreateWindowLayer();
 
   g_sysMessage.ShowWindow(false);
@@ -196,10 +196,10 @@ TEST_F(MessageWindow, RedrawWithChoicesShownOnlyRebuildsTheBar) {
   EXPECT_NE(g_userInterface.FindEntry(13), -1);
 
   // Rebuilding the bar again and again adds nothing.
-  const int layers = InUseLayers(), textures = LiveTextures();
+  const int layers = InUseLayers(), textures = LiveTextures(1000);
   for (int i = 0; i < 20; ++i) g_sysMessage.CreateWindowButtons();
   EXPECT_EQ(InUseLayers(), layers);
-  EXPECT_EQ(LiveTextures(), textures);
+  EXPECT_EQ(LiveTextures(1000), textures);
   EXPECT_EQ(GroupLayers(112).size(), 4u);
 }
 
