@@ -7,12 +7,14 @@
 
 #include "app/MOInputControl.h"
 #include "app/MOStageFactory.h"
-#include "app/MOSysConfig.h"
 #include "app/MOSysSave.h"
 #include "app/MOUserInterface.h"
 #include "graphics/GDShow.h"
 #include "graphics/MO2DLayerControl.h"
 #include "graphics/MOFontControl.h"
+#include "graphics/MOGraphicsHost.h"
+#include "graphics/MOSaveSlot.h"
+#include "graphics/MOSystemData.h"
 #include "graphics/MOGraSystem.h"
 #include "graphics/MOOtherEffect.h"
 #include "graphics/MOSysAnime.h"
@@ -122,8 +124,10 @@ bool MOSysMain::IsBeforeDeadline() const {
   return static_cast<int32_t>(plat::TimeMs() - waitDeadline_) <= 0;
 }
 
-MOSaveSlot* MOSysMain::GetGameRecord() { return g_sysSave.GetGameData(); }
-MOSystemData* MOSysMain::GetSystemData() { return g_sysConfig.GetData(); }
+// Through the registered host: the settings and save services in the game,
+// the default host's own blocks until the application registers.
+MOSaveSlot* MOSysMain::GetGameRecord() { return MOGraphicsHost::Get().GetGameRecord(); }
+MOSystemData* MOSysMain::GetSystemData() { return MOGraphicsHost::Get().GetSystemData(); }
 
 bool MOSysMain::RunFrame() {
   for (;;) {
