@@ -7,7 +7,6 @@
 #include "app/MOSysMain.h"
 #include "graphics/MOGraSystem.h"
 #include "graphics/MOTextureControl.h"
-#include "platform/FileSystem.h"
 #include "platform/GfxDevice.h"
 #include "platform/GfxTexture.h"
 #include "platform/MessageBox.h"
@@ -35,7 +34,7 @@ std::string CgPath(const char* basePath, const std::string& file) {
 
 void MOSysMain::CaptureThumbnail() {
   // A capture supersedes a picture parked by an earlier display-mode change.
-  plat::RemoveFile(CgPath(GetBasePath(), std::string(kParkedName) + ".png").c_str());
+  DeleteThumbnailFile();
 
   plat::gfx::Device* device = g_graSystem.GetDevice();
   if (!device) return;

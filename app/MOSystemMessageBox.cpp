@@ -1,9 +1,9 @@
 #include "app/MOSystemMessageBox.h"
 
-#include "graphics/MOSystemData.h"
+#include "app/MOSysMain.h"
 #include "app/MOUserInterface.h"
+#include "graphics/MOSystemData.h"
 #include "graphics/MO2DLayerControl.h"
-#include "graphics/MOGraphicsHost.h"
 #include "graphics/MOLayer.h"
 #include "graphics/MOTextureControl.h"
 
@@ -44,7 +44,7 @@ void PutUp(const BoxLayer& b, uint32_t sourceX, uint32_t sourceY) {
 }
 
 bool ConfirmationsOn() {
-  const MOSystemData* data = MOGraphicsHost::Get().GetSystemData();
+  const MOSystemData* data = g_sysMain.GetSystemData();
   return data && data->confirmations != 0;
 }
 

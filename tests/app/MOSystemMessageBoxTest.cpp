@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "graphics/MOSystemData.h"
+#include <functional>
+#include <utility>
+
+#include "app/MOStage.h"
+#include "app/MOSysMain.h"
 #include "app/MOSystemMessageBox.h"
 #include "graphics/MOLayerFlag.h"
 #include "tests/app/AppTestSupport.h"
@@ -20,7 +25,7 @@ class MessageBoxTest : public apptest::AppTest {
     box.Close();
     AppTest::TearDown();
   }
-  void SetConfirmations(uint8_t on) { MODefaultGraphicsHost::Instance().GetSystemData()->confirmations = on; }
+  void SetConfirmations(uint8_t on) { g_sysMain.GetSystemData()->confirmations = on; }
   // A screen's build: its own buttons.
   void BuildScreen() {
     ui.RemoveAll();
@@ -114,6 +119,41 @@ TEST_F(MessageBoxTest, DisplayModeChangeKeepsTheBoxAndTheLock) {
   BuildScreen();
   EXPECT_TRUE(ui.IsEnabled(1));
   EXPECT_EQ(ButtonCount(256), 0);
+}
+
+// A screen that rebuilds its buttons when the display mode changes.
+class RebuildingStage : public MOStage {
+ public:
+  explicit RebuildingStage(std::function<void()> build) : build_(std::move(build)) {}
+  void Reset() override {}
+  void OnDisplayModeChanged() override { build_(); }
+
+ private:
+  std::function<void()> build_;
+};
+
+TEST_F(MessageBoxTest, StageManagerModeSwitchesKeepTheBoxOrAddNothing) {
+  MOSysMain& m = g_sysMain;
+  m.SetStage(13, new RebuildingStage([this] { BuildScreen(); }));
+  m.SetStageNo(13);
+  for (uint8_t confirmations : {1, 0}) {
+    SCOPED_TRACE(testing::Message() << "confirmations " << int{confirmations});
+    SetConfirmations(confirmations);
+    m.GetSystemData()->displayMode = 0;
+    BuildScreen();
+    EXPECT_EQ(box.Open(3), confirmations == 1);
+    m.SetFullScreen(true);
+    EXPECT_EQ(m.GetSystemData()->displayMode, 1);
+    m.SetWindowed(true);
+    EXPECT_EQ(ButtonCount(256), confirmations);
+    EXPECT_EQ(ButtonCount(257), confirmations);
+    EXPECT_EQ(ui.IsEnabled(1), confirmations == 0);
+    EXPECT_EQ(box.GetOpenId(), confirmations ? 3 : -1);
+    box.Close();
+  }
+  m.SetStageNo(0);
+  m.SetStage(13, nullptr);
+  SetDisplayModeState(0, false);
 }
 
 TEST_F(MessageBoxTest, NothingShownWithConfirmationsOffOrANegativeId) {

@@ -155,9 +155,10 @@ TEST_F(SaveThumbnailTest, ParkedPictureOutlivesADisplayModeChangeAndACaptureRepl
   EXPECT_TRUE(dir.Exists("cg/pSaveThumbChange.png"));
   DrawScene(2, 50);  // the device reset and a new picture
   DrawScene(0, 3);   // (the first frame again, for comparison)
+  const int32_t textures = g_textureControl.GetTextureCount();
   m.SaveThumbnail(1);
   ExpectFrame(ReadCg("pSaveThumb001.png"), 0);
-  EXPECT_EQ(g_textureControl.GetTextureCount(), 1);  // only the scene's own picture
+  EXPECT_EQ(g_textureControl.GetTextureCount(), textures);  // the parked picture went back
 
   // A new capture in game: the stale parked file must not win.
   DrawScene(0, 11);
@@ -172,6 +173,28 @@ TEST_F(SaveThumbnailTest, ParkedPictureOutlivesADisplayModeChangeAndACaptureRepl
   EXPECT_FALSE(dir.Exists("cg/pSaveThumbChange.png"));
   m.SaveThumbnail(3);
   EXPECT_FALSE(dir.Exists("cg/pSaveThumb003.png"));
+}
+
+// The captures the screen switches make: entering save from the game, not
+// again inside the save and load family; the title throws the picture away.
+TEST_F(SaveThumbnailTest, SwitchesCaptureOnceAndTheTitleDropsThePicture) {
+  DrawScene(0, 21);
+  m.ChangeStage(7, 6, true);  // in-game to save
+  ASSERT_TRUE(m.GetThumbnailTexture());
+  DrawScene(0, 22);
+  m.ChangeStage(10, 7, true);  // save to load
+  DrawScene(0, 23);
+  m.ChangeStage(7, 10, true);  // load to save
+  m.SaveThumbnail(12);
+  DrawScene(0, 21);
+  ExpectFrame(ReadCg("pSaveThumb012.png"), 0);
+
+  m.StashThumbnail();  // a display-mode change on the save screen
+  EXPECT_TRUE(dir.Exists("cg/pSaveThumbChange.png"));
+  m.ChangeStage(1, 7, true);  // to the title
+  EXPECT_FALSE(m.GetThumbnailTexture());
+  EXPECT_FALSE(dir.Exists("cg/pSaveThumbChange.png"));
+  m.SetStageNo(0);
 }
 
 TEST_F(SaveThumbnailTest, SmallBackBufferIsReadWithinItsRows) {

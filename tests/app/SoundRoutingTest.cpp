@@ -60,7 +60,8 @@ class SoundRoutingTest : public ::testing::Test {
     plat::SetInstallDiscForTests("");
     MOGraphicsHost::Register(nullptr);
     MODefaultGraphicsHost::Instance().Reset();
-    Data().volume[kVolumeMaster] = 100;
+    std::memset(&Data(), 0, sizeof(MOSystemData));
+    Record() = MOSaveSlot{};
     for (uint8_t& v : Data().volume) v = 100;
     ASSERT_NE(getcwd(oldCwd, sizeof oldCwd), nullptr);
     ASSERT_EQ(chdir(dir.path().c_str()), 0);
@@ -78,8 +79,8 @@ class SoundRoutingTest : public ::testing::Test {
     MODefaultGraphicsHost::Instance().Reset();
   }
 
-  static MOSystemData& Data() { return *MODefaultGraphicsHost::Instance().GetSystemData(); }
-  static MOSaveSlot& Record() { return *MODefaultGraphicsHost::Instance().GetGameRecord(); }
+  static MOSystemData& Data() { return *g_sysMain.GetSystemData(); }
+  static MOSaveSlot& Record() { return *g_sysMain.GetGameRecord(); }
   static uint8_t& Byte(int i) { return reinterpret_cast<uint8_t*>(&Data())[i]; }
 
   uint32_t Duration(GSoundHandle h) { return m.GetSound().GetDurationMs(h); }
@@ -181,6 +182,34 @@ TEST_F(SoundRoutingTest, AmbientAndTestChannelsUseTheirOwnGroups) {
   EXPECT_EQ(MOAmbientSlotOfType(MOAmbientTypeFromChannel(21)), 25);
 }
 
+class ModeStage : public MOStage {
+ public:
+  void Reset() override {}
+  int32_t GetMode() override { return mode; }
+  int32_t mode = 0;
+};
+
+TEST_F(SoundRoutingTest, VoicesOfCharactersAreNotPlayedWhileTheGameSkips) {
+  dir.Write("voice/abcdefga.wav", WavMs(50));
+  dir.Write("voice/xyz.wav", WavMs(50));
+  m.InitVoicePack();
+  auto* inGame = new ModeStage;
+  m.SetStage(6, inGame);
+  inGame->mode = 13;
+  m.SetStageNo(7);  // whatever screen is current
+  EXPECT_FALSE(m.IsVoiceEnabled("abcdefga"));
+  m.PlayVoice("abcdefga", 0);
+  EXPECT_EQ(m.IsChannelPlaying(kChannelVoice), 0);
+  m.PlayVoice("xyz", 0);
+  EXPECT_EQ(m.IsChannelPlaying(kChannelVoice), 1);
+  inGame->mode = 16;
+  m.PlayVoice("abcdefga", 0);
+  EXPECT_EQ(m.IsChannelPlaying(kChannelVoice), 1);
+  EXPECT_NEAR(Duration(kChannelVoice), 50, 5);
+  m.SetStage(6, nullptr);
+  m.SetStageNo(0);
+}
+
 TEST_F(SoundRoutingTest, VoiceGroupsFromTheName) {
   dir.Write("voice/abcdefgb.wav", WavMs(50));
   dir.Write("voice/xyz.wav", WavMs(50));
@@ -251,6 +280,24 @@ TEST_F(SoundRoutingTest, CandidateOrderWithAndWithoutThePackAndTheDisc) {
     else
       EXPECT_NEAR(got, c.ms, 5);
   }
+}
+
+// Script names and program folders longer than the old 260-byte buffers.
+TEST_F(SoundRoutingTest, LongNamesAndFoldersAreNotCut) {
+  const std::string deep = std::string(120, 'd') + "/" + std::string(120, 'e');
+  dir.Write(deep + "/voice/" + std::string(200, 'n') + ".wav", WavMs(60));
+  dir.Write(deep + "/voice/" + std::string(200, 'n') + "x.wav", WavMs(120));
+  dir.Write(deep + "/bgm/01.wav", WavMs(100));
+  m.SetBasePath((dir / deep + "/").c_str());
+  m.InitVoicePack();
+  EXPECT_FALSE(m.VoiceExists(std::string(199, 'n').c_str()));
+  m.PlaySe((std::string(200, 'n') + "x").c_str());
+  EXPECT_NEAR(Duration(kChannelSe), 120, 5);
+  m.PlayVoice(std::string(200, 'n').c_str(), 0);
+  EXPECT_NEAR(Duration(kChannelVoice), 60, 5);
+  m.PlayBgm(1, 1, 1);
+  EXPECT_EQ(m.IsChannelPlaying(m.GetBgmHandle()), 1);
+  m.SetBasePath((dir.path() + "/").c_str());
 }
 
 TEST_F(SoundRoutingTest, MusicFilesFromTheProgramFolderThenTheDisc) {
