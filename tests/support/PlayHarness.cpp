@@ -12,12 +12,15 @@ namespace testing_support {
 std::string SampleGameDir() { return MORVELIN_SAMPLE_DIR; }
 std::string SampleSourceDir() { return std::string(MORVELIN_SOURCE_DIR) + "/sample"; }
 
-PlayHarness::PlayHarness(uint32_t frameMs, uint32_t clockStart) {
+PlayHarness::PlayHarness(uint32_t frameMs, uint32_t clockStart, bool ownWindow) {
   plat::SetHeadless(1);
   plat::DriveClock(clockStart);
   plat::MessageQueue::Main().Clear();
-  window_ = plat::Window::Create("morvelin play", 1024, 768, true);
-  if (window_) window_->SetFrameTimeMs(frameMs);
+  if (ownWindow) {
+    window_ = plat::Window::Create("morvelin play", 1024, 768, true);
+    if (window_) window_->SetFrameTimeMs(frameMs);
+    used_ = window_.get();
+  }
   if (const char* dir = std::getenv("MORVELIN_PLAY_FRAMES")) framesDir_ = dir;
 }
 
@@ -58,7 +61,7 @@ int PlayHarness::RunUntil(int end, const Frame& frame) {
     script_.erase(range.first, range.second);
     const bool more = frame();
     ++frame_;
-    if (!framesDir_.empty() && window_ && Presents() > savedPresents_) {
+    if (!framesDir_.empty() && used_ && Presents() > savedPresents_) {
       savedPresents_ = Presents();
       char name[32];
       std::snprintf(name, sizeof name, "/frame%05d.png", frame_ - 1);
@@ -69,12 +72,12 @@ int PlayHarness::RunUntil(int end, const Frame& frame) {
   return frame_;
 }
 
-uint32_t PlayHarness::Pixel(uint32_t x, uint32_t y) const { return window_ ? window_->Picture().Pixel(x, y) : 0; }
+uint32_t PlayHarness::Pixel(uint32_t x, uint32_t y) const { return used_ ? used_->Picture().Pixel(x, y) : 0; }
 
-int PlayHarness::Presents() const { return window_ ? window_->Picture().PresentCount() : 0; }
+int PlayHarness::Presents() const { return used_ ? used_->Picture().PresentCount() : 0; }
 
 bool PlayHarness::SaveFrame(const std::string& path) const {
-  return window_ && window_->Picture().SavePng(path.c_str()) == plat::gfx::Result::Ok;
+  return used_ && used_->Picture().SavePng(path.c_str()) == plat::gfx::Result::Ok;
 }
 
 }  // namespace testing_support

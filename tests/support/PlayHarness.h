@@ -25,14 +25,16 @@ class PlayHarness {
 
   // Frames are frameMs apart on a clock driven from clockStart. When the
   // environment names a folder in MORVELIN_PLAY_FRAMES, every presented
-  // frame is saved there as frame00000.png, frame00001.png, ...
-  explicit PlayHarness(uint32_t frameMs = 16, uint32_t clockStart = 100000);
+  // frame is saved there as frame00000.png, frame00001.png, ... Without
+  // ownWindow the program makes its window, handed over with UseWindow.
+  explicit PlayHarness(uint32_t frameMs = 16, uint32_t clockStart = 100000, bool ownWindow = true);
   ~PlayHarness();
   PlayHarness(const PlayHarness&) = delete;
   PlayHarness& operator=(const PlayHarness&) = delete;
 
   // The headless window: the device's present target and the input source.
-  plat::Window& window() { return *window_; }
+  plat::Window& window() { return *used_; }
+  void UseWindow(plat::Window* window) { used_ = window; }
 
   // Scripted input, given by the frame before which it arrives. A press is
   // the down before that frame and the up before the next one.
@@ -54,6 +56,7 @@ class PlayHarness {
 
  private:
   std::unique_ptr<plat::Window> window_;
+  plat::Window* used_ = nullptr;
   std::multimap<int, std::function<void()>> script_;
   int frame_ = 0;
   std::string framesDir_;
