@@ -1,13 +1,13 @@
-// Program entry. Until the window and the screens exist it reports the version
-// and the development-mode number it read from the command line.
+// Program entry: reads the options, sets the program directory and runs the
+// game (WinMain).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "platform/Clock.h"
+#include "app/MOSysMain.h"
+#include "app/MOWinMain.h"
 #include "platform/MessageBox.h"
-#include "platform/Random.h"
 
 namespace {
 
@@ -15,9 +15,10 @@ const char kTitle[] = "morvelin " MORVELIN_VERSION;
 
 void PrintHelp() {
   std::printf(
-      "usage: morvelin [number]\n"
+      "usage: morvelin [--game-dir DIR] [number]\n"
       "\n"
-      "Plays the game in the current directory. The number chooses a development mode:\n"
+      "Plays the game in the program directory: DIR, else $MORVELIN_GAME_DIR, else the\n"
+      "folder of this executable. The number chooses a development mode:\n"
       "  0 or none  play\n"
       "  1          play with the flag window\n"
       "  2          compile the definitions and the scenario, then quit\n"
@@ -27,17 +28,20 @@ void PrintHelp() {
       "  6          play with both windows\n"
       "\n"
       "  --help     show this text\n"
-      "  --version  show the version\n");
+      "  --version  show the version\n"
+      "\n"
+      "MORVELIN_HEADLESS=1 runs without a window; MORVELIN_LOCK_DIR sets where the\n"
+      "single-instance lock is kept (default $XDG_RUNTIME_DIR).\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  plat::SeedRandom(plat::TimeMs());
   plat::InstallOutOfMemoryHandler(kTitle);
 
-  // The command line is one text, read as a decimal number.
+  // The rest of the command line is one text, read as a decimal number.
   std::string line;
+  const char* gameDir = std::getenv("MORVELIN_GAME_DIR");
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       PrintHelp();
@@ -47,10 +51,17 @@ int main(int argc, char** argv) {
       std::printf("%s\n", kTitle);
       return 0;
     }
+    if (std::strcmp(argv[i], "--game-dir") == 0) {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "morvelin: --game-dir needs a folder\n");
+        return 2;
+      }
+      gameDir = argv[++i];
+      continue;
+    }
     if (!line.empty()) line.push_back(' ');
     line += argv[i];
   }
-  int debugMode = std::atoi(line.c_str());
-  std::printf("%s\ndevelopment mode: %d\n", kTitle, debugMode);
-  return 0;
+  if (gameDir && *gameDir) g_sysMain.SetBasePath(gameDir);
+  return WinMain(nullptr, nullptr, line.c_str(), 1);
 }

@@ -10,7 +10,6 @@
 
 using plat::MovieResult;
 
-GDShow g_dshow;
 
 namespace {
 

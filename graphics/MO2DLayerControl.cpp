@@ -16,7 +16,6 @@
 
 using namespace plat::gfx;
 
-MO2DLayerControl g_layerControl;
 
 namespace {
 

@@ -16,7 +16,6 @@
 #include "platform/Clock.h"
 #include "platform/SjisText.h"
 
-MOFontControl g_fontControl;
 
 namespace {
 

@@ -9,7 +9,6 @@
 
 using namespace plat::gfx;
 
-MOGraSystem g_graSystem;
 
 namespace {
 constexpr unsigned kIconHand = 16;

@@ -7,7 +7,6 @@
 #include "graphics/MOTextureControl.h"
 #include "platform/Random.h"
 
-MOOtherEffect g_otherEffect;
 
 namespace {
 

@@ -14,7 +14,6 @@
 #include "platform/Random.h"
 #include "platform/SjisText.h"
 
-MOSysAnime g_sysAnime;
 
 namespace {
 

@@ -15,7 +15,6 @@
 #include "platform/Random.h"
 #include "platform/SjisText.h"
 
-MOSysDrawEffect g_sysDrawEffect;
 
 namespace {
 

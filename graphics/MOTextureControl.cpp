@@ -11,7 +11,6 @@
 
 using namespace plat::gfx;
 
-MOTextureControl g_textureControl;
 
 namespace {
 

@@ -12,6 +12,15 @@ void MessageQueue::Post(const Message& m) {
   messages_.push_back(m);
 }
 
+void MessageQueue::PostMerged(const Message& m) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!messages_.empty() && messages_.back().id == m.id) {
+    messages_.back() = m;
+    return;
+  }
+  messages_.push_back(m);
+}
+
 bool MessageQueue::Peek(Message* out, bool remove) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (messages_.empty()) return false;

@@ -29,6 +29,9 @@ class MessageQueue {
 
   // Thread-safe.
   void Post(const Message& m);
+  // Replaces the newest message when it has the same id, else posts: a burst
+  // of mouse moves leaves one move waiting.
+  void PostMerged(const Message& m);
   // Takes (or, with remove false, looks at) the oldest message.
   bool Peek(Message* out, bool remove);
   size_t Size() const;

@@ -1,8 +1,36 @@
 #include "platform/PeriodicTimer.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <vector>
+
+#include "platform/Clock.h"
 
 namespace plat {
+
+namespace {
+std::atomic<bool> g_drivenMode{false};
+std::mutex g_drivenMutex;
+std::vector<PeriodicTimer*> g_drivenTimers;
+}  // namespace
+
+void PeriodicTimer::SetDriven(bool driven) { g_drivenMode.store(driven); }
+bool PeriodicTimer::IsDriven() { return g_drivenMode.load(); }
+
+void PeriodicTimer::RunDriven() {
+  std::lock_guard<std::mutex> lock(g_drivenMutex);
+  for (PeriodicTimer* t : g_drivenTimers) t->PostDueTicks();
+}
+
+void PeriodicTimer::PostDueTicks() {
+  uint32_t now = TimeMs();
+  // Wrap-safe: the marks passed since the last one.
+  while (now - lastMarkMs_ >= periodMs_ && now - lastMarkMs_ < 0x80000000u) {
+    lastMarkMs_ += periodMs_;
+    PostMessageTo(window_, kMsgTimerTick, 0, 0);
+  }
+}
 
 bool BeginTimerPeriod(uint32_t ms) { return ms >= kTimerMinPeriodMs && ms <= kTimerMaxPeriodMs; }
 bool EndTimerPeriod(uint32_t ms) { return ms >= kTimerMinPeriodMs && ms <= kTimerMaxPeriodMs; }
@@ -12,12 +40,26 @@ PeriodicTimer::~PeriodicTimer() { Stop(); }
 bool PeriodicTimer::Start(uint32_t periodMs, WindowHandle window) {
   Stop();
   if (periodMs < kTimerMinPeriodMs || periodMs > kTimerMaxPeriodMs) return false;
+  if (IsDriven()) {
+    std::lock_guard<std::mutex> lock(g_drivenMutex);
+    driven_ = true;
+    periodMs_ = periodMs;
+    lastMarkMs_ = TimeMs();
+    window_ = window;
+    g_drivenTimers.push_back(this);
+    return true;
+  }
   stop_ = false;
   thread_ = std::thread([this, periodMs, window] { Run(periodMs, window); });
   return true;
 }
 
 void PeriodicTimer::Stop() {
+  if (driven_) {
+    std::lock_guard<std::mutex> lock(g_drivenMutex);
+    g_drivenTimers.erase(std::remove(g_drivenTimers.begin(), g_drivenTimers.end(), this), g_drivenTimers.end());
+    driven_ = false;
+  }
   if (!thread_.joinable()) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -39,10 +39,24 @@ class PeriodicTimer {
   bool Start(uint32_t periodMs, WindowHandle window);
   // Ends the thread and waits for it; no tick is posted after it returns.
   void Stop();
-  bool IsRunning() const { return thread_.joinable(); }
+  bool IsRunning() const { return thread_.joinable() || driven_; }
+
+  // Driven mode (tests): timers started while it is on run no thread; each
+  // RunDriven posts one tick for every period mark the millisecond clock
+  // (plat::TimeMs, as a rule driven) has passed since the start or the last
+  // tick, synchronously on the calling thread.
+  static void SetDriven(bool driven);
+  static bool IsDriven();
+  static void RunDriven();
 
  private:
   void Run(uint32_t periodMs, WindowHandle window);
+  void PostDueTicks();
+
+  bool driven_ = false;
+  uint32_t periodMs_ = 0;
+  uint32_t lastMarkMs_ = 0;
+  WindowHandle window_ = nullptr;
 
   std::mutex mutex_;
   std::condition_variable wake_;

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/Clock.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -62,6 +64,38 @@ TEST(PeriodicTimer, RestartsStopsAndRefusesBadPeriods) {
   // Stopping, or destroying, a timer that waits out a long period returns at once.
   plat::PeriodicTimer idle;
   ASSERT_TRUE(idle.Start(plat::kTimerMaxPeriodMs, nullptr));
+  plat::MessageQueue::Main().Clear();
+}
+
+TEST(PeriodicTimer, DrivenTimerTicksAtEachMarkOfTheDrivenClock) {
+  plat::MessageQueue::Main().Clear();
+  plat::DriveClock(0xFFFFFFF0u);  // the marks cross the clock's wrap
+  plat::PeriodicTimer::SetDriven(true);
+  {
+    plat::PeriodicTimer timer;
+    ASSERT_TRUE(timer.Start(60, nullptr));
+    EXPECT_TRUE(timer.IsRunning());
+    plat::AdvanceClock(59);
+    plat::PeriodicTimer::RunDriven();
+    EXPECT_EQ(plat::MessageQueue::Main().Size(), 0u);
+    plat::AdvanceClock(1);
+    plat::PeriodicTimer::RunDriven();
+    EXPECT_EQ(plat::MessageQueue::Main().Size(), 1u);
+    plat::AdvanceClock(130);  // two more marks at 120 and 180
+    plat::PeriodicTimer::RunDriven();
+    EXPECT_EQ(plat::MessageQueue::Main().Size(), 3u);
+    timer.Stop();
+    EXPECT_FALSE(timer.IsRunning());
+    plat::AdvanceClock(600);
+    plat::PeriodicTimer::RunDriven();
+    EXPECT_EQ(plat::MessageQueue::Main().Size(), 3u);
+    ASSERT_TRUE(timer.Start(60, nullptr));
+  }  // destroyed while driven: unregistered
+  plat::AdvanceClock(600);
+  plat::PeriodicTimer::RunDriven();
+  EXPECT_EQ(plat::MessageQueue::Main().Size(), 3u);
+  plat::PeriodicTimer::SetDriven(false);
+  plat::ReleaseClock();
   plat::MessageQueue::Main().Clear();
 }
 

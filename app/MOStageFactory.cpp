@@ -1,0 +1,21 @@
+#include "app/MOStageFactory.h"
+
+#include "app/MOStageCard.h"
+#include "app/MOStagePlaceholder.h"
+
+bool MOStageIdHasScreen(int32_t id) {
+  switch (id) {
+    case kStageLogo: case kStageTitle: case kStageArt: case kStageMemory: case kStageMusic: case kStagePlay:
+    case kStageSave: case kStageLoad: case kStageConfig: case kStageSound: case kStageFlow: case kStageCard:
+    case kStageEnding:
+      return true;
+    default:
+      return false;
+  }
+}
+
+MOStage* MOCreateStage(int32_t id) {
+  if (!MOStageIdHasScreen(id)) return nullptr;
+  if (id == kStageCard) return new MOStageCard();
+  return new MOStagePlaceholder(id);
+}

@@ -1,0 +1,103 @@
+// Save thumbnails of the stage manager: the capture of the last presented
+// frame into a 1024x1024 texture, the parked copy across display-mode
+// changes, and one PNG per save slot in the program's "cg" folder.
+#include <cstdio>
+#include <string>
+
+#include "app/MOSysMain.h"
+#include "graphics/MOGraSystem.h"
+#include "graphics/MOTextureControl.h"
+#include "platform/GfxDevice.h"
+#include "platform/GfxTexture.h"
+#include "platform/MessageBox.h"
+
+namespace {
+
+constexpr uint32_t kThumbSize = 1024;
+constexpr uint32_t kCanvasRows = 768;
+constexpr char kParkedName[] = "pSaveThumbChange";
+constexpr char kSystemCaption[] = "SYSTEM";
+// "元をロックすることができません"
+constexpr char kSourceLockText[] =
+    "\x8C\xB3\x82\xF0\x83\x8D\x83\x62\x83\x4E\x82\xB7\x82\xE9\x82\xB1\x82\xC6\x82\xAA\x82\xC5\x82\xAB\x82\xDC\x82\xB9"
+    "\x82\xF1";
+// "先をロックすることができません"
+constexpr char kTargetLockText[] =
+    "\x90\xE6\x82\xF0\x83\x8D\x83\x62\x83\x4E\x82\xB7\x82\xE9\x82\xB1\x82\xC6\x82\xAA\x82\xC5\x82\xAB\x82\xDC\x82\xB9"
+    "\x82\xF1";
+
+std::string CgPath(const char* basePath, const std::string& file) {
+  return (basePath ? std::string(basePath) : std::string()) + "cg\\" + file;
+}
+
+}  // namespace
+
+void MOSysMain::CaptureThumbnail() {
+  // A capture supersedes a picture parked by an earlier display-mode change.
+  DeleteThumbnailFile();
+
+  plat::gfx::Device* device = g_graSystem.GetDevice();
+  if (!device) return;
+  if (!thumbnail_) thumbnail_ = g_textureControl.CreateBlankTexture(device, kThumbSize, kThumbSize);
+  plat::gfx::Texture* texture = g_textureControl.GetTexture(thumbnail_);
+  if (!texture) return;
+
+  plat::gfx::LockedRect source;
+  if (device->LockBackBuffer(&source, plat::gfx::kLockReadOnly) != plat::gfx::Result::Ok) {
+    plat::ShowMessageBox(kSourceLockText, kSystemCaption, plat::kBoxOk);
+    return;
+  }
+  backBufferHeld_ = true;
+  plat::gfx::LockedRect target;
+  if (texture->Lock(&target, plat::gfx::kLockNoSysLock) != plat::gfx::Result::Ok) {
+    plat::ShowMessageBox(kTargetLockText, kSystemCaption, plat::kBoxOk);
+    device->UnlockBackBuffer();
+    backBufferHeld_ = false;
+    return;
+  }
+
+  // The canvas is centred in a wider back buffer (the side panels of the
+  // wide mode stay out); rows are read by each surface's own pitch.
+  const uint32_t width = device->BackBufferWidth(), height = device->BackBufferHeight();
+  const uint32_t offset = width > kThumbSize ? (width - kThumbSize) / 2 : 0;
+  const uint32_t columns = width - offset < kThumbSize ? width - offset : kThumbSize;
+  const uint32_t rows = height < kCanvasRows ? height : kCanvasRows;
+  for (uint32_t y = 0; y < rows; ++y) {
+    const uint32_t* from = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(source.bits) +
+                                                             static_cast<size_t>(y) * source.pitch) + offset;
+    uint32_t* to = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target.bits) + static_cast<size_t>(y) * target.pitch);
+    for (uint32_t x = 0; x < columns; ++x) to[x] = from[x] | 0xFF000000u;
+  }
+
+  texture->Unlock();
+  device->UnlockBackBuffer();
+  backBufferHeld_ = false;
+}
+
+void MOSysMain::ReleaseThumbnail() {
+  g_textureControl.Release(thumbnail_);
+  thumbnail_ = MOTextureHandle{};
+}
+
+void MOSysMain::StashThumbnail() {
+  plat::gfx::Texture* texture = g_textureControl.GetTexture(thumbnail_);
+  if (!texture) return;
+  plat::gfx::SaveTextureToPng(texture, CgPath(GetBasePath(), std::string(kParkedName) + ".png").c_str());
+  ReleaseThumbnail();
+}
+
+void MOSysMain::SaveThumbnail(int32_t slot) {
+  char file[32];
+  std::snprintf(file, sizeof file, "pSaveThumb%03d.png", slot);
+  const std::string path = CgPath(GetBasePath(), file);
+  // A picture parked across a display-mode change is the one to save.
+  if (g_textureControl.ImageExists(kParkedName)) {
+    const MOTextureHandle parked = g_textureControl.Load(g_graSystem.GetDevice(), kParkedName, 0, 0);
+    if (plat::gfx::Texture* texture = g_textureControl.GetTexture(parked))
+      plat::gfx::SaveTextureToPng(texture, path.c_str());
+    g_textureControl.Release(parked);
+    return;
+  }
+  if (plat::gfx::Texture* texture = g_textureControl.GetTexture(thumbnail_))
+    plat::gfx::SaveTextureToPng(texture, path.c_str());
+}

@@ -1,0 +1,271 @@
+#include "app/MOWinMain.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "app/MOAppGraphicsHost.h"
+#include "app/MODisplayMode.h"
+#include "app/MOInputControl.h"
+#include "app/MOSysConfig.h"
+#include "app/MOSysMain.h"
+#include "app/MOSysSave.h"
+#include "app/MOUserInterface.h"
+#include "graphics/MO2DLayerControl.h"
+#include "graphics/MOGraSystem.h"
+#include "graphics/MOLayerGroup.h"
+#include "graphics/MOLayerId.h"
+#include "graphics/MOOtherEffect.h"
+#include "graphics/MOSystemData.h"
+#include "graphics/MOTextureControl.h"
+#include "platform/Clock.h"
+#include "platform/Headless.h"
+#include "platform/PeriodicTimer.h"
+#include "platform/Random.h"
+#include "platform/Window.h"
+#include "scenario/MOSceMain.h"
+#include "scenario/MOSceSystem.h"
+#include "scenario/MOSysFlagWindow.h"
+#include "scenario/MOSysMessage.h"
+
+namespace {
+
+std::unique_ptr<plat::Window> g_window;
+plat::InstanceLock g_instanceLock;
+uint32_t g_headlessFrameMs = 0;
+
+bool LoadDefineDefault(const char* base, int32_t mode) { return g_sceSystem.LoadDefine(base, mode); }
+bool LoadScenarioDefault(const char* base, int32_t mode) { return g_sceMain.LoadScenario(base, mode); }
+MOGameLoader g_loadDefine = LoadDefineDefault;
+MOGameLoader g_loadScenario = LoadScenarioDefault;
+
+// A cleared layer of the permanent group, shown.
+MOLayer PermanentLayer(int32_t id, float x, uint32_t width, uint32_t height) {
+  MOLayer layer;
+  layer.id = id;
+  layer.x = x;
+  layer.width = width;
+  layer.height = height;
+  layer.alpha = 1.0f;
+  layer.group = kGroupBase;
+  layer.inUse = 1;
+  layer.visible = 1;
+  layer.color[3] = 255.0f;
+  return layer;
+}
+
+void SubmitPermanentLayers() {
+  MOLayer base = PermanentLayer(kLayerBlackBase, 0.0f, MOSysMain::kCanvasWidth, MOSysMain::kCanvasHeight);
+  base.sourceWidth = MOSysMain::kCanvasWidth;
+  base.sourceHeight = MOSysMain::kCanvasHeight;
+  g_layerControl.SetLayer(&base);
+  const int32_t ids[2] = {kLayerSidePanelLeft, kLayerSidePanelRight};
+  const float xs[2] = {-128.0f, 1024.0f};
+  for (int i = 0; i < 2; ++i) {
+    MOLayer wall = PermanentLayer(ids[i], xs[i], 128, MOSysMain::kCanvasHeight);
+    wall.texture = g_textureControl.Load(g_graSystem.GetDevice(), "pWall", 0, 1);
+    std::snprintf(wall.name, sizeof(wall.name), "pWall");
+    wall.sourceWidth = 128;
+    wall.sourceHeight = 128;
+    wall.repeatU = 1;
+    wall.repeatV = 6;
+    for (float& c : wall.color) c = 255.0f;
+    g_layerControl.SetLayer(&wall);
+  }
+}
+
+// Ends the run from the start-up sequence: the window goes, nothing is saved.
+bool EndStartUp(int* exitCode, int code) {
+  g_sysMain.Release();
+  g_window.reset();
+  g_sysMain.SetWindow(nullptr);
+  g_instanceLock.Release();
+  *exitCode = code;
+  return false;
+}
+
+}  // namespace
+
+plat::Window* MOGetWindow() { return g_window.get(); }
+
+void MOSetGameLoaders(MOGameLoader loadDefine, MOGameLoader loadScenario) {
+  g_loadDefine = loadDefine ? loadDefine : LoadDefineDefault;
+  g_loadScenario = loadScenario ? loadScenario : LoadScenarioDefault;
+}
+
+void MOSetHeadlessFrameTime(uint32_t ms) {
+  g_headlessFrameMs = ms;
+  if (g_window) g_window->SetFrameTimeMs(ms);
+}
+
+void MODispatchWaiting() {
+  plat::Message m;
+  while (g_window && g_window->PeekMessage(&m, true)) MainWndProc(g_window->Handle(), m.id, m.wparam, m.lparam);
+}
+
+bool MOStartUp(void* instance, void* previousInstance, const char* commandLine, int32_t showCommand,
+               int* exitCode) {
+  plat::SeedRandom(plat::TimeMs());
+  if (!g_sysMain.Init(instance, previousInstance, commandLine, showCommand)) {
+    *exitCode = kExitFailure;
+    return false;
+  }
+  MOGraphicsHost::Register(&g_appGraphicsHost);
+  const char* title = g_sysMain.GetTitle();
+  if (!g_instanceLock.Acquire(title)) return EndStartUp(exitCode, kExitOk);  // another one runs
+  if (!CheckDisplayResolution(title)) return EndStartUp(exitCode, kExitFailure);
+  const MODebugMode mode = std::atoi(commandLine ? commandLine : "");
+  g_sceMain.Reset();
+
+  std::string error;
+  g_window = plat::Window::Create(title, MOSysMain::kCanvasWidth, MOSysMain::kCanvasHeight, plat::IsHeadless(),
+                                  &error);
+  if (!g_window) {
+    std::fprintf(stderr, "morvelin: cannot open the window: %s\n", error.c_str());
+    return EndStartUp(exitCode, kExitFailure);
+  }
+  g_window->SetFrameTimeMs(g_headlessFrameMs);
+  plat::InstallCloseSignals();
+  g_window->Show();
+  g_sysMain.SetWindow(g_window->Handle());
+
+  g_sysMain.InitVoicePack();
+  g_sysMain.FindMovieDir();
+  g_graSystem.Create(g_window.get(), 0, MOSysMain::kCanvasWidth, MOSysMain::kCanvasHeight);
+  g_sysMain.ApplyScreenMode(false);
+
+  g_sysSave.Load();
+  g_sysConfig.SetDefaults();
+  g_sysConfig.Load();
+  MOSystemData* data = g_sysConfig.GetData();
+  const uint8_t stored = data->displayMode;
+  data->displayMode = kDisplayWindow;
+  if (stored == kDisplayWindow) g_sysMain.SetWindowed(false);
+  else if (stored == kDisplayFull) g_sysMain.SetFullScreen(false);
+  else if (stored == kDisplayWide) g_sysMain.SetWideFullScreen(false);
+
+  if (!g_loadDefine(kDefineBaseName, mode)) {
+    const bool compiled = mode == kDebugCompileDefine && g_sceSystem.GetCompileResult() == 1;
+    if (!compiled)
+      std::fprintf(stderr, "morvelin: the definitions \"%s\" could not be %s in %s\n", kDefineBaseName,
+                   g_sceSystem.GetCompileResult() == 0 ? "compiled" : "loaded", g_sysMain.GetBasePath());
+    return EndStartUp(exitCode, compiled ? kExitOk : kExitNoGame);
+  }
+  if (!g_loadScenario(kScenarioBaseName, mode)) {
+    const bool compiled = mode == kDebugCompileOnly && g_sceMain.GetCompileResult() == 1 &&
+                          g_sceSystem.GetCompileResult() == 1;
+    if (!compiled)
+      std::fprintf(stderr, "morvelin: the scenario \"%s\" could not be %s in %s\n", kScenarioBaseName,
+                   g_sceMain.GetCompileResult() == 0 ? "compiled" : "loaded", g_sysMain.GetBasePath());
+    return EndStartUp(exitCode, compiled ? kExitOk : kExitNoGame);
+  }
+
+  // The debug windows have no dialogs here: their services run without one.
+  if (mode == kDebugFlagWindow || mode == kDebugBothWindows) {
+    g_sysFlagWindow.Init(nullptr);
+    g_sysFlagWindow.Refresh();
+  }
+  if (mode == kDebugScenarioWindow || mode == kDebugBothWindows) g_sceMain.SetDebugDialog(nullptr);
+
+  g_sysMessage.Init();
+  g_otherEffect.Init();
+  g_userInterface.Init();
+  g_sysConfig.ValidateFontName();
+  SubmitPermanentLayers();
+  plat::BeginTimerPeriod(1);
+  MODispatchWaiting();
+  return true;
+}
+
+bool MOLoopPass() {
+  if (g_sysMain.GetStageNo() == kStageQuit || !g_window) return false;
+  MOStage* stage = g_sysMain.GetCurrentStage();
+  const int32_t subState = stage ? stage->GetSubState() : -1;
+  plat::Message m;
+  if (subState == kSubBacklogListLoop) {
+    if (g_window->PeekMessage(&m, false)) {
+      // Every message is followed by its own frame.
+      while (g_window->PeekMessage(&m, true)) {
+        MainWndProc(g_window->Handle(), m.id, m.wparam, m.lparam);
+        g_sysMain.RunFrame();
+      }
+    } else {
+      g_sysMain.RunFrame();
+    }
+  } else {
+    MODispatchWaiting();
+    g_sysMain.RunFrame();
+  }
+  return g_sysMain.GetStageNo() != kStageQuit;
+}
+
+int MOShutDown() {
+  plat::EndTimerPeriod(1);
+  g_sysConfig.Save();
+  g_sysMain.DeleteThumbnailFile();
+  g_textureControl.ReleaseAll();
+  g_layerControl.FreeAllLayers();
+  g_sysMain.Release();
+  g_graSystem.Release();
+  g_window.reset();
+  g_sysMain.SetWindow(nullptr);
+  g_instanceLock.Release();
+  return kExitOk;
+}
+
+int WinMain(void* instance, void* previousInstance, const char* commandLine, int32_t showCommand) {
+  int exitCode = kExitOk;
+  if (!MOStartUp(instance, previousInstance, commandLine, showCommand, &exitCode)) return exitCode;
+  while (MOLoopPass()) {
+  }
+  return MOShutDown();
+}
+
+intptr_t MainWndProc(plat::WindowHandle window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
+  // The current screen is read anew for every call: a handler may switch.
+  auto stage = [] { return g_sysMain.GetCurrentStage(); };
+  switch (message) {
+    case plat::kMsgDestroy:
+      g_sysMain.SetStageNo(kStageQuit);
+      return 0;
+    case plat::kMsgPaint:
+    case plat::kMsgMciNotify:
+    case plat::kMsgMButtonDown:
+      return 0;
+    case plat::kMsgKeyDown:
+      if (MOStage* s = stage()) s->OnInput(static_cast<int32_t>(wparam));
+      return 0;
+    case plat::kMsgKeyUp:
+    case plat::kMsgLButtonUp:
+    case plat::kMsgRButtonUp:
+    case plat::kMsgMButtonUp:
+      g_inputControl.ClearKey();
+      if (MOStage* s = stage()) s->OnRelease();
+      return 0;
+    case plat::kMsgMouseMove:
+      if (MOStage* s = stage()) s->OnMouseMove();
+      if (MOStage* s = stage()) {
+        if (wparam & plat::kMouseLeft) s->OnInput(kInputDrag);
+        else s->OnRelease();
+      }
+      return 0;
+    case plat::kMsgLButtonDown:
+      if (MOStage* s = stage()) s->OnInput(kInputLeft);
+      return 0;
+    case plat::kMsgRButtonDown:
+      if (MOStage* s = stage()) s->OnInput(kInputRight);
+      return 0;
+    case plat::kMsgMouseWheel:
+      if (MOStage* s = stage()) s->OnInput(plat::WheelParamDelta(wparam) > 0 ? kInputWheelUp : kInputWheelDown);
+      return 0;
+    case plat::kMsgSysCommand:
+      if ((wparam & 0xFFF0) == plat::kSysCommandKeyMenu) return 1;  // Alt or F10: no menu
+      return plat::DefWindowProc(window, message, wparam, lparam);
+    case plat::kMsgTimerTick:
+      g_sysMain.OnSoundTimer();
+      return 0;
+    default:
+      return plat::DefWindowProc(window, message, wparam, lparam);
+  }
+}

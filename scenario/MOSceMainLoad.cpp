@@ -1,0 +1,155 @@
+// Start-up load of the compiled scenario, its tables, and the line map and
+// source lines of the debug modes.
+#include <cstring>
+#include <string>
+
+#include "framework/GSecretFile.h"
+#include "graphics/MOGraphicsHost.h"
+#include "platform/FileSystem.h"
+#include "platform/MessageBox.h"
+#include "scenario/MOSceCompileText.h"
+#include "scenario/MOSceMain.h"
+
+bool MOSceMain::LoadScenario(const char* base, MODebugMode mode) {
+  plat::RemoveFile("compile.log");
+  if (!base) return false;
+  const char* dir = MOGraphicsHost::Get().GetBasePath();
+  const std::string prefix = std::string(dir ? dir : "") + base;
+  const std::string sourcePath = prefix + ".txt";
+  const std::string imagePath = prefix + ".dat";
+
+  if (source_.Load(sourcePath.c_str()) == kFileOk) {
+    if (mode == kDebugCompileOnly) {
+      Compile(base);
+      code_.Free();
+      return false;
+    }
+    if (mode == kDebugCompilePlay) {
+      if (!Compile(base)) return false;
+      code_.Free();
+    }
+  } else if (mode == kDebugCompileOnly) {
+    return false;
+  }
+  source_.Free();
+
+  GFileMem file;
+  if (file.LoadFromFile(imagePath.c_str(), 0) != kFileOk) return false;
+  GSecretFile secret;
+  uint32_t labelOffset = 0;
+  if (secret.DecodeMem(&file, &code_) != kFileOk ||
+      !MOSceImage::IsValid(code_.GetBuffer(), code_.GetSize(), &labelOffset)) {
+    code_.Free();
+    codeEnd_ = 0;
+    return false;
+  }
+  codeEnd_ = labelOffset;
+  ReadTables();
+
+  debugFlag_ = MODebugModeKeepsLines(mode) ? 1 : 0;
+  if (!debugFlag_) return true;
+  LoadLineMap();
+  LoadSourceLines(sourcePath);
+  return true;
+}
+
+bool MOSceMain::ReadTables() {
+  char name[kMaxToken + 1];
+  labels_.clear();
+  texts_.clear();
+  code_.Seek(MOSceImage::kLabelOffsetAt);
+  code_.Seek(static_cast<int32_t>(code_.ReadU32()));
+  while (static_cast<int32_t>(labels_.size()) < kMaxLabels && code_.GetCursor() < code_.GetSize()) {
+    code_.ReadString(name, kMaxToken);
+    if (name[0] == '\0') break;
+    const uint32_t offset = code_.ReadU32();
+    labels_.push_back({name, offset});
+  }
+  code_.Seek(MOSceImage::kTextOffsetAt);
+  code_.Seek(static_cast<int32_t>(code_.ReadU32()));
+  // The string that starts at the last byte is the table's terminator.
+  while (static_cast<int32_t>(texts_.size()) < kMaxTexts && code_.GetSize() > 0 &&
+         code_.GetCursor() < code_.GetSize() - 1) {
+    code_.ReadString(name, kMaxToken);
+    texts_.emplace_back(name);
+  }
+  code_.Seek(static_cast<int32_t>(MOSceImage::kCodeStart));
+  return true;
+}
+
+void MOSceMain::LoadLineMap() {
+  lineMap_.clear();
+  const char* dir = MOGraphicsHost::Get().GetBasePath();
+  GFileMem file;
+  if (file.LoadFromFile((std::string(dir ? dir : "") + "modebug.bin").c_str(), 0) != kFileOk) return;
+  const uint8_t* p = file.GetBuffer();
+  const uint32_t count = file.GetSize() / sizeof(MOSceDebugEntry);
+  for (uint32_t i = 0; i < count && static_cast<int32_t>(lineMap_.size()) < kMaxLineMap; ++i) {
+    MOSceDebugEntry entry;
+    std::memcpy(&entry, p + i * sizeof entry, sizeof entry);
+    lineMap_.push_back(entry);
+  }
+}
+
+void MOSceMain::LoadSourceLines(const std::string& sourcePath) {
+  sourceLines_.clear();
+  GFileMem file;
+  if (file.LoadFromFile(sourcePath.c_str(), 0) != kFileOk) return;
+  const char* p = reinterpret_cast<const char*>(file.GetBuffer());
+  const uint32_t n = file.GetSize();
+  uint32_t start = 0;
+  // One entry per line, whether lines end with CR LF, LF or CR.
+  while (start < n) {
+    uint32_t end = start;
+    while (end < n && p[end] != '\n' && p[end] != '\r') ++end;
+    std::string line = std::to_string(sourceLines_.size() + 1);
+    line += ' ';
+    line.append(p + start, end - start);
+    sourceLines_.push_back(std::move(line));
+    if (end < n && p[end] == '\r' && end + 1 < n && p[end + 1] == '\n') ++end;
+    start = end + 1;
+    if (static_cast<int32_t>(sourceLines_.size()) >= kMaxSourceLines) {
+      plat::ShowMessageBox(kTextSourceLinesLimit, "SYSTEM", plat::kBoxOk);
+      break;
+    }
+  }
+}
+
+void MOSceMain::ClearTables() {
+  labels_.clear();
+  texts_.clear();
+  lineMap_.clear();
+  sourceLines_.clear();
+  code_.Free();
+  codeEnd_ = 0;
+  debugFlag_ = 0;
+}
+
+void MOSceMain::ResetForTests() {
+  ClearTables();
+  source_.Free();
+  lineOut_.Free();
+  jumpRefs_.clear();
+  textIndex_.clear();
+  usedPictures_.clear();
+  usedSounds_.clear();
+  compileLevel_ = 3;
+  for (IfEntry& e : ifStack_) e = IfEntry();
+  ifDepth_ = 0;
+  caseCounter_ = 0;
+  selectStart_[0] = selectEnd_[0] = '\0';
+  selectOpen_ = false;
+  sysLabelCounter_ = 0;
+  choiceId_ = 0;
+  messageSerial_ = 0;
+  failed_ = false;
+  tokenError_ = false;
+  longTokenReportedTo_ = 0;
+  compileResult_ = -1;
+  logStarted_ = false;
+  debugDialog_ = nullptr;
+  caseTarget_ = 0;
+  keptMode_ = 0;
+  option_ = 0;
+  reserved_[0] = reserved_[1] = 0;
+}

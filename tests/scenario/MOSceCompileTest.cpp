@@ -1,0 +1,381 @@
+// The scenario compiler: exact code bytes, tables, line map and compile log.
+#include <cstdio>
+#include <string>
+
+#include "SceTestSupport.h"
+#include "scenario/MOSceCompileText.h"
+#include "scenario/MOSceOpcode.h"
+
+namespace scetest {
+namespace {
+
+using Compile = SceFixture;
+
+TEST_F(Compile, ImageHasTablesEndOpcodeAndFinalZero) {
+  ASSERT_TRUE(CompileSource("$ start\r\nhello\r\ng start\r\n"));
+  const std::string image = DecodedImage();
+  ASSERT_GT(image.size(), 9u);
+  const uint32_t l = U32(image, 0);
+  const uint32_t t = U32(image, 4);
+  EXPECT_EQ(static_cast<uint8_t>(image[l - 1]), kOpEnd);
+  EXPECT_EQ(image.back(), '\0');
+  // Label table: "start", its offset (8, the Label instruction), then an empty name.
+  EXPECT_EQ(image.substr(l, 6), std::string("start\0", 6));
+  EXPECT_EQ(U32(image, l + 6), 8u);
+  EXPECT_EQ(image[l + 10], '\0');
+  EXPECT_EQ(t, l + 11);
+  EXPECT_EQ(image.substr(t), std::string("hello\0\0", 7));
+  // Label, message 203 with text 0 and serial 0, Goto patched to 8.
+  EXPECT_EQ(Code(), B({kOpLabel}) + std::string("start\0", 6) + B({kOpMessage}) + D(0) + D(0) + B({kOpGoto}) + D(8));
+  EXPECT_FALSE(dir_.Exists("compile.log"));
+}
+
+TEST_F(Compile, FlowOnExpandsIntoThreeInstructions) {
+  ASSERT_TRUE(CompileSource("FlowOn 105\n"));
+  const std::string expected = B({kOpFlagSet}) + Flag(0x40, 105) + Imm(1) + B({kOpFlagSet}) + Flag(0x3F, 90) +
+                               Imm(105) + B({kOpAutoSave});
+  EXPECT_EQ(expected.size(), 19u);
+  EXPECT_EQ(Code(), expected);
+}
+
+TEST_F(Compile, IfElseEndifPatchesBothJumps) {
+  ASSERT_TRUE(CompileSource("if f3 >= 10\r\nA\r\nElse\r\nB\r\nEndIf\r\nC\r\n"));
+  const std::string code = Code();
+  // if: negated test 40 (<), left f3, right 10, jump to else.
+  const std::string head = B({kOpFlagCheckLt}) + Flag(0x3F, 3) + Imm(10);
+  ASSERT_EQ(code.substr(0, head.size()), head);
+  const uint32_t elseTarget = U32(code, head.size());
+  const size_t msgA = head.size() + 4;       // 203, text, serial: 9 bytes
+  const size_t gotoAt = msgA + 9;
+  EXPECT_EQ(static_cast<uint8_t>(code[gotoAt]), kOpGoto);
+  const uint32_t endifTarget = U32(code, gotoAt + 1);
+  const size_t msgB = gotoAt + 5;
+  EXPECT_EQ(elseTarget, 8 + msgB);             // just after the else's Goto
+  EXPECT_EQ(endifTarget, 8 + msgB + 9);        // the line after endif
+  EXPECT_EQ(static_cast<uint8_t>(code[msgB + 9]), kOpMessage);
+}
+
+TEST_F(Compile, IfWithFlagOnTheRightAndNestedBlocks) {
+  ASSERT_TRUE(CompileSource("if 5 = g7\nif f1 != 2\nelse\nx\nendif\ny\nendif\n"));
+  const std::string code = Code();
+  // The outer if names local flag 5 on the left and g7 on the right: 58.
+  EXPECT_EQ(code.substr(0, 7), B({kOpIfNe}) + Flag(0x3F, 5) + Flag(0x40, 7));
+  // Its jump skips the inner block (the inner else is not the outer one's).
+  const uint32_t outerTarget = U32(code, 7);
+  EXPECT_EQ(outerTarget, 8 + code.size());
+  EXPECT_EQ(static_cast<uint8_t>(code[11]), kOpFlagCheckEq);
+}
+
+TEST_F(Compile, SelectHeaderCasesAndBreak) {
+  ASSERT_TRUE(CompileSource(
+      "Select\ncase one\nA\nbreak\ncase two\ncase three\ncontinue\nendselect\n"
+      "Select\ncase four\nendselect\n"));
+  const std::string image = DecodedImage();
+  const std::string code = Code();
+  // Count 3, ids 0 to 2 with captions 0 to 2.
+  EXPECT_EQ(code.substr(0, 26), B({kOpSelect, 3}) + D(0) + D(0) + D(1) + D(1) + D(2) + D(2));
+  size_t at = 26;
+  EXPECT_EQ(code.substr(at, 2), B({kOpCase, 1}));
+  at += 2 + 9;  // case 1, message A
+  EXPECT_EQ(static_cast<uint8_t>(code[at]), kOpGoto);
+  const uint32_t endTarget = U32(code, at + 1);
+  at += 5;
+  EXPECT_EQ(code.substr(at, 4), B({kOpCase, 2, kOpCase, 3}));
+  at += 4;
+  EXPECT_EQ(static_cast<uint8_t>(code[at]), kOpGoto);
+  EXPECT_EQ(U32(code, at + 1), 8u);  // continue: back to the Select
+  at += 5;
+  EXPECT_EQ(endTarget, 8 + at);
+  // The second Select's choice id continues at 3.
+  EXPECT_EQ(code.substr(at, 10), B({kOpSelect, 1}) + D(3) + D(4));
+  const uint32_t t = U32(image, 4);
+  EXPECT_EQ(image.substr(t, 10), std::string("one\0two\0th", 10));
+}
+
+TEST_F(Compile, SelectPrintEntriesReadAsASelect) {
+  ASSERT_TRUE(CompileSource("SP yes no end\n"));
+  EXPECT_EQ(Code(), B({kOpSelect, 2}) + D(0xFFFFFFFF) + D(0) + D(0xFFFFFFFF) + D(1));
+}
+
+TEST_F(Compile, MessageLines) {
+  struct Case {
+    const char* line;
+    std::string code;  // texts numbered from 0 in order of first use
+    std::vector<std::string> texts;
+  };
+  const std::string taro = "\x91\xBE\x98Y";                  // 太郎
+  const std::string quote = "\x81u" "abc" "\x81v";           // 「abc」
+  const std::string paren = "\x81i" "abc" "\x81j";           // （abc）
+  const Case cases[] = {
+      {"w0010001\x81u" "abc" "\x81v", B({kOpMessageVoice}) + D(0) + D(1) + D(0), {"w0010001", quote}},
+      {"w0010001@!text", B({kOpMessageVoice}) + D(0) + D(1) + D(0), {"w0010001", "text"}},
+      {"@!\x91\xBE\x98Y\x81u" "abc" "\x81v", B({kOpMessage}) + D(0) + D(0), {taro + quote}},
+      {"\x91\xBE\x98Y\x81u" "abc" "\x81v", B({kOpMessageName}) + D(0) + D(1) + D(0), {taro, quote}},
+      {"\x91\xBE\x98Y\x81i" "abc" "\x81j", B({kOpMessageName}) + D(0) + D(1) + D(0), {taro, paren}},
+      {"w0010001\x91\xBE\x98Y\x81u" "abc" "\x81v", B({kOpMessageVoiceName}) + D(0) + D(1) + D(2) + D(0),
+       {"w0010001", taro, quote}},
+      {"plain", B({kOpMessage}) + D(0) + D(0), {"plain"}},
+      // 0x81 0x81 is one character: its trail byte and the next "u" are no bracket.
+      {"\x81\x81uabc", B({kOpMessage}) + D(0) + D(0), {"\x81\x81uabc"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    g_sceMain.ResetForTests();
+    ASSERT_TRUE(CompileSource(std::string(c.line) + "\r\n", kDebugCompilePlay));
+    EXPECT_EQ(Code(), c.code);
+    ASSERT_EQ(g_sceMain.GetTextCount(), static_cast<int32_t>(c.texts.size()));
+    for (size_t i = 0; i < c.texts.size(); ++i) EXPECT_EQ(g_sceMain.GetText(static_cast<int32_t>(i)), c.texts[i]);
+  }
+}
+
+TEST_F(Compile, TextsReuseNamesButNotMessages) {
+  ASSERT_TRUE(CompileSource("same\nsame\nWordInit same\nWordInit other\nWordInit other\n", kDebugCompilePlay));
+  // Two messages get two texts; WordInit reuses the first "same" and one "other".
+  EXPECT_EQ(Code(), B({kOpMessage}) + D(0) + D(0) + B({kOpMessage}) + D(1) + D(1) + B({kOpWordInit}) + D(0) +
+                        B({kOpWordInit}) + D(2) + B({kOpWordInit}) + D(2));
+  EXPECT_EQ(g_sceMain.GetTextCount(), 3);
+}
+
+TEST_F(Compile, OperandForms) {
+  struct Case {
+    const char* source;
+    std::string code;
+  };
+  const Case cases[] = {
+      {"FlagSet g5 0x10", B({kOpFlagSet}) + Flag(0x40, 5) + Imm(0)},
+      {"FlagSet g[5] -3", B({kOpFlagSet}) + Flag(0x40, 5) + Imm(-3)},
+      {"FlagSet global[5] 7", B({kOpFlagSet}) + Flag(0x40, 5) + Imm(7)},
+      {"FlagSet flag[799] G5", B({kOpFlagSet}) + Flag(0x3F, 799) + Imm(0)},
+      {"FlagSet f12 c3", B({kOpFlagSet}) + Flag(0x3F, 12) + Flag(0x43, 3)},
+      {"FlagAdd f1 v[4]", B({kOpFlagAdd}) + Flag(0x3F, 1) + Flag(0x44, 4)},
+      // The long forms take digits only from inside the token.
+      {"FlagSet gl5 1", B({kOpFlagSet}) + Flag(0x40, 0) + Imm(1)},
+      {"FlagSet fl 1", B({kOpFlagSet}) + Flag(0x3F, 0) + Imm(1)},
+      {"Wait 0x10", B({kOpWait}) + D(16)},
+      {"FlagCheck G5 >= 1 L\n$ L", B({kOpFlagCheckGe}) + B({0x40}) + W(5) + Imm(1) + D(8 + 13)},
+      {"FlagCheckGosub f7 != g2 L\n$ L", B({kOpFlagCheckGNe}) + B({0x3F}) + W(7) + Flag(0x40, 2) + D(8 + 11)},
+      {"EF 40 500 1 2 3 4 5", B({kOpEffect, 40}) + D(500) + B({1, 2, 3, 4, 5})},
+      {"EFNW 71 100 1 2 3 4", B({kOpEffectNowait, 71}) + D(100) + D(1) + D(2) + D(3) + D(4)},
+      {"EF 10 100", B({kOpEffect, 10}) + D(100)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    g_sceMain.ResetForTests();
+    ASSERT_TRUE(CompileSource(std::string(c.source) + "\n"));
+    std::string code = Code();
+    // Drop a trailing label instruction.
+    const size_t label = code.find(std::string("\x0A" "L\0", 3));
+    if (label != std::string::npos) code.resize(label);
+    EXPECT_EQ(code, c.code);
+  }
+}
+
+TEST_F(Compile, LineMapHasOneEntryPerOpcodeKindAndCountByte) {
+  ASSERT_TRUE(CompileSource("\n\nFlagSet f1 2\nSelect\ncase a\nendselect\n"));
+  const std::string map = dir_.Read("modebug.bin");
+  ASSERT_EQ(map.size() % 8, 0u);
+  std::vector<std::pair<uint32_t, int32_t>> entries;
+  for (size_t i = 0; i < map.size(); i += 8)
+    entries.push_back({U32(map, i), static_cast<int32_t>(U32(map, i + 4))});
+  // FlagSet (line 2, 0-based), its two kinds, Select, its count (written when
+  // the look-ahead stood on endselect), case, end.
+  const std::vector<std::pair<uint32_t, int32_t>> expected = {
+      {9, 1}, {10, 1}, {13, 1}, {18, 2}, {19, 4}, {28, 3}, {30, 5}};
+  EXPECT_EQ(entries, expected);
+}
+
+TEST_F(Compile, CrLfLfAndCrSourcesCompileAlike) {
+  const std::string lf = "$ a\nFlagSet f1 2\n\nif f1 = 2\nyes\nendif\nSelect\ncase x\nendselect\n";
+  std::string crlf;
+  std::string cr;
+  for (char c : lf) {
+    crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    cr += c == '\n' ? '\r' : c;
+  }
+  ASSERT_TRUE(CompileSource(lf));
+  const std::string image = DecodedImage();
+  const std::string map = dir_.Read("modebug.bin");
+  for (const std::string* source : {&crlf, &cr}) {
+    g_sceMain.ResetForTests();
+    ASSERT_TRUE(CompileSource(*source));
+    EXPECT_EQ(DecodedImage(), image);
+    EXPECT_EQ(dir_.Read("modebug.bin"), map);
+  }
+}
+
+TEST_F(Compile, LogHasBannersAndLineSuffixes) {
+  EXPECT_FALSE(CompileSource("FlagSet f1 1\nFlagSet flag[800] 1\n"));
+  const std::string expected = std::string("\r\n") + kTextLogOpen + "\r\n\r\n\r\n" + kTextFlagNumber1 + "800" +
+                               kTextFlagNumber2 + "(Line:2)\r\n" + kTextFlagToken1 + "flag[800]" + kTextFlagToken2 +
+                               "(Line:2)\r\n";
+  EXPECT_EQ(Log(), expected);
+  EXPECT_FALSE(dir_.Exists("morvelin_sce.dat"));
+}
+
+TEST_F(Compile, ClosingBannerAfterACompleteCompileWithReports) {
+  dir_.Write("cg/bg01.png", dir_.Read(testing_support::FixturePath("png/rgb8.png")));
+  ASSERT_TRUE(CompileSource("CF missing\n"));
+  const std::string expected = std::string("\r\n") + kTextLogOpen + "\r\n\r\n\r\n" + kTextPictureUnused1 + "missing" +
+                               kTextMissing2 + "(Line:1)\r\n" + kTextPictureUnused1 + "bg01" + kTextUnused2 +
+                               "\r\n\r\n\r\n" + kTextLogClose + "\r\n";
+  EXPECT_EQ(Log(), expected);
+}
+
+TEST_F(Compile, MissingLabelIsLoggedAndFails) {
+  EXPECT_FALSE(CompileSource("g nowhere\ngs elsewhere\n"));
+  const std::string log = Log();
+  EXPECT_NE(log.find(std::string(kTextJump1) + "nowhere" + kTextJump2 + "\r\n"), std::string::npos);
+  EXPECT_NE(log.find(std::string(kTextJump1) + "elsewhere" + kTextJump2 + "\r\n"), std::string::npos);
+  EXPECT_EQ(log.find(kTextLogClose), std::string::npos);
+}
+
+TEST_F(Compile, BrokenSourcesFailWithTheirLine) {
+  struct Case {
+    std::string source;
+    std::string logged;  // expected in the log, with its line suffix
+  };
+  const std::string longToken(1000, 'a');
+  const std::string longName = std::string(200, 'n') + "\x81u" "x";
+  std::string deep;
+  for (int i = 0; i < 20; ++i) deep += "if f1 = 1\n";
+  for (int i = 0; i < 20; ++i) deep += "endif\n";
+  std::string manyCases = "Select\n";
+  for (int i = 0; i < 256; ++i) manyCases += "case c" + std::to_string(i) + "\n";
+  manyCases += "endselect\n";
+  const Case cases[] = {
+      {"ok\n" + longToken + "\n", std::string(kTextTokenTooLong) + "(Line:2)"},
+      {"\nwab\n", std::string(kTextVoiceTooShort) + "(Line:2)"},
+      {longName + "\n", std::string(kTextNameTooLong) + "(Line:1)"},
+      {deep, std::string(kTextIfTooDeep) + "(Line:20)"},
+      {"x\nelse\n", std::string(kTextStrayElse) + "(Line:2)"},
+      {"endif\n", std::string(kTextStrayEndif) + "(Line:1)"},
+      {std::string("a\nb\0c\n", 6), std::string(kTextNulByte) + "(Line:2)"},
+      {std::string("if f1 = 1\nSelect\n\0case x\nendselect\nendif\n", 41), std::string(kTextNulByte) + "(Line:3)"},
+      {"FlagSet 5 1\n", std::string(kTextNotFlag1) + "5" + kTextNotFlag2 + "(Line:1)"},
+      {"TimeGet c1\n", std::string(kTextNotFlag1) + "c1" + kTextNotFlag2 + "(Line:1)"},
+      {"if f1 =< 2\nendif\n", std::string(kTextBadCompare1) + "=<" + kTextBadCompare2 + "(Line:1)"},
+      {"FlagCheck f1 <> 2 L\n$ L\n", std::string(kTextBadCompare1) + "<>" + kTextBadCompare2 + "(Line:1)"},
+      {"FlagCheck g[5] = 2 L\n$ L\n", std::string(kTextBadFlagNumber1) + "g[5]" + kTextBadFlagNumber2 + "(Line:1)"},
+      {"FlagCheck flag12 = 2 L\n$ L\n", std::string(kTextBadFlagNumber1) + "flag12" + kTextBadFlagNumber2 + "(Line:1)"},
+      {"\nFlagSet g65600 1\n", std::string(kTextFlagNumber1) + "65600" + kTextFlagNumber2 + "(Line:2)"},
+      {"FlagCheck G800 = 1 L\n", std::string(kTextFlagNumber1) + "800" + kTextFlagNumber2 + "(Line:1)"},
+      {"Select\ncase a\nSelect\ncase b\nendselect\nendselect\n", std::string(kTextNestedSelect) + "(Line:3)"},
+      {manyCases, std::string(kTextTooManyCases) + "(Line:257)"},
+      {"\nif f1 = 1\nx\n", std::string(kTextNoEndif) + "(Line:2)"},
+      {"Select\ncase a\n", std::string(kTextNoEndSelect) + "(Line:1)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.logged);
+    g_sceMain.ResetForTests();
+    std::remove((dir_ / "compile.log").c_str());
+    std::remove((dir_ / "morvelin_sce.dat").c_str());
+    EXPECT_FALSE(CompileSource(c.source));
+    EXPECT_NE(Log().find(c.logged + "\r\n"), std::string::npos) << Log();
+    EXPECT_FALSE(dir_.Exists("morvelin_sce.dat"));
+  }
+}
+
+TEST_F(Compile, Utf16SourceEndsWithAnError) {
+  const std::string utf16 = std::string("\xFF\xFE" "F\0l\0a\0g\0\r\0\n\0", 14);
+  EXPECT_FALSE(CompileSource(utf16));
+  EXPECT_NE(Log().find(std::string(kTextNulByte) + "(Line:1)"), std::string::npos);
+}
+
+TEST_F(Compile, TableLimitsEndTheCompile) {
+  struct Case {
+    std::string source;
+    const char* report;
+  };
+  std::string labels;
+  for (int i = 0; i < 6000; ++i) labels += "$ L" + std::to_string(i) + "\n";
+  std::string jumps = "$ L\n";
+  for (int i = 0; i < 6000; ++i) jumps += "g L\n";
+  const Case cases[] = {
+      {labels, kTextLabelLimit},
+      {jumps, kTextJumpLimit},
+      {"SP 1 2 3 4 5 6 7 8 end\n", kTextSelectPrintEnd},
+      {"SP 1 2\n", kTextSelectPrintEnd},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.report);
+    g_sceMain.ResetForTests();
+    std::remove((dir_ / "morvelin_sce.dat").c_str());
+    EXPECT_FALSE(CompileSource(c.source));
+    EXPECT_FALSE(dir_.Exists("morvelin_sce.dat"));
+  }
+}
+
+TEST_F(Compile, TextLimitEndsTheCompile) {
+  std::string source;
+  source.reserve(70000 * 4);
+  for (int i = 0; i < 70000; ++i) source += "m\n";
+  EXPECT_FALSE(CompileSource(source));
+  EXPECT_FALSE(dir_.Exists("morvelin_sce.dat"));
+}
+
+TEST_F(Compile, ChoiceIdsAndSerialsPastTheRuntimeLimitsAreWarnings) {
+  std::string source = "Select\n";
+  for (int i = 0; i < 255; ++i) source += "case a\n";
+  source += "endselect\nSelect\n";
+  for (int i = 0; i < 46; ++i) source += "case a\n";
+  source += "endselect\n";
+  ASSERT_TRUE(CompileSource(source));
+  const std::string log = Log();
+  // Choice id 300 is the 46th case of the second Select, on line 1 + 255 + 1 + 1 + 46.
+  EXPECT_NE(log.find(std::string(kTextChoiceIdWarning) + "(Line:304)\r\n"), std::string::npos);
+  EXPECT_EQ(log.find(kTextChoiceIdWarning), log.rfind(kTextChoiceIdWarning));
+  EXPECT_NE(log.find(kTextLogClose), std::string::npos);
+
+  g_sceMain.ResetForTests();
+  std::string lines;
+  lines.reserve(50001 * 2);
+  for (int i = 0; i < 50001; ++i) lines += "m\n";
+  ASSERT_TRUE(CompileSource(lines));
+  EXPECT_NE(Log().find(std::string(kTextSerialWarning) + "(Line:50001)"), std::string::npos);
+}
+
+TEST_F(Compile, ImagePastThreeMillionBytesFails) {
+  // Each line is a 203 instruction of 9 bytes and a text of 900 bytes.
+  const std::string line(900, 'x');
+  std::string source;
+  for (int i = 0; i < 3400; ++i) source += line + std::to_string(i % 10) + "\n";
+  EXPECT_FALSE(CompileSource(source));
+  EXPECT_NE(Log().find(kTextImageFull), std::string::npos);
+  EXPECT_FALSE(dir_.Exists("morvelin_sce.dat"));
+}
+
+TEST_F(Compile, LastTokenCompilesOnceWithBlanksAfterIt) {
+  ASSERT_TRUE(CompileSource("Return   \r\n\r\n  \t"));
+  EXPECT_EQ(Code(), B({kOpReturn}));
+}
+
+// A display that closes the window at its first update.
+class ClosingProgress : public plat::CompileProgress {
+ public:
+  void Show(const char* line) override {
+    lines.push_back(line);
+    g_sysMain.SetStageNo(kStageQuit);
+  }
+  std::vector<std::string> lines;
+};
+
+TEST_F(Compile, ClosingTheWindowStopsTheCompileAndKeepsTheOldOutputs) {
+  ASSERT_TRUE(CompileSource("old\n"));
+  const std::string oldImage = dir_.Read("morvelin_sce.dat");
+  const std::string oldMap = dir_.Read("modebug.bin");
+  g_sceMain.ResetForTests();
+  ClosingProgress progress;
+  plat::SetCompileProgress(&progress);
+  std::string source;
+  for (int i = 0; i < 2000; ++i) source += "line\n";
+  EXPECT_FALSE(CompileSource(source));
+  plat::SetCompileProgress(nullptr);
+  EXPECT_EQ(g_sceMain.GetCompileResult(), 0);
+  ASSERT_EQ(progress.lines.size(), 1u);
+  EXPECT_EQ(progress.lines[0], std::string(kTextProgress) + "1");
+  EXPECT_EQ(dir_.Read("morvelin_sce.dat"), oldImage);
+  EXPECT_EQ(dir_.Read("modebug.bin"), oldMap);
+}
+
+}  // namespace
+}  // namespace scetest
