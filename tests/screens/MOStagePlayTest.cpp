@@ -332,6 +332,26 @@ TEST_F(PlayChoice, SkipReachingAChoiceResumesOnlyWhenAsked) {
   }
 }
 
+TEST_F(PlayChoice, AChoiceRewritesTheNewestAutoSaveThumbnail) {
+  MakeDevice();
+  LoadChoice();
+  struct Case {
+    uint32_t ring;  // the next auto-save
+    const char* file;
+  };
+  for (const Case& c : {Case{0, "cg/pSaveThumb109.png"}, Case{3, "cg/pSaveThumb102.png"},
+                        Case{10, "cg/pSaveThumb109.png"}}) {
+    std::filesystem::remove(dir / c.file);
+    System().autoSaveRing = c.ring;
+    play->Reset();
+    g_sceMain.Rewind();
+    ReachChoice();
+    EXPECT_TRUE(std::filesystem::exists(dir / c.file)) << c.ring;
+    EXPECT_FALSE(std::filesystem::exists(dir / "cg/pSaveThumb099.png"));
+  }
+  g_sysMain.ReleaseThumbnail();
+}
+
 TEST_F(PlayTest, PageBacklogStaysInRangeAndClosingRestoresTheBar) {
   Load("m1\nm2\nm3\n");
   System().backlogStyle = 1;
