@@ -42,6 +42,7 @@ class MenuTest : public playtest::PlayTest {
   // Installs the screen in the stage manager's slot (owned there).
   template <class T>
   T* Install(int32_t id, int32_t previous = kStagePlay) {
+    ClearSwitch();
     T* s = new T;
     g_sysMain.SetStage(id, s);
     g_sysMain.SetStageNo(id);
