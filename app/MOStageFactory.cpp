@@ -3,8 +3,10 @@
 #include "app/MOStageCard.h"
 #include "app/MOStagePlaceholder.h"
 #include "screens/MOStageEnding.h"
+#include "screens/MOStageFlow.h"
 #include "screens/MOStageLoad.h"
 #include "screens/MOStageLogo.h"
+#include "screens/MOStageMusic.h"
 #include "screens/MOStagePlay.h"
 #include "screens/MOStageSave.h"
 #include "screens/MOStageTitle.h"
@@ -26,9 +28,11 @@ MOStage* MOCreateStage(int32_t id) {
   switch (id) {
     case kStageLogo: return new MOStageLogo();
     case kStageTitle: return new MOStageTitle();
+    case kStageMusic: return new MOStageMusic();
     case kStagePlay: return new MOStagePlay();
     case kStageSave: return new MOStageSave();
     case kStageLoad: return new MOStageLoad();
+    case kStageFlow: return new MOStageFlow();
     case kStageEnding: return new MOStageEnding();
     default: break;
   }

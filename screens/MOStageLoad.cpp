@@ -25,7 +25,7 @@ bool MOStageLoad::SlotOnDisk(int32_t n) {
 }
 
 void MOStageLoad::ReportNotLoadable() {
-  plat::ShowMessageBox(kNotLoadableText, g_sysMain.GetTitle(), plat::kBoxOk | plat::kBoxIconWarning);
+  plat::ShowMessageBox(kNotLoadableText, g_sysMain.GetTitle(), plat::kBoxIconError);
 }
 
 MOStageLoad::MOStageLoad() = default;

@@ -69,7 +69,7 @@ bool MOStageSave::WriteSlot(int32_t n) {
   if (!g_sysSave.SaveSlot(n)) {
     // Nothing on disk: the page shows what the file holds, the mark stays.
     slot = before;
-    plat::ShowMessageBox(kWriteFailedText, g_sysMain.GetTitle(), plat::kBoxOk | plat::kBoxIconWarning);
+    plat::ShowMessageBox(kWriteFailedText, g_sysMain.GetTitle(), plat::kBoxIconError);
     plat::MessageQueue::Main().RemoveInput();
     return false;
   }

@@ -28,8 +28,9 @@ class MenuTest : public playtest::PlayTest {
     for (int32_t n = 0; n < MOSysSave::kSlotCount; ++n) g_sysSave.ClearSlot(n);
     System().lastSaveSlot = System().lastAutoSaveSlot = -1;
     System().autoSaveRing = 0;
-    plat::SetMessageBoxSink([this](const std::string& text, const std::string&, unsigned) {
-      boxes.push_back(text);
+    // The screens' own reports; missing-picture warnings are not counted.
+    plat::SetMessageBoxSink([this](const std::string& text, const std::string&, unsigned kind) {
+      if (kind == plat::kBoxIconError) boxes.push_back(text);
       return plat::kAnswerOk;
     });
   }
