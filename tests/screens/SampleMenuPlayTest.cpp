@@ -14,6 +14,7 @@
 #include "app/MOWinMain.h"
 #include "graphics/MOSaveSlot.h"
 #include "platform/MessageBox.h"
+#include "platform/MessageQueue.h"
 #include "platform/SjisText.h"
 #include "platform/Window.h"
 #include "support/PlayHarness.h"
@@ -70,9 +71,15 @@ class SampleMenuPlay : public ::testing::Test {
     RunTo(h, 60, [] { return false; });
   }
   void Quit(PlayHarness& h) {
+    // The shutdown leaves a playing track's timer running: stopped here so
+    // its ticks do not reach later tests.
+    g_sysMain.StopBgmAndAmbient();
+    g_sysMain.GetSound().ReleaseAll();
     plat::headless::InjectClose();
     RunTo(h, 50, [] { return false; });
     EXPECT_EQ(MOShutDown(), kExitOk);
+    // Music ticks posted before the end are not left for later tests.
+    plat::MessageQueue::Main().Clear();
   }
   static bool On(int32_t stage) { return g_sysMain.GetStageNo() == stage; }
   static std::vector<uint32_t> Grab(PlayHarness& h) {
