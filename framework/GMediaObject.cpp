@@ -81,7 +81,7 @@ void GMediaObject::CreateBlank(int32_t channels, int32_t rate, int32_t bits) {
   format_.blockAlign = static_cast<uint16_t>(channels * bits / 8);
   format_.bytesPerSecond = static_cast<uint32_t>(format_.blockAlign) * format_.rate;
   kind_ = kKindWav;
-  pcm_.assign(kBlankBytes, 0);
+  pcm_.assign(kBlankBytes, SilenceByte());
   pcmBytes_ = kBlankBytes;
   BuildWavImage();
   copyCount_ = 1;

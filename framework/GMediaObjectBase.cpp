@@ -29,6 +29,12 @@ bool ReadFormat(const std::function<uint32_t(uint32_t, void*, uint32_t)>& read, 
   return true;
 }
 
+// A data length cut to whole frames, so a clamped length never ends mid-frame.
+uint32_t WholeFrames(uint64_t bytes, const plat::PcmFormat& f) {
+  const uint64_t align = f.blockAlign ? f.blockAlign : 1;
+  return static_cast<uint32_t>(bytes / align * align);
+}
+
 }  // namespace
 
 GMediaObjectBase::GMediaObjectBase() {
@@ -145,7 +151,7 @@ bool GMediaObjectBase::ParseWave(const SourceReader& read, uint32_t size, bool j
     } else if (IsId(h, "data")) {
       if (!haveFormat) break;
       out->dataOffset = static_cast<uint32_t>(body);
-      out->dataBytes = static_cast<uint32_t>(std::min<uint64_t>(length, size - body));
+      out->dataBytes = WholeFrames(std::min<uint64_t>(length, size - body), out->format);
       return true;
     }
     pos = body + length + (length & 1);
@@ -166,7 +172,7 @@ bool GMediaObjectBase::ParseWave(const SourceReader& read, uint32_t size, bool j
       if (IsId(id, "data")) {
         if (!haveFormat) return false;
         out->dataOffset = static_cast<uint32_t>(pos);
-        out->dataBytes = static_cast<uint32_t>(std::min<uint64_t>(length, size - pos));
+        out->dataBytes = WholeFrames(std::min<uint64_t>(length, size - pos), out->format);
         return true;
       }
       if (!ReadFormat(read, size, static_cast<uint32_t>(pos), length, &out->format)) return false;
