@@ -422,7 +422,7 @@ int32_t GMediaObject::OpenOggStream(const char* name) {
   streamFile_->Seek(static_cast<int32_t>(oggStart_));
   ClearDecoder();
   int32_t extra = 0;
-  if (ReadOggHeaders(&extra) != 1 || vi_.channels < 1 || vi_.channels > kOggBatchSamples || vi_.rate < 1) {
+  if (ReadOggHeaders(&extra) != 1 || vi_.channels < 1 || vi_.channels > 2 || vi_.rate < 1) {
     ClearDecoder();
     streamFile_->Close();
     return 0;

@@ -6,6 +6,7 @@
 
 #include "framework/GEogHeader.h"
 #include "framework/GFileRW.h"
+#include "platform/SoundBuffer.h"
 
 namespace {
 
@@ -279,8 +280,10 @@ int32_t GMediaObjectBase::LoadOgg(const char* name) {
   const bool kvb = GEogHeader::HasTag(bytes);
   if (!kvb && !GEogHeader::IsPlainOgg(bytes)) return 0;
   if (kvb && size < GEogHeader::kSize) return 0;
-  // The header's count is only a limit: the samples grow as they decode.
-  const uint64_t limit = kvb ? GEogHeader::ReadPcmBytes(bytes) : uint64_t{0x0FFFFFFF};
+  // The header's count is only a limit, never above the largest buffer the
+  // device takes: the samples grow as they decode.
+  const uint64_t limit =
+      std::min<uint64_t>(kvb ? GEogHeader::ReadPcmBytes(bytes) : plat::kMaxSoundBufferBytes, plat::kMaxSoundBufferBytes);
   uint32_t pos = kvb ? GEogHeader::kSize : 0;
 
   ClearDecoder();
@@ -309,8 +312,9 @@ int32_t GMediaObjectBase::LoadOgg(const char* name) {
     if (feed(kvb) == 0 && headers < 2) return fail();
   }
 
+  // Only what the device can play: one or two channels.
   const int32_t channels = vi_.channels;
-  if (channels < 1 || channels > kOggBatchSamples || vi_.rate < 1) return fail();
+  if (channels < 1 || channels > 2 || vi_.rate < 1) return fail();
   if (vorbis_synthesis_init(&vd_, &vi_) != 0) return fail();
   vorbis_block_init(&vd_, &vb_);
 
@@ -340,8 +344,10 @@ int32_t GMediaObjectBase::LoadOgg(const char* name) {
         samples.insert(samples.end(), b, b + std::min(bytesOut, room));
         vorbis_synthesis_read(&vd_, taken);
       }
+      if (samples.size() >= limit) break;
     }
-    if (ogg_page_eos(&og_)) end = true;
+    // Nothing past the limit is kept, so decoding stops there.
+    if (ogg_page_eos(&og_) || samples.size() >= limit) end = true;
   }
 
   formatTag_ = 1;
