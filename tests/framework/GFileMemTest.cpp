@@ -234,12 +234,28 @@ TEST(GFileText, ReadLineNeverPassesTheEnd) {
   EXPECT_STREQ(t.ReadLine(line, 200), "c");
   Put(t, "abcdef\r\nxy\r\n");
   EXPECT_STREQ(t.ReadLine(line, 4), "abcd");  // the rest of a long line comes next
-  EXPECT_STREQ(t.ReadLine(line, 2), "ef");  // it filled max exactly: the line end is still ahead
-  EXPECT_EQ(t.GetCursor(), 6u);
-  EXPECT_STREQ(t.ReadLine(line, 200), "");
+  EXPECT_STREQ(t.ReadLine(line, 2), "ef");  // it filled max exactly: its line end goes with it
+  EXPECT_EQ(t.GetCursor(), 8u);
   EXPECT_STREQ(t.ReadLine(line, 200), "xy");
   EXPECT_STREQ(t.ReadLine(line, -5), "");
   EXPECT_EQ(t.ReadLine(nullptr, 5), nullptr);
+}
+
+TEST(GFileText, ReadLineCutsBetweenDoubleByteCharacters) {
+  GFileText t;
+  char line[8];
+  // \x82\xa0 and \x82\xa2 are double-byte characters (あ, い).
+  Put(t, "a\x82\xa0\x82\xa2\r\n\x82\xa0\x82\xa2\r\n");
+  const char* pieces[] = {"a", "\x82\xa0", "\x82\xa2", "\x82\xa0\x82\xa2"};
+  EXPECT_STREQ(t.ReadLine(line, 2), pieces[0]);  // the first character would be cut
+  EXPECT_STREQ(t.ReadLine(line, 3), pieces[1]);
+  EXPECT_STREQ(t.ReadLine(line, 3), pieces[2]);
+  EXPECT_EQ(t.GetCursor(), 7u);
+  EXPECT_STREQ(t.ReadLine(line, 4), pieces[3]);  // exactly max bytes: one line, no empty one after
+  EXPECT_EQ(t.GetCursor(), 13u);
+  // A character wider than max is the one cut that cannot be avoided.
+  Put(t, "\x82\xa0\r\n");
+  EXPECT_STREQ(t.ReadLine(line, 1), "\x82");
 }
 
 TEST(GFileText, WritesKeepOneByteFreeAndCountLines) {
