@@ -1,7 +1,11 @@
 #include "framework/GFileMem.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -108,10 +112,24 @@ TEST(GFileMem, SaveReplacesTheFileWhole) {
   EXPECT_EQ(m.SaveToFile((dir / "empty.dat").c_str(), 0), kFileZeroLength);
   EXPECT_TRUE(dir.Exists("empty.dat"));
   EXPECT_EQ(dir.Read("empty.dat"), "");
-  // A write that cannot be made is reported and leaves no temporary behind.
-  EXPECT_EQ(m.SaveToFile((dir / "no/such/folder.dat").c_str(), 3), kFileIoFailed);
+  // A file that cannot be created is 13, a write that fails 14; neither
+  // leaves a temporary behind.
+  EXPECT_EQ(m.SaveToFile((dir / "no/such/folder.dat").c_str(), 3), kFileOpenFailed);
   std::filesystem::create_directory(dir / "taken");
-  EXPECT_EQ(m.SaveToFile((dir / "taken").c_str(), 3), kFileIoFailed);
+  EXPECT_EQ(m.SaveToFile((dir / "taken").c_str(), 3), kFileOpenFailed);
+  // A file size limit makes the write itself fail, in a child process.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{2, 2};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    _exit(m.SaveToFile((dir / "big.dat").c_str(), 6));
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kFileIoFailed);
   int entries = 0;
   for (auto& e : std::filesystem::directory_iterator(dir.path())) entries += e.is_regular_file();
   EXPECT_EQ(entries, 2);
