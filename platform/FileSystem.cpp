@@ -230,6 +230,13 @@ bool DirectoryExists(const char* gamePath) {
   return ::stat(NativePath(gamePath).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool SameFile(const char* gamePathA, const char* gamePathB) {
+  if (!gamePathA || !*gamePathA || !gamePathB || !*gamePathB) return false;
+  struct stat a, b;
+  return ::stat(NativePath(gamePathA).c_str(), &a) == 0 && ::stat(NativePath(gamePathB).c_str(), &b) == 0 &&
+         a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 bool RemoveFile(const char* gamePath) {
   if (!gamePath || !*gamePath) return false;
   std::string p = NativePath(gamePath);

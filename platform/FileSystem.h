@@ -64,6 +64,8 @@ class File {
 bool FileExists(const char* gamePath);
 // A directory exists at the game path.
 bool DirectoryExists(const char* gamePath);
+// Both game paths name one existing file (the same device and inode).
+bool SameFile(const char* gamePathA, const char* gamePathB);
 // Deletes a file; false when it could not be removed (or was missing).
 bool RemoveFile(const char* gamePath);
 // Writes n bytes to the game path through a temporary file in the same folder
