@@ -27,6 +27,8 @@ void SetError(std::string* error, const std::string& text) {
 
 // ---- PNG -------------------------------------------------------------------
 
+constexpr uint64_t kDeflateMaxRatio = 1032;
+
 struct PngRead {
   const uint8_t* data = nullptr;
   size_t size = 0;
@@ -73,6 +75,13 @@ Result DecodePng(const uint8_t* data, size_t size, Picture* out, std::string* er
   png_uint_32 w = 0, h = 0;
   int depth = 0, type = 0, interlace = 0;
   png_get_IHDR(png, info, &w, &h, &depth, &type, &interlace, nullptr, nullptr);
+  // Deflate yields at most 1032 bytes per byte: a header that claims more
+  // filtered rows than the rest of the file could give is refused before any
+  // pixel memory is taken.
+  const uint64_t rowBits = uint64_t{w} * static_cast<uint64_t>(depth) * png_get_channels(png, info);
+  const uint64_t filtered = uint64_t{h} * ((rowBits + 7) / 8 + 1);
+  if (filtered > (uint64_t{size - work->pos} + 1) * kDeflateMaxRatio)
+    png_error(png, "the PNG header claims more pixels than its data can hold");
   bool alpha = (type & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
   png_set_expand(png);
   if (depth == 16) png_set_scale_16(png);
