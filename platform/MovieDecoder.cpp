@@ -395,7 +395,7 @@ struct Decoder::Impl {
       if (avformat_seek_file(fmt, -1, INT64_MIN, fmt->start_time, fmt->start_time, 0) >= 0) return true;
     }
     const AVStream* st = fmt->streams[index];
-    const int64_t units = position > INT64_MAX - origin ? INT64_MAX : position + origin;
+    const int64_t units = origin > 0 && position > INT64_MAX - origin ? INT64_MAX : position + origin;
     const int64_t ts = av_rescale_q(units, kUnits, st->time_base);
     if (av_seek_frame(fmt, index, ts, AVSEEK_FLAG_BACKWARD) >= 0) return true;
     return avformat_seek_file(fmt, index, INT64_MIN, ts, ts, 0) >= 0;

@@ -62,7 +62,9 @@ TEST_F(MovieContainersTest, EveryContainerStartsAtZeroAndLoopsTheSame) {
     // 2 s, not a frame more; MPEG-PS lengths are estimates from its stamps.
     int64_t length = 0;
     ASSERT_EQ(graph->GetPositions(nullptr, &length), MovieResult::Ok);
-    if (std::string(name) != "movie.mpg") EXPECT_LT(std::llabs(length - kFixtureFrames * kFrame), kFrame) << length;
+    if (std::string(name) != "movie.mpg") {
+      EXPECT_LT(std::llabs(length - kFixtureFrames * kFrame), kFrame) << length;
+    }
     RunAndSettle(*graph);
     ASSERT_TRUE(presenter->WaitFrames(1));
     // Opus at 48000 Hz goes through the mixer's resampling, whose phase
@@ -72,8 +74,11 @@ TEST_F(MovieContainersTest, EveryContainerStartsAtZeroAndLoopsTheSame) {
     const Lap first = PlayLap(*graph, 0);
     ASSERT_FALSE(first.shown.empty());
     EXPECT_EQ(first.shown[0], 0);
-    if (!resampled) EXPECT_EQ(first.shown, all);
-    else EXPECT_GE(first.shown.size(), size_t(kFixtureFrames - 1));
+    if (!resampled) {
+      EXPECT_EQ(first.shown, all);
+    } else {
+      EXPECT_GE(first.shown.size(), size_t(kFixtureFrames - 1));
+    }
     // Sound from the start: both sines at their level in the first frame's time.
     EXPECT_GT(Rms(first.sound, 0, kSoundPerFrame * 2), 0.25);
     ASSERT_EQ(graph->SetPosition(0), MovieResult::Ok);
@@ -130,6 +135,26 @@ TEST_F(MovieContainersTest, SoundTracksNoMixerPlaysAreRefused) {
   presenter = std::make_shared<TestPresenter>();
   auto none = Open("rate7hz_8ch.mka", MovieResult::BadFormat);
   EXPECT_FALSE(none->HasSound());
+}
+
+TEST_F(MovieContainersTest, StartTimesFarFromZeroNeitherOverflowNorPlayForever) {
+  // Found by fuzzing: the sanitizer build reports any overflow in the
+  // length, seek and lead arithmetic.
+  auto graph = BuildGraph(presenter, device.get());
+  const MovieResult r = graph->Render(Fixture("far_start.webm").c_str());
+  if (r != MovieResult::Ok) {
+    EXPECT_EQ(r, MovieResult::BadFormat);
+    return;
+  }
+  ASSERT_EQ(graph->Run(), MovieResult::Ok);
+  MovieState s;
+  graph->GetState(1000, &s);
+  for (int k = 0; k < 5; ++k) {
+    plat::AdvanceClock(40);
+    capture->Pull(kSoundPerFrame);
+  }
+  EXPECT_EQ(graph->SetPosition(kFrame), MovieResult::Ok);
+  EXPECT_EQ(graph->Stop(), MovieResult::Ok);
 }
 
 }  // namespace
