@@ -198,8 +198,19 @@ struct GraphCore : std::enable_shared_from_this<GraphCore> {
 
   size_t FifoFrames(const Work& w) const { return (w.fifo.size() - w.fifoRead) / 2; }
 
-  // Decodes sound until the ring could be filled from the queue.
+  // Decodes sound until the ring could be filled from the queue. Memory that
+  // cannot be had ends the sound, never the decoding thread.
   void DecodeAudio(Work& w) {
+    try {
+      DecodeAudioChunks(w);
+    } catch (const std::bad_alloc&) {
+      std::vector<int16_t>().swap(w.fifo);
+      w.fifoRead = 0;
+      w.audioEof = true;
+    }
+  }
+
+  void DecodeAudioChunks(Work& w) {
     if (!buffer) return;
     if (w.fifoRead > 0 && w.fifoRead * 2 > w.fifo.size()) {
       w.fifo.erase(w.fifo.begin(), w.fifo.begin() + static_cast<ptrdiff_t>(w.fifoRead));
