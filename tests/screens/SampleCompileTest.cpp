@@ -10,10 +10,12 @@
 #include <sstream>
 #include <string>
 
+#include "app/MOSysConfig.h"
 #include "app/MOSysMain.h"
 #include "app/MOWinMain.h"
 #include "graphics/MODefaultGraphicsHost.h"
 #include "graphics/MOSysAnime.h"
+#include "graphics/MOSystemData.h"
 #include "platform/MessageBox.h"
 #include "platform/SjisText.h"
 #include "platform/Window.h"
@@ -140,6 +142,10 @@ TEST(SampleStart, TheProgramStartsOnTheGameRunsFramesAndQuits) {
   unsetenv("MORVELIN_LOCK_DIR");
   plat::SetMessageBoxSink(nullptr);
   EXPECT_TRUE(boxes.empty()) << boxes.front();
+  // The shutdown wrote the system file into the game folder, scrambled.
+  const std::string system = ReadFile(dir / MOSysConfig::kFileName);
+  EXPECT_EQ(system.size(), sizeof(MOSystemData) + 20);
+  EXPECT_EQ(system.substr(0, 4), std::string("\0\0\0\x01", 4));
 }
 
 }  // namespace
