@@ -38,7 +38,7 @@ struct Cell {
 struct Picture {
   std::string name;
   int width = 0, height = 0;
-  std::string style;  // screen, sheet, figure, disc, tile
+  std::string style;  // screen, dim, sheet, figure, disc, tile
   uint32_t colour = 0;
   bool gax = false;
   std::string caption;  // UTF-8

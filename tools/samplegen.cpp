@@ -175,6 +175,10 @@ Canvas DrawPicture(const sample::Picture& p) {
         for (int i = 0; i < 2048; ++i) cv.Blend(i, k, 0x8090B0, 120), cv.Blend(k, i, 0x8090B0, 120);
     }
     DrawText(cv, p.caption, 0, ch / 2 - 60, cw, 120, 56, 0xFFFFFF);
+  } else if (p.style == "dim") {
+    // A translucent veil over the canvas.
+    for (int y = 0; y < std::min(p.height, 768); ++y)
+      for (int x = 0; x < std::min(p.width, 1024); ++x) cv.px[static_cast<size_t>(y) * cv.w + x] = 0x90000000u | p.colour;
   } else if (p.style == "figure") {
     const int cx = p.width / 2;
     for (int y = 0; y < p.height; ++y)

@@ -147,7 +147,7 @@ TEST_F(SampleLayout, SheetsAre1024TallAndFullScreenPicturesHoldTheCanvas) {
   for (const sample::Picture& p : lists.pictures) {
     SCOPED_TRACE(p.name);
     if (p.style == "sheet") { EXPECT_GE(p.height, 1024); }
-    if (p.style == "screen") {
+    if (p.style == "screen" || p.style == "dim") {
       EXPECT_GE(p.width, 1024);
       EXPECT_GE(p.height, 768);
     }

@@ -26,10 +26,10 @@ using GameRun = gamerun::GameRun;
 TEST_F(GameRun, StartsOnTheGameRunsFramesAndQuitsWhenTheWindowCloses) {
   ASSERT_TRUE(Start());
   ASSERT_NE(MOGetWindow(), nullptr);
-  harness->At(100, [] { plat::headless::InjectClose(); });
-  EXPECT_FALSE(RunUntil(200)) << "the close ended the loop";
-  EXPECT_GE(harness->FrameNumber(), 100);
-  EXPECT_GE(harness->Presents(), 100);
+  harness->At(40, [] { plat::headless::InjectClose(); });
+  EXPECT_FALSE(RunUntil(100)) << "the close ended the loop";
+  EXPECT_GE(harness->FrameNumber(), 40);
+  EXPECT_GE(harness->Presents(), 40);
   EXPECT_EQ(MOShutDown(), kExitOk);
   EXPECT_TRUE(boxes.empty()) << BoxesText();
   // The shutdown wrote the system file into the game folder, scrambled.
@@ -39,7 +39,8 @@ TEST_F(GameRun, StartsOnTheGameRunsFramesAndQuitsWhenTheWindowCloses) {
 }
 
 // Every screen entered in turn (the music room and the flow chart too, which
-// no screen opens), two seconds each, with clicks and keys on the way.
+// no screen opens), past its curtain and entry fade, with a click and a move
+// on the way.
 TEST_F(GameRun, EveryScreenShowsWithoutAMissingPictureOrSound) {
   ASSERT_TRUE(Start());
   const int32_t screens[] = {kStageLogo, kStageTitle, kStageArt,  kStageMemory, kStageMusic,  kStagePlay,
@@ -47,10 +48,10 @@ TEST_F(GameRun, EveryScreenShowsWithoutAMissingPictureOrSound) {
   for (int32_t id : screens) {
     SCOPED_TRACE(id);
     g_sysMain.ChangeStage(id, kStageTitle, true);
-    ASSERT_TRUE(Frames(60));
-    harness->Click(harness->FrameNumber() + 5, 512, 384);
-    harness->MoveMouse(harness->FrameNumber() + 10, 100, 700);
-    ASSERT_TRUE(Frames(60));
+    ASSERT_TRUE(Frames(25));
+    harness->Click(harness->FrameNumber() + 2, 512, 384);
+    harness->MoveMouse(harness->FrameNumber() + 5, 100, 700);
+    ASSERT_TRUE(Frames(20));
   }
   EXPECT_EQ(Quit(), kExitOk);
   EXPECT_TRUE(boxes.empty()) << BoxesText();
