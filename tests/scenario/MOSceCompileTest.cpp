@@ -349,6 +349,16 @@ TEST_F(Compile, LastTokenCompilesOnceWithBlanksAfterIt) {
   EXPECT_EQ(Code(), B({kOpReturn}));
 }
 
+TEST_F(Compile, OutputsThatCannotBeWrittenFailTheCompile) {
+  dir_.Write("morvelin_sce.dat/blocked", "");
+  EXPECT_FALSE(CompileSource("line\n"));
+  std::remove((dir_ / "morvelin_sce.dat/blocked").c_str());
+  std::remove((dir_ / "morvelin_sce.dat").c_str());
+  dir_.Write("modebug.bin/blocked", "");
+  g_sceMain.ResetForTests();
+  EXPECT_FALSE(CompileSource("line\n"));
+}
+
 // A display that closes the window at its first update.
 class ClosingProgress : public plat::CompileProgress {
  public:

@@ -172,6 +172,7 @@ TEST_F(MessageWindow, RedrawAfterAMenuGivesTheSameGlyphLayers) {
     g_sysMessage.Redraw();
     EXPECT_EQ(Snapshot(0), text);
     EXPECT_EQ(Snapshot(1), ruby);
+    EXPECT_EQ(Live(3501).x, c.name ? 80 : 108);
     // Redraw also frees what is still there before drawing.
     g_sysMessage.Redraw();
     EXPECT_EQ(Snapshot(0), text);
