@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "app/MOSysMain.h"
+#include "platform/Clock.h"
 #include "platform/MessageBox.h"
+#include "platform/MessageQueue.h"
+#include "platform/Window.h"
 #include "scenario/MOSceHost.h"
 #include "support/TempDir.h"
 
@@ -33,6 +36,28 @@ TEST(SceHost, MessageBoxIsCaptionedWithTheWindowTitle) {
   plat::SetMessageBoxSink(nullptr);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], std::string("limit|") + g_sysMain.GetTitle() + "|0");
+}
+
+TEST(SceHost, CtrlIsTheWindowLayersKeyState) {
+  plat::DriveClock(1000);
+  plat::MessageQueue::Main().Clear();
+  plat::headless::ResetDisplay();
+  auto window = plat::Window::Create("test", 1024, 768, true);
+  ASSERT_NE(window, nullptr);
+  MOSceHost& host = MOSceHost::Get();
+  plat::Message m;
+  plat::headless::InjectKeyDown(plat::kVkControl);
+  while (window->PeekMessage(&m, true)) {
+  }
+  EXPECT_TRUE(host.IsCtrlHeld());
+  plat::headless::InjectKeyUp(plat::kVkControl);
+  while (window->PeekMessage(&m, true)) {
+  }
+  EXPECT_FALSE(host.IsCtrlHeld());
+  window.reset();
+  plat::MessageQueue::Main().Clear();
+  plat::headless::ResetDisplay();
+  plat::ReleaseClock();
 }
 
 }  // namespace
