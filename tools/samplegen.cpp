@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -428,10 +429,11 @@ class Generator {
       err_ << "samplegen: " << lists.error << "\n";
       return 1;
     }
-    for (const char* dir : {"", "/cg", "/voice", "/bgm", "/movie"}) {
-      const std::string d = dst_ + dir;
-      if (!plat::DirectoryExists(d.c_str()) && std::system(("mkdir -p '" + d + "'").c_str()) != 0) {
-        err_ << "samplegen: cannot make " << d << "\n";
+    for (const char* dir : {"/cg", "/voice", "/bgm", "/movie"}) {
+      std::error_code ec;
+      std::filesystem::create_directories(dst_ + dir, ec);
+      if (ec) {
+        err_ << "samplegen: cannot make " << dst_ << dir << ": " << ec.message() << "\n";
         return 1;
       }
     }
@@ -478,6 +480,9 @@ class Generator {
       return;
     }
     std::string path = dst_ + "/cg/" + p.name + (p.gax ? ".gax" : ".png");
+    // A picture that changed its form leaves no file of the old one behind.
+    std::error_code ec;
+    std::filesystem::remove(dst_ + "/cg/" + p.name + (p.gax ? ".png" : ".gax"), ec);
     if (p.gax) {
       std::vector<uint8_t> box;
       if (!Scramble(png, p.name, &box)) return Fail("cannot scramble " + p.name);
