@@ -11,6 +11,8 @@
 
 #include "app/MOSysMain.h"
 #include "app/MOWinMain.h"
+#include "framework/GFileMem.h"
+#include "framework/GSecretFile.h"
 #include "platform/MessageBox.h"
 #include "platform/SjisText.h"
 #include "platform/Window.h"
@@ -58,6 +60,15 @@ class GameRun : public ::testing::Test {
     for (int i = 0; i < 1000 && running; ++i) running = MOLoopPass();
     running = false;
     return MOShutDown();
+  }
+  // A scrambled file the game wrote into its folder, restored; empty when it
+  // is missing or does not decode.
+  std::string Decoded(const std::string& name) const {
+    GFileMem box, plain;
+    if (box.LoadFromFile((dir / name).c_str(), 0) != 0) return {};
+    GSecretFile secret;
+    if (secret.DecodeMem(&box, &plain) != 0) return {};
+    return std::string(reinterpret_cast<const char*>(plain.GetBuffer()), plain.GetSize());
   }
   std::string BoxesText() const {
     std::string s;

@@ -32,10 +32,12 @@ TEST_F(GameRun, StartsOnTheGameRunsFramesAndQuitsWhenTheWindowCloses) {
   EXPECT_GE(harness->Presents(), 40);
   EXPECT_EQ(MOShutDown(), kExitOk);
   EXPECT_TRUE(boxes.empty()) << BoxesText();
-  // The shutdown wrote the system file into the game folder, scrambled.
-  const std::string system = ReadFile(dir / MOSysConfig::kFileName);
-  EXPECT_EQ(system.size(), sizeof(MOSystemData) + 20);
-  EXPECT_EQ(system.substr(0, 4), std::string("\0\0\0\x01", 4));
+  // The shutdown wrote the system file into the game folder, scrambled: the
+  // settings block, in the window mode the run used.
+  EXPECT_EQ(ReadFile(dir / MOSysConfig::kFileName).substr(0, 4), std::string("\0\0\0\x01", 4));
+  const std::string system = Decoded(MOSysConfig::kFileName);
+  ASSERT_EQ(system.size(), sizeof(MOSystemData));
+  EXPECT_EQ(reinterpret_cast<const MOSystemData*>(system.data())->displayMode, 0);
 }
 
 // Every screen entered in turn (the music room and the flow chart too, which
