@@ -34,7 +34,6 @@ BENCHMARK(BM_SampleGenerator)->Unit(benchmark::kMillisecond)->Iterations(2)->Use
 void BM_SamplePlayHeadless(benchmark::State& state) {
   testing_support::TempDir dir;
   std::filesystem::copy(testing_support::SampleGameDir(), dir.path(), std::filesystem::copy_options::recursive);
-  std::filesystem::remove(dir / "morvelin 0.1.0.lock");
   setenv("MORVELIN_LOCK_DIR", dir.path().c_str(), 1);
   plat::SetMessageBoxSink([](const std::string&, const std::string&, unsigned) { return plat::kAnswerOk; });
   constexpr int kFrames = 600;

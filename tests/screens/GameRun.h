@@ -25,7 +25,6 @@ class GameRun : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::copy(testing_support::SampleGameDir(), dir.path(), std::filesystem::copy_options::recursive);
-    std::filesystem::remove(dir / "morvelin 0.1.0.lock");
     plat::SetMessageBoxSink([this](const std::string& text, const std::string&, unsigned) {
       boxes.push_back(plat::Cp932ToUtf8(text));
       return plat::kAnswerOk;
