@@ -144,7 +144,7 @@ void DrawText(Canvas& cv, const std::string& utf8, int bx, int by, int bw, int b
 void DrawLook(Canvas& cv, const sample::Rect& r, uint32_t colour, int look, const std::string& label) {
   uint32_t face = colour;
   if (look == 1) face = Lighten(colour, 70);
-  if (look == 2) face = Lighten(Shade(colour, 0.5), 0) | 0xB08000;
+  if (look == 2) face = Shade(colour, 0.5) | 0xB08000;  // selected: a gold cast
   const int alpha = r.w >= 1000 ? 0xD0 : 0xF0;
   for (int j = 0; j < r.h; ++j) {
     const uint32_t c = Shade(face, 1.15 - 0.3 * j / std::max(1, r.h));
@@ -162,8 +162,10 @@ void DrawLook(Canvas& cv, const sample::Rect& r, uint32_t colour, int look, cons
 Canvas DrawPicture(const sample::Picture& p) {
   Canvas cv(p.width, p.height);
   if (p.style == "screen") {
-    // Full-screen pictures hold their content at the top left.
-    const int cw = std::min(p.width, p.width == 2048 ? 2048 : 1024), ch = std::min(p.height, p.width == 2048 ? 2048 : 768);
+    // Full-screen pictures hold the 1024x768 canvas at the top left; the
+    // 2048x2048 chart is content all over.
+    const bool chart = p.width == 2048;
+    const int cw = std::min(p.width, chart ? 2048 : 1024), ch = std::min(p.height, chart ? 2048 : 768);
     for (int y = 0; y < ch; ++y) {
       const uint32_t row = Shade(p.colour, 1.3 - 0.8 * y / ch);
       for (int x = 0; x < cw; ++x) {
@@ -171,7 +173,7 @@ Canvas DrawPicture(const sample::Picture& p) {
         cv.px[static_cast<size_t>(y) * cv.w + x] = 0xFF000000u | (stripe ? Lighten(row, 18) : row);
       }
     }
-    if (cw == 2048) {
+    if (chart) {
       for (int k = 0; k < 2048; k += 128)
         for (int i = 0; i < 2048; ++i) cv.Blend(i, k, 0x8090B0, 120), cv.Blend(k, i, 0x8090B0, 120);
     }
