@@ -22,7 +22,8 @@ struct Cell {
   int looks = 1;
   enum class Dir { Auto, Below, Right } dir = Dir::Auto;
   bool shared = false;
-  std::string label;  // UTF-8
+  bool frame = false;  // only a border, clear inside (drawn over other pictures)
+  std::string label;   // UTF-8
   int line = 0;       // line in the list, for messages
 
   // The rectangles of the looks drawn, laid out as the widgets find them.
@@ -120,7 +121,7 @@ inline bool ToInt(const std::string& s, int* out) {
   return true;
 }
 
-// A cell line: cell X Y W H LOOKS [below|right] [shared] "label", or a grid
+// A cell line: cell X Y W H LOOKS [below|right] [shared] [frame] "label", or a grid
 // line with COLUMNS ROWS DX DY after LOOKS; a grid becomes its cells.
 inline bool ParseCell(const std::vector<std::string>& w, int line, std::vector<Cell>* cells) {
   const bool grid = w[0] == "grid";
@@ -138,6 +139,7 @@ inline bool ParseCell(const std::vector<std::string>& w, int line, std::vector<C
     if (w[i] == "below") c.dir = Cell::Dir::Below;
     else if (w[i] == "right") c.dir = Cell::Dir::Right;
     else if (w[i] == "shared") c.shared = true;
+    else if (w[i] == "frame") c.frame = true;
     else break;
   }
   if (i + 1 < w.size()) return false;

@@ -140,8 +140,15 @@ void DrawText(Canvas& cv, const std::string& utf8, int bx, int by, int bw, int b
   }
 }
 
-// One look of a button: a panel with a frame and its label.
-void DrawLook(Canvas& cv, const sample::Rect& r, uint32_t colour, int look, const std::string& label) {
+// One look of a button: a panel with a frame and its label, or the frame alone.
+void DrawLook(Canvas& cv, const sample::Rect& r, uint32_t colour, int look, const std::string& label, bool frameOnly) {
+  if (frameOnly) {
+    const uint32_t c = Lighten(colour, 120);
+    for (int j = 0; j < r.h; ++j)
+      for (int i = 0; i < r.w; ++i)
+        if (i < 4 || j < 4 || i >= r.w - 4 || j >= r.h - 4) cv.Blend(r.x + i, r.y + j, c, 255);
+    return;
+  }
   uint32_t face = colour;
   if (look == 1) face = Lighten(colour, 70);
   if (look == 2) face = Shade(colour, 0.5) | 0xB08000;  // selected: a gold cast
@@ -211,7 +218,7 @@ Canvas DrawPicture(const sample::Picture& p) {
   }
   for (const sample::Cell& c : p.cells) {
     const std::vector<sample::Rect> looks = c.Looks(p.height);
-    for (size_t i = 0; i < looks.size(); ++i) DrawLook(cv, looks[i], p.colour, static_cast<int>(i), c.label);
+    for (size_t i = 0; i < looks.size(); ++i) DrawLook(cv, looks[i], p.colour, static_cast<int>(i), c.label, c.frame);
   }
   return cv;
 }
