@@ -13,6 +13,7 @@
 #include "app/MOWinMain.h"
 #include "framework/GFileMem.h"
 #include "framework/GSecretFile.h"
+#include "graphics/MOGraphicsHost.h"
 #include "platform/MessageBox.h"
 #include "platform/SjisText.h"
 #include "platform/Window.h"
@@ -34,6 +35,8 @@ class GameRun : public ::testing::Test {
   void TearDown() override {
     if (running) Quit();
     harness.reset();
+    // The program's services point at this folder, which goes away.
+    MOGraphicsHost::Register(nullptr);
     unsetenv("MORVELIN_LOCK_DIR");
     plat::SetMessageBoxSink(nullptr);
   }

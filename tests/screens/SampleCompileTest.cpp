@@ -8,6 +8,7 @@
 #include <string>
 
 #include "graphics/MODefaultGraphicsHost.h"
+#include "graphics/MOGraphicsHost.h"
 #include "graphics/MOSysAnime.h"
 #include "platform/SjisText.h"
 #include "scenario/MODebugMode.h"
@@ -33,6 +34,7 @@ class SampleCompile : public ::testing::Test {
     g_sceMain.ResetForTests();
     g_sceSystem.ResetForTests();
     g_sysAnime.ResetForTests();
+    MOGraphicsHost::Register(nullptr);
     MODefaultGraphicsHost::Instance().Reset();
     MODefaultGraphicsHost::Instance().SetBasePath((SampleGameDir() + "/").c_str());
   }

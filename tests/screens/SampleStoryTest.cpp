@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "graphics/MODefaultGraphicsHost.h"
+#include "graphics/MOGraphicsHost.h"
 #include "graphics/MOSysAnime.h"
 #include "platform/FileSystem.h"
 #include "scenario/MODebugMode.h"
@@ -43,6 +44,7 @@ class SampleStory : public ::testing::Test {
     g_sceMain.ResetForTests();
     g_sceSystem.ResetForTests();
     g_sysAnime.ResetForTests();
+    MOGraphicsHost::Register(nullptr);
     MODefaultGraphicsHost::Instance().Reset();
     MODefaultGraphicsHost::Instance().SetBasePath((SampleGameDir() + "/").c_str());
     ASSERT_TRUE(g_sceSystem.LoadDefine("morvelin_define", kDebugPlay));
