@@ -1,6 +1,7 @@
 // The sample game's text lists (sample/pictures.txt, sounds.txt, movies.txt):
 // parsed here for the generator and for the tests that check its output.
 #pragma once
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,11 @@
 #include <vector>
 
 namespace sample {
+
+// Bounds of what a list may ask for.
+constexpr int kMaxPictureSide = 4096;
+constexpr double kMaxSoundSeconds = 600;
+constexpr int kMaxMovieSeconds = 60;
 
 // One rectangle of a look on its sheet.
 struct Rect {
@@ -113,6 +119,15 @@ inline bool ReadLines(const std::string& path, std::vector<std::string>* lines, 
   return true;
 }
 
+// File names the lists may give: letters, digits, '_', '-' and '.', not
+// starting with '.', so that a name never leaves its folder.
+inline bool ValidName(const std::string& s) {
+  if (s.empty() || s.size() > 64 || s[0] == '.') return false;
+  for (char c : s)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-' && c != '.') return false;
+  return true;
+}
+
 inline bool ToInt(const std::string& s, int* out) {
   char* end = nullptr;
   const long v = std::strtol(s.c_str(), &end, 10);
@@ -189,7 +204,8 @@ inline Lists ReadLists(const std::string& folder) {
       p.gax = w[6] == "gax";
       p.caption = w[7];
       p.line = line;
-      if (!detail::ToInt(w[2], &p.width) || !detail::ToInt(w[3], &p.height) || p.width <= 0 || p.height <= 0 ||
+      if (!detail::ValidName(p.name) || !detail::ToInt(w[2], &p.width) || !detail::ToInt(w[3], &p.height) ||
+          p.width <= 0 || p.height <= 0 || p.width > kMaxPictureSide || p.height > kMaxPictureSide ||
           (w[6] != "gax" && w[6] != "png")) {
         fail("pictures.txt", line);
         return out;
@@ -223,6 +239,11 @@ inline Lists ReadLists(const std::string& folder) {
     s.seconds = std::atof(w[4].c_str());
     s.kind = w[7];
     s.pitch = std::atof(w[8].c_str());
+    if (!detail::ValidName(s.name) || !(s.seconds > 0 && s.seconds <= kMaxSoundSeconds) || s.rate < 8000 ||
+        s.rate > 96000 || !(s.pitch > 0 && s.pitch < s.rate / 2.0)) {
+      fail("sounds.txt", static_cast<int>(n + 1));
+      return out;
+    }
     out.sounds.push_back(s);
   }
   lines.clear();
@@ -237,6 +258,10 @@ inline Lists ReadLists(const std::string& folder) {
     }
     m.name = w[1];
     m.colour = static_cast<uint32_t>(std::strtoul(w[3].c_str(), nullptr, 16));
+    if (!detail::ValidName(m.name) || m.seconds < 1 || m.seconds > kMaxMovieSeconds || m.tone < 20 || m.tone > 20000) {
+      fail("movies.txt", static_cast<int>(n + 1));
+      return out;
+    }
     out.movies.push_back(m);
   }
   return out;
