@@ -120,6 +120,7 @@ class MOSceMain {
   int32_t* GetFlagPtr(uint8_t kind);
   void NotifyFlagChanged(uint8_t kind, uint16_t number);
   void SetDebugDialog(void* dialog) { debugDialog_ = dialog; }
+  void* GetDebugDialog() const { return debugDialog_; }
 
   // --- Tables -------------------------------------------------------------
   // The code end L (the label-table offset): the cursor stays below it.

@@ -1,13 +1,205 @@
-// Stand-ins for the interpreter's operations until its own files replace this one.
-#include "scenario/MOSceMain.h"
+// The interpreter core: one step, a pass, the case search, operands, read
+// marks and the scenario window's lines.
+#include <algorithm>
+#include <cstring>
 
-uint8_t MOSceMain::Step(int32_t, int32_t) { return 145; }
-void MOSceMain::MarkTextRead(int32_t) {}
-bool MOSceMain::ShowFullCG(const char*) { return true; }
-bool MOSceMain::ShowCharacter(int32_t, const char*) { return true; }
-bool MOSceMain::ReplaceCharacter(int32_t, const char*) { return true; }
-bool MOSceMain::Run(int32_t, int32_t) { return true; }
-bool MOSceMain::GotoChoice(int32_t) { return true; }
-int32_t MOSceMain::ReadOperand() { return 0; }
-int32_t* MOSceMain::GetFlagPtr(uint8_t) { return nullptr; }
-void MOSceMain::NotifyFlagChanged(uint8_t, uint16_t) {}
+#include "platform/SjisText.h"
+#include "scenario/MOSceImage.h"
+#include "scenario/MOSceOpcode.h"
+#include "scenario/MOSceRunContext.h"
+
+namespace {
+
+// A pass that meets no waiting instruction ends after this many steps and
+// goes on in the next frame.
+constexpr int kPassStepBudget = 100000;
+
+bool IsEffectWait(int32_t mode) { return mode == 8 || mode == 9 || mode == 11; }
+
+// The scenario window: the 26 source lines around the line of the
+// instruction just read, its own line in row 12.
+void ShowDebugLines(MOSceMain& sce, MOSceHost& host) {
+  const uint32_t cursor = sce.GetCursor();
+  const int32_t count = sce.GetLineMapCount();
+  const MOSceDebugEntry* map = sce.GetLineMap();
+  for (int32_t i = 0; i < count; ++i) {
+    const MOSceDebugEntry& entry = map[i];
+    if (entry.offset == 0) return;
+    if (entry.offset != cursor) continue;
+    const int32_t first = entry.line - 11;
+    for (int32_t k = 0; k < MOSceMain::kDebugLineCount; ++k) {
+      const int64_t line = static_cast<int64_t>(first) + k;
+      if (line < 0 || line >= MOSceMain::kMaxSourceLines) continue;
+      const char* text = sce.GetSourceLine(static_cast<int32_t>(line));
+      host.SetScenarioLine(sce.GetDebugDialog(), MOSceMain::kDebugFirstLineControl + k, text ? text : " ");
+    }
+    return;
+  }
+}
+
+}  // namespace
+
+bool MOSceCopyText(char* dst, size_t size, const char* src) {
+  if (!dst || size == 0) return false;
+  if (!src) src = "";
+  const size_t n = std::strlen(src);
+  size_t cut = 0;
+  while (cut < n) {
+    const size_t len = plat::SjisCharLen(src, cut, n);
+    if (cut + len > size - 1) break;
+    cut += len;
+  }
+  std::memcpy(dst, src, cut);
+  dst[cut] = '\0';
+  return cut == n;
+}
+
+namespace {
+// The picture-seen and movie-seen marks of the system data bound the indices.
+constexpr int32_t kCGSeenCount = 800;
+constexpr int32_t kMovieSeenCount = 200;
+
+bool SameName(const char* entry, const char* name) { return entry && name && plat::StrCmpI(entry, name) == 0; }
+}  // namespace
+
+int32_t MOSceFindCG(MOSceHost& host, const char* name) {
+  const int32_t count = std::min(host.GetCGCount(), kCGSeenCount);
+  for (int32_t i = 0; i < count; ++i) {
+    if (SameName(host.GetCGName(i), name)) return i;
+  }
+  return -1;
+}
+
+int32_t MOSceFindMV(MOSceHost& host, const char* name) {
+  const int32_t count = std::min(host.GetMVCount(), kMovieSeenCount);
+  for (int32_t i = 0; i < count; ++i) {
+    if (SameName(host.GetMVName(i), name)) return i;
+  }
+  return -1;
+}
+
+uint8_t MOSceMain::Step(int32_t mode, int32_t skipBusyTest) {
+  MOSceHost& host = MOSceHost::Get();
+  MOSaveSlot* record = host.GetGameRecord();
+  MOSystemData* system = host.GetSystemData();
+  MOStage* stage = host.GetPlayStage();
+  if (!record || !system) return kSceResultPassEnd;
+  if (skipBusyTest != 1 && stage && IsEffectWait(stage->GetMode())) return kSceResultPassEnd;
+  record->cardResumeOffset = 0;
+
+  // No code at the cursor (the end opcode, or outside the code): the pass
+  // ends and the cursor stays.
+  const uint32_t offset = GetCursor();
+  if (offset < MOSceImage::kCodeStart || offset >= GetCodeEnd()) return kSceResultPassEnd;
+  if (code_.GetBuffer()[offset] == kOpEnd) return kSceResultPassEnd;
+
+  MOSceRunContext c{*this, host, record, system, stage, mode, ReadU8(), offset, 0};
+  c.result = c.opcode;
+  if (debugFlag_ == 1 && debugDialog_) ShowDebugLines(*this, host);
+
+  if (c.opcode == kOpAnimeStage || c.opcode == kOpAnimeStageEnd) {
+    if (c.Acts()) {
+      if (c.opcode == kOpAnimeStage) {
+        keptMode_ = c.PlayMode();
+        c.Request(17);
+      } else {
+        c.Request(keptMode_);
+      }
+    }
+  } else if (c.opcode == kOpCase) {
+    const uint8_t number = ReadU8();
+    if (mode == kSceModeSearch && number == caseTarget_) c.result = kSceResultCaseFound;
+  } else {
+    MOSceExecute(c);
+  }
+  return c.result;
+}
+
+void MOSceExecute(MOSceRunContext& c) {
+  if (MOSceRunFlow(c)) return;
+  if (MOSceRunText(c)) return;
+  if (MOSceRunPicture(c)) return;
+  if (c.opcode == kOpCase) {
+    c.sce.ReadU8();
+    return;
+  }
+  if (c.opcode == kOpAnimeStage || c.opcode == kOpAnimeStageEnd) return;
+  MOSceRunSound(c);
+}
+
+bool MOSceMain::Run(int32_t mode, int32_t skipBusyTest) {
+  for (int step = 0; step < kPassStepBudget; ++step) {
+    const uint8_t result = Step(mode, skipBusyTest);
+    if (result == kOpWait) return false;
+    if (result >= kOpPassEnd) return true;
+  }
+  return true;
+}
+
+bool MOSceMain::GotoChoice(int32_t n) {
+  caseTarget_ = n;
+  // Each step of the search moves forward; it stops at the case, or where
+  // no code is left.
+  for (;;) {
+    const uint8_t result = Step(kSceModeSearch, 0);
+    if (result == kSceResultCaseFound || result == kSceResultPassEnd) break;
+  }
+  return true;
+}
+
+int32_t MOSceMain::ReadOperand() {
+  const uint8_t kind = ReadU8();
+  switch (kind) {
+    case kOperandLocalFlag:
+    case kOperandGlobalFlag: {
+      const uint16_t number = ReadU16();
+      if (number >= kSceFlagLimit) return 0;
+      MOSceHost& host = MOSceHost::Get();
+      if (kind == kOperandGlobalFlag) {
+        MOSystemData* system = host.GetSystemData();
+        return system ? system->globalFlags[number] : 0;
+      }
+      MOSaveSlot* record = host.GetGameRecord();
+      return record ? record->localFlags[number] : 0;
+    }
+    case kOperandImmediate:
+      return static_cast<int32_t>(ReadU32());
+    case kOperandC:
+    case kOperandV:
+      ReadU16();
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+int32_t* MOSceMain::GetFlagPtr(uint8_t kind) {
+  if (kind != kOperandLocalFlag && kind != kOperandGlobalFlag) return nullptr;
+  const uint16_t number = ReadU16();
+  if (number >= kSceFlagLimit) return nullptr;
+  MOSceHost& host = MOSceHost::Get();
+  if (kind == kOperandGlobalFlag) {
+    MOSystemData* system = host.GetSystemData();
+    return system ? &system->globalFlags[number] : nullptr;
+  }
+  MOSaveSlot* record = host.GetGameRecord();
+  return record ? &record->localFlags[number] : nullptr;
+}
+
+void MOSceMain::NotifyFlagChanged(uint8_t kind, uint16_t number) {
+  if (debugFlag_ == 1) MOSceHost::Get().FlagChanged(kind, number);
+}
+
+void MOSceMain::MarkTextRead(int32_t serial) {
+  if (serial < 0 || serial >= static_cast<int32_t>(kSerialLimit)) return;
+  MOSceHost& host = MOSceHost::Get();
+  MOSystemData* system = host.GetSystemData();
+  if (!system) return;
+  uint8_t& mark = system->readMarks[serial];
+  if (mark & 1) return;
+  if (system->skipUnread == 0) {
+    if (MOStage* stage = host.GetPlayStage()) stage->SetState(14);
+  }
+  mark |= 1;
+}
+

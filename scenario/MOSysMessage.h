@@ -12,9 +12,12 @@
 #include <string>
 
 #include "framework/GString.h"
+#include "graphics/MOFontControl.h"
+#include "graphics/MOGlyphInfo.h"
 #include "graphics/MOLayer.h"
-
-struct MOTextStyle;
+#include "graphics/MOSystemData.h"
+#include "graphics/MOTextCode.h"
+#include "graphics/MOTextStyle.h"
 
 // One backlog entry; every string is owned and may be null.
 struct MOBacklogEntry {
@@ -45,11 +48,13 @@ class MOSysMessage {
   MOSysMessage& operator=(const MOSysMessage&) = delete;
 
   // Start-up: frees the backlog, clears the layer records, gathers the
-  // installed font names.
+  // installed font names and hands them to the system data's font check.
   void Init();
 
   // Records the message in the backlog and draws it into text slot 0.
-  // voice and name may be null.
+  // voice and name may be null; an empty name counts as none. The display
+  // string is cut to the renderer's limit on a character boundary; the
+  // backlog keeps the whole text.
   void ShowMessage(const char* voice, const char* name, const char* text, int32_t unused);
   // Records an entry without drawing (the name without the leading "　").
   void AddBacklogEntry(const char* voice, const char* name, const char* text, int32_t unused);
@@ -111,6 +116,33 @@ class MOSysMessage {
   static void SetAllocatorForTests(void* (*allocate)(size_t));
 
  private:
+  // What the window asks of the application core (MOSysMessageStage.cpp):
+  // the current screen's mode and sub-state (-1 without a screen), the
+  // running game's replay scene, the window title, voices and the thumbnail.
+  static int32_t StageMode();
+  static int32_t StageSubState();
+  static int32_t ReplayScene();
+  static const char* WindowTitle();
+  static void PlayVoice(const char* voice);
+  static void ReleaseThumbnail();
+
+  // An owned copy of prefix + text (null text: null); on a failed allocation
+  // the process ends after a box.
+  static char* Copy(const char* prefix, const char* text);
+  static void FreeEntry(MOBacklogEntry& entry);
+  // Drops entry 99 and moves the others one place down.
+  void PushEntry(char* voice, char* name, char* text);
+  // name + "@m" + text, or the text alone; cut to fit the renderer.
+  static std::string BacklogText(const MOBacklogEntry& entry);
+  void BacklogStyle(MOTextStyle* style, float x, float y);
+  // Parses text (cut to fit) into the window's buffers.
+  void Parse(const std::string& text, int32_t rubyAdvance);
+  // Draws the current message into slot 0 with the given draw mode.
+  void DrawCurrentMessage(int32_t drawMode, bool cursor);
+  // Lines of an entry's backlog text, measured into slot 70.
+  int32_t MeasureEntry(int32_t entry);
+  const char* ConfiguredFace();
+
   MOLayer layers_[kLayerRecords];
   int32_t reservedValue_ = 0;
   MOBacklogEntry backlog_[kBacklogSize];
@@ -129,6 +161,11 @@ class MOSysMessage {
   // The last display string shown, and whether it had a speaker.
   std::string currentMessage_;
   bool currentHasName_ = false;
+  // The renderer's input and work buffers.
+  uint16_t codes_[kMaxTextCodes] = {};
+  char glyphs_[MOFontControl::kMaxGlyphBytes] = {};
+  MOGlyphInfo infos_[MOGlyphInfo::kMaxGlyphs];
+  char face_[sizeof(MOSystemData::fontFace)] = {};
 };
 
 extern MOSysMessage g_sysMessage;

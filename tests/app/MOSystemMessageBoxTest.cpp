@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "graphics/MOSystemData.h"
 #include <functional>
 #include <utility>
 
@@ -8,6 +7,7 @@
 #include "app/MOSysMain.h"
 #include "app/MOSystemMessageBox.h"
 #include "graphics/MOLayerFlag.h"
+#include "graphics/MOSystemData.h"
 #include "tests/app/AppTestSupport.h"
 
 namespace {
