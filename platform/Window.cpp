@@ -403,7 +403,7 @@ bool Window::Show(const uint32_t* pixels, uint32_t width, uint32_t height, bool 
     SDL_RenderCopy(s.renderer, s.texture, nullptr, &dest);
     SDL_RenderPresent(s.renderer);
   }
-  s.Pace(vsync ? s.RefreshMs() : 0);
+  s.Pace(s.RefreshMs());  // also hidden, minimised or without vertical sync
   return ok;
 }
 
