@@ -246,10 +246,13 @@ TEST_F(SampleFiles, ASecondRunGivesTheSameBytes) {
 
 TEST_F(SampleFiles, AListLineThatDoesNotParseIsNamed) {
   testing_support::TempDir dir;
-  dir.Write("pictures.txt", "picture a 10 10 sheet 000000 png \"\"\ncell 0 0 0 5 1 \"\"\n");
   dir.Write("sounds.txt", "");
   dir.Write("movies.txt", "");
-  EXPECT_NE(sample::ReadLists(dir.path()).error.find("pictures.txt:2:"), std::string::npos);
+  // A cell of no width, a thumbnail of a picture the list does not hold.
+  for (const char* cell : {"cell 0 0 0 5 1 \"\"\n", "cell 0 0 5 5 1 from=zz \"\"\n"}) {
+    dir.Write("pictures.txt", std::string("picture a 10 10 sheet 000000 png \"\"\n") + cell);
+    EXPECT_NE(sample::ReadLists(dir.path()).error.find("pictures.txt:2:"), std::string::npos) << cell;
+  }
   // Bad lines: an unknown format, a name that leaves its folder, a size
   // beyond a texture's.
   for (const char* line : {"picture a 10 10 sheet 000000 bmp \"\"\n", "picture ../a 10 10 sheet 000000 png \"\"\n",
