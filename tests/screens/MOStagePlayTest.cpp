@@ -500,3 +500,124 @@ TEST_F(PlayTest, ConfirmationKeysAndADisplayModeChangeWhileTheBoxIsOpen) {
 
 }  // namespace
 }  // namespace playtest
+
+namespace playtest {
+namespace {
+
+class PlaySaveLoad : public PlayTest {
+ protected:
+  void TearDown() override {
+    for (int32_t n = 0; n < MOSysSave::kSlotCount; ++n) g_sysSave.ClearSlot(n);
+    PlayTest::TearDown();
+  }
+  // Through the stage manager: to the load screen, back with slot n
+  // loaded, then the resume frame.
+  void LoadAndResume(int32_t n) {
+    g_sysMain.ChangeStage(kStageLoad, kStagePlay, true);
+    ASSERT_EQ(play->GetSubState(), kSubResumeMenu);
+    g_sysMain.SetPendingLoadSlot(n);
+    g_sysMain.ChangeStage(kStagePlay, kStageLoad, true);
+    ASSERT_EQ(g_sysMain.GetStageNo(), kStagePlay);
+    ASSERT_EQ(play->GetSubState(), kSubResumeLoad);
+    Frame();
+  }
+  static int CountGroup(int32_t group) { return static_cast<int>(msgtest::Snapshot(group).size()); }
+};
+
+TEST_F(PlaySaveLoad, AMessageSavedAndLoadedShowsOnceAndOneClickAdvances) {
+  Load("m1\nm2\nm3\n");
+  Frame();
+  Press(kInputDown);
+  Frame();
+  ASSERT_TRUE(Contains("m2"));
+  ASSERT_TRUE(g_sysSave.SaveSlot(3));
+  const int glyphs = CountGroup(0);
+  Press(kInputDown);
+  Frame();
+  ASSERT_TRUE(Contains("m3"));
+
+  LoadAndResume(3);
+  EXPECT_EQ(play->GetMode(), 1);
+  EXPECT_TRUE(Contains("m2"));
+  EXPECT_EQ(g_sysMessage.GetBacklogCount(), 1);
+  EXPECT_EQ(CountGroup(0), glyphs);
+  EXPECT_TRUE(HasWidget(0));
+  Press(kInputDown);
+  Frame();
+  EXPECT_TRUE(Contains("m3"));
+  EXPECT_EQ(play->GetMode(), 1);
+}
+
+TEST_F(PlaySaveLoad, AChoiceSavedAndLoadedShowsOneCaptionSetAndLeadsToTheCase) {
+  Load("before\nSelect\ncase \"A\"\nchoseA\nbreak\ncase \"B\"\nchoseB\nbreak\nendselect\nafter\n");
+  for (int i = 0; i < 5 && play->GetMode() != 5; ++i) {
+    Frame();
+    if (play->GetMode() == 1) Press(kInputDown);
+  }
+  ASSERT_EQ(play->GetMode(), 5);
+  const int captions = CountGroup(112);
+  ASSERT_GT(captions, 0);
+  ASSERT_TRUE(g_sysSave.SaveSlot(4));
+  Press(kInputDown);
+  Press(kInputEnter);
+  Frame();
+  ASSERT_TRUE(Contains("choseA"));
+
+  LoadAndResume(4);
+  EXPECT_EQ(play->GetMode(), 5);
+  EXPECT_EQ(g_sysSelect.GetShownCount(), 2);
+  EXPECT_EQ(CountGroup(112), captions);
+  Press(kInputDown);
+  Press(kInputDown);
+  Press(kInputEnter);
+  Frame();
+  EXPECT_TRUE(Contains("choseB"));
+}
+
+TEST_F(PlayTest, AfterEachMenuAndBacklogViewTheBarWorksAndNothingIsLeftOver) {
+  std::string source;
+  for (int i = 10; i < 40; ++i) source += "m" + std::to_string(i) + "\n";  // all as long
+  Load(source);
+  Frame();
+  Frame();
+  const int layers = msgtest::InUseLayers();
+  const int textures = g_textureControl.GetTextureCount();
+  struct Case {
+    int32_t key;
+    int32_t stage;     // the menu the key opens, -1 for a backlog view
+    uint32_t backlog;  // backlog style for Up
+  };
+  for (const Case& c : {Case{'S', kStageSave, 0}, Case{'L', kStageLoad, 0}, Case{'C', kStageConfig, 0},
+                        Case{'V', kStageSound, 0}, Case{kInputUp, -1, 0}, Case{kInputUp, -1, 1}}) {
+    SCOPED_TRACE(c.key);
+    System().backlogStyle = c.backlog;
+    Press(c.key);
+    if (c.stage >= 0) {
+      ASSERT_EQ(play->GetSubState(), kSubLeaving);
+      ASSERT_EQ(g_sysMain.GetSwitchTarget(), c.stage);
+      g_sysMain.ChangeStage(c.stage, kStagePlay, true);
+      g_sysMain.ChangeStage(kStagePlay, c.stage, true);
+      EXPECT_EQ(play->GetSubState(), kSubResumeMenu);
+    } else {
+      Frame();
+      Press(kInputEsc);
+    }
+    Frame();
+    EXPECT_EQ(play->GetSubState(), kSubRunning);
+    EXPECT_EQ(msgtest::InUseLayers(), layers);
+    EXPECT_EQ(g_textureControl.GetTextureCount(), textures);
+    // The skip button: focus on it and click.
+    ASSERT_TRUE(HasWidget(0));
+    play->SetFocus(0);
+    Press(kInputLeft);
+    EXPECT_EQ(play->GetMode(), 13);
+    Frame();
+    Press(kInputEnter);  // one more step, then skipping ends
+    EXPECT_EQ(play->GetMode(), 1);
+    Frame();
+    Frame();
+  }
+}
+
+}  // namespace
+}  // namespace playtest
