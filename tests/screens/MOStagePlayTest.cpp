@@ -192,6 +192,32 @@ TEST_F(PlayTest, AutoAdvancesAtTheDeadlineAndInputEndsIt) {
   EXPECT_EQ(play->GetMode(), 1);
 }
 
+TEST_F(PlayTest, TheAutoDelayCountsFromTheEndOfTheTextAnimation) {
+  Load("m1\nlong_message_two\nm3\n");
+  System().autoWait = 5;  // 200 ms
+  System().textSpeed = 100;
+  Frame();
+  for (int i = 0; i < 200 && g_layerControl.IsGroupBusy(0); ++i) Frame();
+  Press('A');
+  for (int i = 0; i < 30 && !Contains("long_message_two"); ++i) Frame();
+  ASSERT_TRUE(Contains("long_message_two"));
+  ASSERT_TRUE(g_layerControl.IsGroupAnimating(0));
+  int frames = 0;
+  while (g_layerControl.IsGroupAnimating(0) && frames < 500) {
+    EXPECT_FALSE(play->IsAutoTimerArmed());
+    Frame();
+    ++frames;
+  }
+  ASSERT_GT(frames, 1);
+  Frame();
+  ASSERT_TRUE(play->IsAutoTimerArmed());
+  EXPECT_EQ(play->GetAutoDeadline(), plat::TimeMs() + 200);
+  Frame(150);
+  EXPECT_TRUE(Contains("long_message_two"));
+  Frame(60);
+  EXPECT_TRUE(Contains("m3"));
+}
+
 TEST_F(PlayTest, TheAutoDeadlineHoldsAcrossTheClockWrap) {
   Load("m1\nm2\n");
   System().autoWait = 5;
