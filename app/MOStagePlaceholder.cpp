@@ -48,9 +48,15 @@ bool MOStagePlaceholder::Update() {
     g_layerControl.SetLayer(&picture);
     state_ = kShown;
   }
+  return false;
+}
+
+void MOStagePlaceholder::OnInput(int32_t code) {
+  // The code goes through the key-repeat throttle like every screen's.
+  g_inputControl.SetKey(code);
   g_inputControl.Update();
   const int32_t key = g_inputControl.GetKey();
-  if (state_ != kShown || key == 0) return false;
+  if (state_ != kShown || key == 0) return;
   if (key == 'E' || key == 'F' || key == 'W') {
     g_inputControl.ClearKey();
     if (key == 'E') g_sysMain.SetWideFullScreen(false);
@@ -69,7 +75,5 @@ bool MOStagePlaceholder::Update() {
     else
       g_sysMain.ChangeStage(kStageTitle, id_, false);
   }
-  return false;
 }
 
-void MOStagePlaceholder::OnInput(int32_t code) { g_inputControl.SetKey(code); }

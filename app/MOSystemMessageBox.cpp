@@ -2,9 +2,9 @@
 
 #include "app/MOSysMain.h"
 #include "app/MOUserInterface.h"
-#include "graphics/MOSystemData.h"
 #include "graphics/MO2DLayerControl.h"
 #include "graphics/MOLayer.h"
+#include "graphics/MOSystemData.h"
 #include "graphics/MOTextureControl.h"
 
 namespace {

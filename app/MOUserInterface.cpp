@@ -392,6 +392,7 @@ bool MOUserInterface::OnClick(int32_t id) {
       return true;
     }
     case kKindScrollBar: {
+      if (p.trackLength <= 0) return true;
       MOInputControl::GetCursor(nullptr, &cx, &cy);
       const double top = p.y, bottom = p.y + p.trackLength - 1;
       const double py = cy < top ? top : cy > bottom ? bottom : cy;

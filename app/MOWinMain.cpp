@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/MOAppGraphicsHost.h"
+#include "app/MOCompileProgressDisplay.h"
 #include "app/MODisplayMode.h"
 #include "app/MOInputControl.h"
 #include "app/MOSysConfig.h"
@@ -145,6 +146,7 @@ bool MOStartUp(void* instance, void* previousInstance, const char* commandLine, 
   else if (stored == kDisplayFull) g_sysMain.SetFullScreen(false);
   else if (stored == kDisplayWide) g_sysMain.SetWideFullScreen(false);
 
+  auto progress = std::make_unique<MOCompileProgressDisplay>(g_sysMain.GetTitle());
   if (!g_loadDefine(kDefineBaseName, mode)) {
     const bool compiled = mode == kDebugCompileDefine && g_sceSystem.GetCompileResult() == 1;
     if (!compiled)
@@ -154,12 +156,14 @@ bool MOStartUp(void* instance, void* previousInstance, const char* commandLine, 
   }
   if (!g_loadScenario(kScenarioBaseName, mode)) {
     const bool compiled = mode == kDebugCompileOnly && g_sceMain.GetCompileResult() == 1 &&
-                          g_sceSystem.GetCompileResult() == 1;
+                          g_sceSystem.GetCompileResult() != 0;
     if (!compiled)
       std::fprintf(stderr, "morvelin: the scenario \"%s\" could not be %s in %s\n", kScenarioBaseName,
                    g_sceMain.GetCompileResult() == 0 ? "compiled" : "loaded", g_sysMain.GetBasePath());
     return EndStartUp(exitCode, compiled ? kExitOk : kExitNoGame);
   }
+
+  progress.reset();
 
   // The debug windows have no dialogs here: their services run without one.
   if (mode == kDebugFlagWindow || mode == kDebugBothWindows) {

@@ -301,6 +301,11 @@ void Window::Show() {
   SDL_SetWindowInputFocus(state_->window);
 }
 
+void Window::SetCaption(const char* captionSjis) {
+  if (state_->headless || !state_->window) return;
+  SDL_SetWindowTitle(state_->window, Cp932ToUtf8(captionSjis ? captionSjis : "").c_str());
+}
+
 void Window::PumpEvents() {
   PostCloseSignals();
   State& s = *state_;

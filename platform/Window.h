@@ -81,6 +81,8 @@ class Window : public gfx::PresentTarget {
   bool IsHeadless() const;
 
   void Show();
+  // Sets the caption (Shift-JIS); nothing headless.
+  void SetCaption(const char* captionSjis);
   // Turns SDL's waiting events into messages on the main queue.
   void PumpEvents();
   // Takes (remove) or looks at the oldest message, after pumping. Taking a

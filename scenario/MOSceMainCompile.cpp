@@ -384,7 +384,8 @@ bool MOSceMain::CompileOperand(const char* token, bool leftSide) {
     kind = kOperandLocalFlag;
     number = LeadingNumber(token, n);
   } else {
-    const uint32_t value = static_cast<uint32_t>(std::atoi(token));
+    // As atoi reads it, without its overflow: leading blanks, a sign, digits.
+    const uint32_t value = static_cast<uint32_t>(std::strtol(token, nullptr, 10));
     if (!EmitOp(kOperandImmediate)) return false;
     uint8_t b[4];
     PutU32(b, value);
@@ -937,6 +938,8 @@ bool MOSceMain::Compile(const char* base) {
   const bool patched = PatchJumps();
   if (!patched || failed_) return false;
   labels_.clear();
+  jumpRefs_.clear();
+  textIndex_.clear();
   if (!WriteOutputs(base)) return false;
   if (compileLevel_ >= 3) ReportUnusedPictures();
   if (compileLevel_ >= 4) ReportUnusedSounds();

@@ -19,14 +19,14 @@ bool MOSceMain::LoadScenario(const char* base, MODebugMode mode) {
   const std::string imagePath = prefix + ".dat";
 
   if (source_.Load(sourcePath.c_str()) == kFileOk) {
-    if (mode == kDebugCompileOnly) {
-      Compile(base);
+    if (mode == kDebugCompileOnly || mode == kDebugCompilePlay) {
+      const bool compiled = Compile(base);
       code_.Free();
-      return false;
-    }
-    if (mode == kDebugCompilePlay) {
-      if (!Compile(base)) return false;
-      code_.Free();
+      lineOut_.Free();
+      if (mode == kDebugCompileOnly || !compiled) {
+        source_.Free();
+        return false;
+      }
     }
   } else if (mode == kDebugCompileOnly) {
     return false;

@@ -1,5 +1,6 @@
 // The interpreter core: one step, a pass, the case search, operands, read
 // marks and the scenario window's lines.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/SjisText.h"
@@ -54,24 +55,27 @@ bool MOSceCopyText(char* dst, size_t size, const char* src) {
 }
 
 namespace {
-int32_t FindName(int32_t count, const char* (MOSceHost::*get)(int32_t), MOSceHost& host, const char* name,
-                 int32_t limit) {
-  if (!name) return -1;
-  if (count > limit) count = limit;
-  for (int32_t i = 0; i < count; ++i) {
-    const char* entry = (host.*get)(i);
-    if (entry && plat::StrCmpI(entry, name) == 0) return i;
-  }
-  return -1;
-}
+// The picture-seen and movie-seen marks of the system data bound the indices.
+constexpr int32_t kCGSeenCount = 800;
+constexpr int32_t kMovieSeenCount = 200;
+
+bool SameName(const char* entry, const char* name) { return entry && name && plat::StrCmpI(entry, name) == 0; }
 }  // namespace
 
 int32_t MOSceFindCG(MOSceHost& host, const char* name) {
-  return FindName(host.GetCGCount(), &MOSceHost::GetCGName, host, name, 800);
+  const int32_t count = std::min(host.GetCGCount(), kCGSeenCount);
+  for (int32_t i = 0; i < count; ++i) {
+    if (SameName(host.GetCGName(i), name)) return i;
+  }
+  return -1;
 }
 
 int32_t MOSceFindMV(MOSceHost& host, const char* name) {
-  return FindName(host.GetMVCount(), &MOSceHost::GetMVName, host, name, 200);
+  const int32_t count = std::min(host.GetMVCount(), kMovieSeenCount);
+  for (int32_t i = 0; i < count; ++i) {
+    if (SameName(host.GetMVName(i), name)) return i;
+  }
+  return -1;
 }
 
 uint8_t MOSceMain::Step(int32_t mode, int32_t skipBusyTest) {

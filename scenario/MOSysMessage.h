@@ -48,11 +48,13 @@ class MOSysMessage {
   MOSysMessage& operator=(const MOSysMessage&) = delete;
 
   // Start-up: frees the backlog, clears the layer records, gathers the
-  // installed font names.
+  // installed font names and hands them to the system data's font check.
   void Init();
 
   // Records the message in the backlog and draws it into text slot 0.
-  // voice and name may be null.
+  // voice and name may be null; an empty name counts as none. The display
+  // string is cut to the renderer's limit on a character boundary; the
+  // backlog keeps the whole text.
   void ShowMessage(const char* voice, const char* name, const char* text, int32_t unused);
   // Records an entry without drawing (the name without the leading "　").
   void AddBacklogEntry(const char* voice, const char* name, const char* text, int32_t unused);

@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "app/MOInputControl.h"
+#include "app/MOSysMain.h"
 #include "platform/Clock.h"
+#include "platform/Window.h"
 
 namespace {
 
@@ -139,6 +141,32 @@ TEST_F(InputControlTest, CursorMovedAgainstTheLastHitTest) {
   input_.HitTest(nullptr);
   input_.ResetCursor();
   EXPECT_TRUE(input_.HasCursorMoved(nullptr));
+}
+
+// Focus and cursor from the game window itself (headless form).
+TEST(InputControlWindowTest, FocusAndCursorComeFromTheGameWindow) {
+  auto window = plat::Window::Create("input", 1024, 768, true);
+  ASSERT_NE(window, nullptr);
+  g_sysMain.SetWindow(window->Handle());
+  MOInputControl input;
+  input.SetHitRect(9, 100, 100, 50, 50);
+  plat::headless::InjectMouseMove(120, 130, 0);
+  plat::Message msg;
+  while (window->PeekMessage(&msg, true)) {
+  }
+  EXPECT_EQ(input.HitTest(nullptr), 9);
+  EXPECT_FALSE(input.HasCursorMoved(nullptr));
+
+  input.SetKey(13);
+  plat::headless::SetFocus(false);
+  EXPECT_EQ(input.GetKey(), 0);
+  plat::headless::SetFocus(true);
+  EXPECT_EQ(input.GetKey(), 13);
+
+  g_sysMain.SetWindow(nullptr);
+  EXPECT_EQ(input.GetKey(), 0);  // no game window: nothing is active
+  window.reset();
+  plat::MessageQueue::Main().Clear();
 }
 
 }  // namespace

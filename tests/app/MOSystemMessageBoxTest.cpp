@@ -8,6 +8,7 @@
 #include "app/MOSysMain.h"
 #include "app/MOSystemMessageBox.h"
 #include "graphics/MOLayerFlag.h"
+#include "graphics/MOSystemData.h"
 #include "tests/app/AppTestSupport.h"
 
 namespace {

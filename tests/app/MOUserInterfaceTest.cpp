@@ -270,4 +270,21 @@ TEST_F(UserInterfaceTest, ScrollBarThumbCapsHoverAndDragHook) {
   ui.SetScrollHook(nullptr);
 }
 
+// Bad sizes from a screen's table never divide by zero.
+TEST_F(UserInterfaceTest, DegenerateScrollBarsStayQuiet) {
+  struct Case {
+    int32_t steps, length;
+  } cases[] = {{0, 380}, {10, 0}, {-3, 5}, {200, 50}};
+  for (const Case& c : cases) {
+    ui.RemoveAll();
+    ui.AddScrollBar(4, 900, 100, 40, 420, 0, 0, c.steps, "bar", c.length, 10);
+    window.MoveTo(910, 300);
+    EXPECT_TRUE(ui.OnClick(4));
+    ui.ScrollUp(4);
+    ui.ScrollDown(4);
+    ui.SetValue(4, 1);
+    ui.GetValue(4);
+  }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -45,7 +46,6 @@ std::string EogMs(uint32_t ms, uint32_t seed = 1) {
   const std::vector<int16_t> s = Music(44100 * ms / 1000, 2, 44100, seed);
   return Kvb(EncodeOgg(s, 2, 44100), static_cast<uint32_t>(s.size() * 2));
 }
-std::string OggMs(uint32_t ms, uint32_t seed = 1) { return EncodeOgg(Music(44100 * ms / 1000, 2, 44100, seed), 2, 44100); }
 
 class SoundRoutingTest : public ::testing::Test {
  protected:
@@ -372,9 +372,12 @@ TEST_F(SoundRoutingTest, SameTrackIsNotRestartedAndChangesGoThroughTheQueue) {
 }
 
 TEST_F(SoundRoutingTest, HundredTrackChangesLeaveNoSlotsBehindAndAreHeard) {
+  // The plain Ogg and the WAV come from sox and oggenc.
   dir.Write("bgm/01.eog", EogMs(400, 1));
-  dir.Write("bgm/02.eog", OggMs(400, 2));  // plain Ogg without the header
-  dir.Write("bgm/03.wav", WavMs(400, 3));
+  const std::string tone = dir / "tone.wav";
+  const std::string make = "sox -q -n -r 44100 -c 2 -b 16 '" + tone + "' synth 0.4 sine 440 gain -6 && cp '" + tone +
+                           "' '" + (dir / "bgm/03.wav") + "' && oggenc -Q -o '" + (dir / "bgm/02.eog") + "' '" + tone + "'";
+  ASSERT_EQ(std::system(make.c_str()), 0) << "sox and oggenc (scripts/setup.sh installs them)";
   m.InitVoicePack();
   m.PlayBgm(1, 1, 1);
   const int32_t used = UsedSlots();

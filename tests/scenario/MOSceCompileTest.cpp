@@ -170,6 +170,50 @@ TEST_F(Compile, OperandForms) {
   }
 }
 
+TEST_F(Compile, AliasesAndLayouts) {
+  struct Case {
+    const char* source;
+    uint8_t opcode;
+    size_t size;  // the instruction's bytes
+  };
+  const Case cases[] = {
+      {"animestart a 1 2 3 4 5", kOpAnimeStart, 1 + 4 + 20},
+      {"Program 2 0", kOpProgram, 9},
+      {"sleep 5", kOpWait, 5},
+      {"ShowWindow 1", kOpShowWindow, 2},
+      {"CSL", kOpCardSelectLoad, 1},
+      {"F2FRand f1 3 g2", kOpF2FRand, 1 + 3 + 4 + 3},
+      {"MVL 1 op.mpg", kOpMoviePlayLoop, 9},
+      {"cgfullbokashi bg 1 2 3 4 5 6 7 8", kOpCgFullBokashi, 1 + 4 + 40},
+      {"CMMBR 1 f1 2 0 300", kOpCgMidMoveBR, 1 + 1 + 3 + 5 + 1 + 4},
+      {"CutIn 1 2 3 4 5 6 7 8 1 pic", kOpCutIn, 1 + 1 + 2 + 2 + 25 + 1 + 4},
+      {"CO 1 2 3 4 0", kOpCutOut, 1 + 1 + 15 + 1},
+      {"GSEPN f3", kOpGetSePlayNow, 4},
+      {"EFENVSTOPNR", kOpEnvStopNoRemove, 1},
+      {"Dark 1 2 3", kOpDark, 4},
+      {"MSF 500", kOpMusicStopFade, 3},
+      {"WPD se", kOpSoundEffectPlay, 5},
+      {"WS", kOpSoundEffectStop, 1},
+      {"SEPLS", kOpSoundEffectStop, 1},
+      {"SoundEffectPlayLoopABCD 21 rain", kOpLoopPlay, 7},
+      {"SEPLSADALL", kOpLoopStopAll, 1},
+      {"VS 5", kOpVideoStart, 2},
+      {"SelectSwitch 2 0", kOpSelectSwitch, 3},
+      {"ClearT x", kOpClearText, 5},
+      {"{", kOpTextSet, 1},
+      {"TST 100", kOpTextStartTime, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    g_sceMain.ResetForTests();
+    ASSERT_TRUE(CompileSource(std::string("CompileLevel 2\n") + c.source + "\n"));
+    const std::string code = Code();
+    ASSERT_FALSE(code.empty());
+    EXPECT_EQ(static_cast<uint8_t>(code[0]), c.opcode);
+    EXPECT_EQ(code.size(), c.size);
+  }
+}
+
 TEST_F(Compile, LineMapHasOneEntryPerOpcodeKindAndCountByte) {
   ASSERT_TRUE(CompileSource("\n\nFlagSet f1 2\nSelect\ncase a\nendselect\n"));
   const std::string map = dir_.Read("modebug.bin");
@@ -347,6 +391,16 @@ TEST_F(Compile, ImagePastThreeMillionBytesFails) {
 TEST_F(Compile, LastTokenCompilesOnceWithBlanksAfterIt) {
   ASSERT_TRUE(CompileSource("Return   \r\n\r\n  \t"));
   EXPECT_EQ(Code(), B({kOpReturn}));
+}
+
+TEST_F(Compile, OutputsThatCannotBeWrittenFailTheCompile) {
+  dir_.Write("morvelin_sce.dat/blocked", "");
+  EXPECT_FALSE(CompileSource("line\n"));
+  std::remove((dir_ / "morvelin_sce.dat/blocked").c_str());
+  std::remove((dir_ / "morvelin_sce.dat").c_str());
+  dir_.Write("modebug.bin/blocked", "");
+  g_sceMain.ResetForTests();
+  EXPECT_FALSE(CompileSource("line\n"));
 }
 
 // A display that closes the window at its first update.

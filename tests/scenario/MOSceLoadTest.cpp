@@ -5,6 +5,9 @@
 #include <string>
 
 #include "SceTestSupport.h"
+#include "platform/InstallDisc.h"
+#include "platform/SoundDevice.h"
+#include "tests/framework/SoundTestUtil.h"
 #include "scenario/MOSceCompileText.h"
 #include "scenario/MOSceOpcode.h"
 
@@ -190,10 +193,80 @@ TEST_F(Reports, MissingFoldersShowABox) {
   EXPECT_EQ(boxes[1].text, kTextNoVoiceFolder);
 }
 
-TEST_F(Reports, FileNamesComeInShiftJis) {
+TEST_F(Reports, FileNamesComeInShiftJisAndFoldersAreSkipped) {
   dir_.Write("cg/\xE7\x94\xBB\xE5\x83\x8F.png", "x");  // 画像 in UTF-8 on the file system
+  dir_.Write("cg/\xF0\x9F\x98\x80.png", "x");            // an emoji: no CP932 form
+  dir_.Write("cg/sub.png/inner.png", "x");                   // a folder
   ASSERT_TRUE(CompileSource("CF bg01\nCF BG02\n"));
-  EXPECT_NE(Log().find(Line(kTextPictureUnused1, "\x89\xE6\x91\x9C", kTextUnused2)), std::string::npos);
+  const std::string log = Log();
+  EXPECT_NE(log.find(Line(kTextPictureUnused1, "\x89\xE6\x91\x9C", kTextUnused2)), std::string::npos);
+  EXPECT_NE(log.find(std::string(".png") + kTextBadFileName2 + "\r\n"), std::string::npos);
+  EXPECT_EQ(log.find("sub"), std::string::npos);
+  EXPECT_EQ(log.find("inner"), std::string::npos);
+}
+
+TEST_F(Reports, FolderNamesMatchWithoutRegardToCase) {
+  std::rename((dir_ / "cg").c_str(), (dir_ / "CG").c_str());
+  ASSERT_TRUE(CompileSource("CF bg01\n"));
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_NE(Log().find(Line(kTextPictureUnused1, "BG02", kTextUnused2)), std::string::npos);
+}
+
+// The sound tests decode the files through sound routing, on the capture
+// output (no sound card).
+class SoundReports : public SceFixture {
+ protected:
+  void SetUp() override {
+    SceFixture::SetUp();
+    plat::SetDefaultSoundDeviceOptions({plat::SoundOutputKind::Capture, std::make_shared<plat::SoundCapture>()});
+    plat::SetInstallDiscForTests("");
+    g_sysMain.SetBasePath((dir_.path() + "/").c_str());
+    const std::string wav = sound_test::Wav(1, 22050, std::vector<int16_t>(2205, 1000));
+    dir_.Write("cg/bg.png", dir_.Read(testing_support::FixturePath("png/rgb8.png")));
+    dir_.Write("voice/se01.wav", wav);
+    dir_.Write("voice/se02.wav", wav);
+  }
+  void TearDown() override {
+    g_sysMain.GetSound().Shutdown();
+    plat::ClearInstallDiscForTests();
+    plat::SetDefaultSoundDeviceOptions({});
+    SceFixture::TearDown();
+  }
+  static std::string Pack(const std::vector<std::string>& names) {
+    std::string table, data;
+    for (const std::string& n : names) table += n + std::string(1, '\0');
+    std::string records;
+    const uint32_t offset = static_cast<uint32_t>(4 + 12 * names.size() + table.size());
+    for (size_t i = 0; i < names.size(); ++i) records += D(0) + D(offset) + D(0);
+    return D(static_cast<uint32_t>(names.size())) + records + table + data;
+  }
+  static std::string Line(const std::string& name, const char* tail, int line = -1) {
+    return std::string(kTextSoundUnused1) + name + tail + (line < 0 ? "" : "(Line:" + std::to_string(line) + ")") +
+           "\r\n";
+  }
+};
+
+TEST_F(SoundReports, FolderBranch) {
+  g_sysMain.InitVoicePack();
+  ASSERT_FALSE(g_sysMain.IsVoicePackPresent());
+  ASSERT_TRUE(CompileSource("CompileLevel 4\nCF bg\nSEP se01\nSEPLAD 2 gone\n"));
+  const std::string log = Log();
+  EXPECT_EQ(log.find(Line("se01", kTextMissing2)), std::string::npos);
+  EXPECT_NE(log.find(Line("gone", kTextMissing2, 4)), std::string::npos);
+  EXPECT_NE(log.find(Line("se02.wav", kTextUnused2)), std::string::npos);
+  EXPECT_EQ(log.find(Line("se01.wav", kTextUnused2)), std::string::npos);
+}
+
+TEST_F(SoundReports, PackBranchListsTheUnusedSoundPack) {
+  dir_.Write("voice/morvelin_wave.pck", Pack({"x.eog"}));
+  dir_.Write("voice/k5_wave.pck", Pack({"w0010001.eog", "EXTRA.eog"}));
+  g_sysMain.InitVoicePack();
+  ASSERT_TRUE(g_sysMain.IsVoicePackPresent());
+  ASSERT_TRUE(CompileSource("CompileLevel 4\nCF bg\nW0010001text\nw0010001text\n"));
+  const std::string log = Log();
+  EXPECT_NE(log.find(Line("EXTRA.eog", kTextUnused2)), std::string::npos);
+  EXPECT_EQ(log.find(Line("w0010001.eog", kTextUnused2)), std::string::npos);
+  EXPECT_EQ(log.find("se02.wav"), std::string::npos);
 }
 
 TEST_F(Load, RandomInputsEndInErrorsNotCrashes) {

@@ -220,6 +220,19 @@ TEST_F(Flow, UnlocksMarkOnceAndSaveOnlyWhenNew) {
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "SetBackground(nothing,0,null)"), 1);
 }
 
+TEST_F(Flow, NamesPastTheSeenMarksAreNeverMarked) {
+  for (int i = 0; i <= 800; ++i) host.cgNames.push_back("cg" + std::to_string(i));
+  for (int i = 0; i <= 200; ++i) host.mvNames.push_back("mv" + std::to_string(i));
+  Load("FlagCg cg800\nCF cg800\nFlagAnime mv200\nFlagCg cg799\nFlagAnime mv199\nKeyWait\n");
+  Pass();
+  EXPECT_EQ(host.systemSaves, 2);
+  EXPECT_EQ(host.system.pictureSeen[799], 1);
+  EXPECT_EQ(host.system.movieSeen[199], 1);
+  // The ints just past both tables are untouched.
+  EXPECT_EQ(host.system.sceneUnlocked[0], 0);
+  EXPECT_EQ(host.system.readMarks[0], 0);
+}
+
 TEST_F(Flow, WaitSetsTheDeadlineAndWaitsUnlessCtrlIsHeld) {
   Load("Wait 1000\nWait 0x10\nend\n");
   bool result = true;

@@ -283,4 +283,21 @@ TEST_F(Interpreter, ScenarioWindowShowsTheLinesAroundTheRunningInstruction) {
   g_sceMain.SetDebugDialog(nullptr);
 }
 
+TEST_F(Interpreter, LineMapSearchStaysInsideAFullMapWithoutAnEndEntry) {
+  LoadCode(B({kOpMusicPlay, 1}) + B({kOpMusicStop}));
+  // A map whose every entry misses the code and none of which ends it.
+  std::string map;
+  for (int i = 0; i < MOSceMain::kMaxLineMap + 5; ++i) map += D(0x10000 + i) + D(3);
+  dir_.Write("modebug.bin", map);
+  ASSERT_TRUE(g_sceMain.LoadScenario("morvelin_sce", kDebugScenarioWindow));
+  EXPECT_EQ(g_sceMain.GetLineMapCount(), MOSceMain::kMaxLineMap);
+  host.Take();
+  int dialog = 0;
+  g_sceMain.SetDebugDialog(&dialog);
+  EXPECT_EQ(StepOnce(), kOpMusicPlay);
+  EXPECT_EQ(StepOnce(), kOpMusicStop);
+  EXPECT_EQ(host.Take(), (Lines{"PlayBgm(1,1,1)", "SetStatusLine(0,1)", "StopBgm(1)", "SetStatusLine(0, )"}));
+  g_sceMain.SetDebugDialog(nullptr);
+}
+
 }  // namespace

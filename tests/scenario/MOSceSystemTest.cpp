@@ -161,6 +161,12 @@ TEST_F(Define, ModesAndTheCompiledFile) {
   EXPECT_TRUE(g_sceSystem.LoadDefine("morvelin_define", kDebugCompileDefine));
   EXPECT_EQ(g_sceSystem.GetCGCount(), 0);
   EXPECT_FALSE(g_sceSystem.LoadDefine(nullptr, kDebugPlay));
+  // A compiled file that cannot be written fails the compile.
+  dir_.Write("morvelin_define.txt", "FCGNS a\n");
+  dir_.Write("morvelin_define.dat/blocked", "");
+  EXPECT_FALSE(g_sceSystem.LoadDefine("morvelin_define", kDebugCompileDefine));
+  EXPECT_EQ(g_sceSystem.GetCompileResult(), 0);
+  EXPECT_FALSE(g_sceSystem.LoadDefine("morvelin_define", kDebugCompilePlay));
 }
 
 TEST_F(Define, RandomBytesNeverCrash) {

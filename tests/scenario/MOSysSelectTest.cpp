@@ -28,10 +28,19 @@ class ChoiceList : public MessageTest {
   }
 };
 
-TEST_F(ChoiceList, ShownCountStartsInactive) {
-  MOSysSelect fresh;
-  EXPECT_EQ(fresh.GetShownCount(), -1);
-  EXPECT_EQ(fresh.GetTotalCount(), -1);
+TEST_F(ChoiceList, ShownCountStartsInactiveAndOnlyReleaseTouchesTheInputControl) {
+  g_inputControl.SetHitRect(12, 0, 0, 10, 10);
+  g_inputControl.SetHitRect(17, 0, 0, 10, 10);
+  {
+    MOSysSelect fresh;
+    EXPECT_EQ(fresh.GetShownCount(), -1);
+    EXPECT_EQ(fresh.GetTotalCount(), -1);
+  }
+  // The destructor leaves the input control alone (it may be gone at exit).
+  EXPECT_EQ(g_inputControl.GetHitRect(12).enabled, 1);
+  g_sysSelect.Release();
+  EXPECT_EQ(g_inputControl.GetHitRect(12).enabled, 0);
+  EXPECT_EQ(g_inputControl.GetHitRect(17).enabled, 0);
 }
 
 TEST_F(ChoiceList, RowsByShownCount) {

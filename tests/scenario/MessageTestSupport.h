@@ -85,15 +85,24 @@ inline const std::string kChoicePrefix = "\x91\x49\x91\xf0\x81\x46";
 
 class MessageTest : public GraphicsTest {
  protected:
-  static void SetUpTestSuite() { UseTestFonts(); }
+  // The sheet pictures are written once for all tests of a suite.
+  static void SetUpTestSuite() {
+    UseTestFonts();
+    sheets = new testing_support::TempDir;
+    for (const char* sheet : {"spMessageWindow", "spMessageWindowButton", "spBackLog", "spBackLogButton", "spSelect"})
+      WriteSheet(*sheets, sheet, 1024, 1024);
+  }
+  static void TearDownTestSuite() {
+    delete sheets;
+    sheets = nullptr;
+  }
 
   void SetUp() override {
     GraphicsTest::SetUp();
     ResetAll();
     MOGraphicsHost::Register(&g_appGraphicsHost);
     g_sysMain.SetBasePath(dir.path().c_str());
-    for (const char* sheet : {"spMessageWindow", "spMessageWindowButton", "spBackLog", "spBackLogButton", "spSelect"})
-      WriteSheet(sheet, 1024, 1024);
+    std::filesystem::create_directory_symlink(sheets->path(), dir / "cg");
     stage = new FakePlayStage;
     g_sysMain.SetStage(kStagePlay, stage);
     g_sysMain.SetStageNo(kStagePlay);
@@ -119,16 +128,17 @@ class MessageTest : public GraphicsTest {
     g_sysSave.GetGameData()->replayScene = 0;
   }
 
-  void WriteSheet(const std::string& name, uint32_t w, uint32_t h) {
+  static void WriteSheet(const testing_support::TempDir& into, const std::string& name, uint32_t w, uint32_t h) {
     std::vector<uint32_t> px(static_cast<size_t>(w) * h, 0xFF808080u);
-    std::filesystem::create_directories(dir / "cg");
-    const std::string path = dir / ("cg/" + name + ".png");
+    const std::string path = into / (name + ".png");
     ASSERT_EQ(plat::gfx::WritePngFile(path.c_str(), px.data(), w, h, static_cast<int>(w * 4), true),
               plat::gfx::Result::Ok);
   }
 
   MOSystemData& System() { return *g_sysConfig.GetData(); }
 
+  static inline testing_support::TempDir* sheets = nullptr;
+  // The program directory; its "cg" folder links to the sheets.
   testing_support::TempDir dir;
   FakePlayStage* stage = nullptr;
 };

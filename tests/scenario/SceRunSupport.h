@@ -35,9 +35,13 @@ class FakeStage : public MOStage {
   explicit FakeStage(std::vector<std::string>* log) : log_(log) {}
   void Reset() override {}
   int32_t GetMode() override { return mode; }
-  void SetState(int32_t value) override { log_->push_back("Request(" + std::to_string(value) + ")"); }
+  void SetState(int32_t value) override {
+    log_->push_back("Request(" + std::to_string(value) + ")");
+    if (followRequests && value != 14 && value != 15) mode = value;
+  }
   void SetSubState(int32_t value) override { log_->push_back("SubState(" + std::to_string(value) + ")"); }
   int32_t mode = 0;
+  bool followRequests = false;  // a request becomes the mode (leaving skip and auto aside)
 
  private:
   std::vector<std::string>* log_;

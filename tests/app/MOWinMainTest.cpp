@@ -1,0 +1,296 @@
+// The entry point headless: start-up to a placeholder screen, the window
+// procedure's table, the backlog loop, display modes at start-up and on
+// request, a second instance, a small desktop, a missing game and shutdown.
+#include "app/MOWinMain.h"
+
+#include <stdlib.h>
+
+#include "app/MOAppGraphicsHost.h"
+#include "app/MODisplayMode.h"
+#include "app/MOStagePlaceholder.h"
+#include "app/MOSysConfig.h"
+#include "graphics/MOSystemData.h"
+#include "platform/Headless.h"
+#include "platform/PeriodicTimer.h"
+#include "platform/Window.h"
+#include "scenario/MOSceMain.h"
+#include "scenario/MOSceSystem.h"
+#include "tests/app/StageTestSupport.h"
+
+namespace stagetest {
+namespace {
+
+bool Loaded(const char*, int32_t) { return true; }
+
+class WinMainTest : public gfxtest::GraphicsTest {
+ protected:
+  void SetUp() override {
+    GraphicsTest::SetUp();
+    setenv("MORVELIN_LOCK_DIR", dir.path().c_str(), 1);
+    plat::SetHeadless(1);
+    plat::headless::ResetDisplay();
+    plat::PeriodicTimer::SetDriven(true);
+    g_dshow.ResetForTests();
+    g_sysMain.SetBasePath(dir.path().c_str());
+    Host().SetBasePath((dir.path() + "/").c_str());
+    MOSetGameLoaders(Loaded, Loaded);
+    MOSetHeadlessFrameTime(16);
+    SetDisplayModeState(0, false);
+  }
+  void TearDown() override {
+    if (MOGetWindow()) MOShutDown();
+    MOSetGameLoaders(nullptr, nullptr);
+    MOSetHeadlessFrameTime(0);
+    g_sysMain.SetStageNo(0);
+    plat::MessageQueue::Main().Clear();
+    plat::PeriodicTimer::SetDriven(false);
+    plat::headless::ResetDisplay();
+    plat::SetHeadless(-1);
+    unsetenv("MORVELIN_LOCK_DIR");
+    g_graSystem.ResetForTests();
+    GraphicsTest::TearDown();
+  }
+  bool Start(const char* commandLine = "") {
+    exitCode = -1;
+    return MOStartUp(nullptr, nullptr, commandLine, 1, &exitCode);
+  }
+  // Writes a system file holding the display mode.
+  void StoreDisplayMode(uint8_t mode) {
+    g_sysConfig.SetDefaults();
+    g_sysConfig.GetData()->displayMode = mode;
+    ASSERT_TRUE(g_sysConfig.Save());
+    g_sysConfig.SetDefaults();
+  }
+  RecStage* InstallCurrent() {
+    auto* s = new RecStage();
+    g_sysMain.SetStage(g_sysMain.GetStageNo(), s);
+    return s;
+  }
+
+  testing_support::TempDir dir;
+  int exitCode = -1;
+};
+
+TEST_F(WinMainTest, StartsOnTheLogoPlaceholderAndShutsDownInOrder) {
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(&MOGraphicsHost::Get(), &g_appGraphicsHost);
+  ASSERT_NE(MOGetWindow(), nullptr);
+  EXPECT_EQ(g_sysMain.GetWindow(), MOGetWindow()->Handle());
+  EXPECT_EQ(g_sysMain.GetStageNo(), 0);
+  const MOLayer& base = *g_layerControl.GetLayer(kLayerBlackBase);
+  EXPECT_TRUE(base.inUse);
+  EXPECT_EQ(base.group, kGroupBase);
+  EXPECT_EQ(base.width, 1024u);
+  EXPECT_EQ(g_layerControl.GetLayer(kLayerSidePanelLeft)->x, -128.0f);
+  EXPECT_EQ(g_layerControl.GetLayer(kLayerSidePanelRight)->x, 1024.0f);
+  EXPECT_EQ(g_layerControl.GetLayer(kLayerSidePanelRight)->repeatV, 6u);
+
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(MOLoopPass());
+  auto* logo = dynamic_cast<MOStagePlaceholder*>(g_sysMain.GetStage(0));
+  ASSERT_NE(logo, nullptr);
+  EXPECT_EQ(logo->GetUpdateCount(), 3);
+  EXPECT_TRUE(g_layerControl.GetLayer(2301)->inUse);
+  EXPECT_EQ(MOGetWindow()->Picture().PresentCount(), 3);
+  EXPECT_EQ(MOGetWindow()->Picture().Width(), 1024u);
+
+  // A click goes to the title behind the curtain.
+  plat::headless::InjectButtonDown(1, 10, 10);
+  plat::headless::InjectButtonUp(1, 10, 10);
+  for (int i = 0; i < 40 && g_sysMain.GetStageNo() == 0; ++i) MOLoopPass();
+  EXPECT_EQ(g_sysMain.GetStageNo(), 1);
+
+  dir.Write("cg/pSaveThumbChange.png", "x");
+  plat::headless::InjectKeyDown(plat::kVkEscape);  // the title quits
+  EXPECT_FALSE(MOLoopPass());
+  EXPECT_EQ(g_sysMain.GetStageNo(), kStageQuit);
+  EXPECT_EQ(MOShutDown(), kExitOk);
+  EXPECT_TRUE(dir.Exists(MOSysConfig::kFileName));
+  EXPECT_FALSE(dir.Exists("cg/pSaveThumbChange.png"));
+  EXPECT_FALSE(g_layerControl.GetLayer(kLayerBlackBase)->inUse);
+  EXPECT_EQ(g_textureControl.GetTextureCount(), 0);
+  for (int32_t id = 0; id < kStageCount; ++id) EXPECT_EQ(g_sysMain.GetStage(id), nullptr);
+  EXPECT_EQ(g_graSystem.GetDevice(), nullptr);
+  EXPECT_EQ(MOGetWindow(), nullptr);
+}
+
+TEST_F(WinMainTest, ClosingTheWindowEndsTheLoopAndSavesTheSystemFile) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(MOLoopPass());
+  EXPECT_FALSE(dir.Exists(MOSysConfig::kFileName));
+  plat::headless::InjectClose();
+  EXPECT_FALSE(MOLoopPass());
+  EXPECT_EQ(g_sysMain.GetStageNo(), kStageQuit);
+  EXPECT_EQ(MOShutDown(), kExitOk);
+  EXPECT_TRUE(dir.Exists(MOSysConfig::kFileName));
+}
+
+TEST_F(WinMainTest, WindowProcedureTurnsMessagesIntoInputCodes) {
+  ASSERT_TRUE(Start());
+  RecStage* s = InstallCurrent();
+  struct Case {
+    const char* what;
+    std::function<void()> send;
+    std::vector<std::string> calls;
+  };
+  auto proc = [](uint32_t id, uintptr_t w) { return [id, w] { MainWndProc(MOGetWindow()->Handle(), id, w, 0); }; };
+  const std::vector<Case> cases = {
+      {"wheel up", [] { plat::headless::InjectWheel(120); }, {"input 275"}},
+      {"wheel down", [] { plat::headless::InjectWheel(-240); }, {"input 276"}},
+      {"wheel step 0", proc(plat::kMsgMouseWheel, plat::MakeWheelParam(0, 0)), {"input 276"}},
+      {"drag", [] { plat::headless::InjectMouseMove(5, 5, plat::kMouseLeft); }, {"move", "input 277"}},
+      {"move", [] { plat::headless::InjectMouseMove(6, 6, 0); }, {"move", "release 277"}},
+      {"key down and up",
+       [] {
+         plat::headless::InjectKeyDown('A');
+         plat::headless::InjectKeyUp('A');
+       },
+       {"input 65", "release 0"}},
+      {"clicks",
+       [] {
+         plat::headless::InjectButtonDown(1, 1, 1);
+         plat::headless::InjectButtonUp(1, 1, 1);
+         plat::headless::InjectButtonDown(2, 1, 1);
+         plat::headless::InjectButtonUp(2, 1, 1);
+       },
+       {"input 1", "release 0", "input 2", "release 0"}},
+      {"middle button", [] { plat::headless::InjectButtonDown(3, 1, 1); }, {}},
+      {"middle release clears", [] { plat::headless::InjectButtonUp(3, 1, 1); }, {"release 0"}},
+      {"Alt alone",
+       [] {
+         plat::headless::InjectKeyDown(plat::kVkMenu);
+         plat::headless::InjectKeyUp(plat::kVkMenu);
+       },
+       {}},
+      {"F10", [] { plat::headless::InjectKeyDown(plat::kVkF10); plat::headless::InjectKeyUp(plat::kVkF10); }, {}},
+      {"paint, movie notice, tick", [] {
+         MainWndProc(MOGetWindow()->Handle(), plat::kMsgPaint, 0, 0);
+         MainWndProc(MOGetWindow()->Handle(), plat::kMsgMciNotify, 0, 0);
+         MainWndProc(MOGetWindow()->Handle(), plat::kMsgTimerTick, 0, 0);
+       }, {}},
+  };
+  for (const Case& c : cases) {
+    s->calls.clear();
+    c.send();
+    MODispatchWaiting();
+    EXPECT_EQ(s->calls, c.calls) << c.what;
+  }
+  EXPECT_EQ(MainWndProc(MOGetWindow()->Handle(), plat::kMsgSysCommand, plat::kSysCommandKeyMenu, 0), 1);
+  EXPECT_EQ(g_sysMain.GetStageNo(), 0);  // Alt and F10 stop nothing
+  MainWndProc(MOGetWindow()->Handle(), plat::kMsgDestroy, 0, 0);
+  EXPECT_EQ(g_sysMain.GetStageNo(), kStageQuit);
+  EXPECT_TRUE(plat::MessageQueue::Main().Size() == 0);  // no quit message posted
+}
+
+TEST_F(WinMainTest, BacklogListRunsOneFramePerMessage) {
+  ASSERT_TRUE(Start());
+  RecStage* s = InstallCurrent();
+  s->subState = kSubBacklogListLoop;
+  for (int i = 0; i < 5; ++i) plat::headless::InjectWheel(-120);
+  ASSERT_TRUE(MOLoopPass());
+  EXPECT_EQ(s->updates, 5);
+  EXPECT_EQ(s->calls.size(), 5u);
+  ASSERT_TRUE(MOLoopPass());  // none waiting: one frame
+  EXPECT_EQ(s->updates, 6);
+  s->subState = -1;
+  for (int i = 0; i < 5; ++i) plat::headless::InjectWheel(-120);
+  ASSERT_TRUE(MOLoopPass());  // otherwise the burst goes before one frame
+  EXPECT_EQ(s->updates, 7);
+  EXPECT_EQ(s->calls.size(), 10u);
+}
+
+TEST_F(WinMainTest, StoredDisplayModeIsReappliedAtStartUp) {
+  struct Case {
+    uint8_t stored;
+    bool wideListed;
+    int32_t mode;
+    uint32_t width;
+  };
+  const Case cases[] = {{0, true, 0, 1024}, {1, true, 1, 1024}, {2, true, 2, 1280}, {2, false, 1, 1024},
+                        {7, true, 0, 1024}};
+  for (const Case& c : cases) {
+    std::vector<plat::ScreenMode> modes = {{1920, 1080, 32, "headless"}, {1024, 768, 32, "headless"}};
+    if (c.wideListed) modes.push_back({1280, 768, 32, "headless"});
+    plat::headless::SetDesktop({1920, 1080, 32, "headless"}, modes);
+    StoreDisplayMode(c.stored);
+    ASSERT_TRUE(Start()) << int(c.stored);
+    EXPECT_EQ(GetDisplayMode(), c.mode) << int(c.stored);
+    EXPECT_EQ(g_sysConfig.GetData()->displayMode, c.mode) << int(c.stored);
+    EXPECT_EQ(MOGetWindow()->Picture().Windowed(), c.mode == 0) << int(c.stored);
+    EXPECT_EQ(g_graSystem.GetPresentParams()->backBufferWidth, c.width) << int(c.stored);
+    EXPECT_EQ(g_layerControl.GetLayer(kLayerModeCurtain)->inUse, c.mode != 0) << int(c.stored);
+    MOShutDown();
+  }
+}
+
+TEST_F(WinMainTest, DisplayModeSwitchesFromAScreen) {
+  ASSERT_TRUE(Start());
+  RecStage* s = InstallCurrent();
+  g_sysMain.SetWindowed(false);  // already windowed: nothing at all
+  EXPECT_FALSE(g_layerControl.GetLayer(kLayerModeCurtain)->inUse);
+  EXPECT_EQ(s->modeChanges, 0);
+  g_sysMain.SetWideFullScreen(false);  // the default desktop lists 1280x768
+  EXPECT_EQ(g_sysConfig.GetData()->displayMode, 2);
+  EXPECT_EQ(g_graSystem.GetPresentParams()->backBufferWidth, 1280u);
+  EXPECT_EQ(CanvasToScreenX(0.0f), 128.0f);
+  EXPECT_EQ(ScreenToCanvasX(128.0f), 0.0f);
+  EXPECT_EQ(s->modeChanges, 1);
+  g_sysMain.SetFullScreen(false);
+  EXPECT_EQ(g_sysConfig.GetData()->displayMode, 1);
+  EXPECT_EQ(CanvasToScreenX(0.0f), 0.0f);
+  SetDisplayModeState(GetDisplayMode(), false);  // no wide mode any more
+  g_sysMain.SetWideFullScreen(false);
+  EXPECT_EQ(g_sysConfig.GetData()->displayMode, 1);
+  EXPECT_EQ(g_graSystem.GetPresentParams()->backBufferWidth, 1024u);
+  g_sysMain.SetWindowed(false);
+  EXPECT_TRUE(MOGetWindow()->Picture().Windowed());
+  EXPECT_EQ(s->modeChanges, 4);
+  EXPECT_TRUE(MOLoopPass());  // the begun frame left by the switch is harmless
+}
+
+TEST_F(WinMainTest, ASecondInstanceEndsUntouched) {
+  plat::InstanceLock other;
+  ASSERT_TRUE(other.Acquire(g_sysMain.GetTitle()));
+  StoreDisplayMode(0);
+  const std::string before = dir.Read(MOSysConfig::kFileName);
+  EXPECT_FALSE(Start());
+  EXPECT_EQ(exitCode, kExitOk);
+  EXPECT_EQ(MOGetWindow(), nullptr);
+  EXPECT_EQ(g_graSystem.GetDevice(), nullptr);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(dir.Read(MOSysConfig::kFileName), before);
+}
+
+TEST_F(WinMainTest, ASmallDesktopEndsWithItsMessageAndAFailure) {
+  plat::headless::SetDesktop({1024, 767, 32, "small"}, {{1024, 767, 32, "small"}});
+  EXPECT_FALSE(Start());
+  EXPECT_EQ(exitCode, kExitFailure);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, g_sysMain.GetTitle());
+  EXPECT_NE(boxes[0].text.find("1024x768"), std::string::npos);
+  EXPECT_EQ(MOGetWindow(), nullptr);
+}
+
+TEST_F(WinMainTest, AMissingGameIsReportedWithAFailure) {
+  MOSetGameLoaders(nullptr, nullptr);  // the scenario engine's own loaders, on an empty folder
+  for (const char* mode : {"", "2", "4"}) {
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(Start(mode)) << mode;
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(exitCode, kExitNoGame) << mode;
+    EXPECT_NE(err.find("morvelin: the "), std::string::npos) << mode << ": " << err;
+    EXPECT_EQ(MOGetWindow(), nullptr);
+    EXPECT_FALSE(dir.Exists(MOSysConfig::kFileName));  // no shutdown steps
+  }
+}
+
+TEST_F(WinMainTest, ALongProgramDirectoryIsKeptWhole) {
+  std::string deep = dir.path();
+  for (int i = 0; i < 12; ++i) deep += "/a-rather-long-folder-name-" + std::to_string(i);
+  g_sysMain.SetBasePath(deep.c_str());
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(std::string(g_sysMain.GetBasePath()), deep + "/");
+  EXPECT_GT(deep.size(), 260u);
+}
+
+}  // namespace
+}  // namespace stagetest
