@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -139,11 +140,18 @@ void DrawText(Canvas& cv, const std::string& utf8, int bx, int by, int bw, int b
   }
 }
 
-// One look of a button: a panel with a frame and its label.
-void DrawLook(Canvas& cv, const sample::Rect& r, uint32_t colour, int look, const std::string& label) {
+// One look of a button: a panel with a frame and its label, or the frame alone.
+void DrawLook(Canvas& cv, const sample::Rect& r, uint32_t colour, int look, const std::string& label, bool frameOnly) {
+  if (frameOnly) {
+    const uint32_t c = Lighten(colour, 120);
+    for (int j = 0; j < r.h; ++j)
+      for (int i = 0; i < r.w; ++i)
+        if (i < 4 || j < 4 || i >= r.w - 4 || j >= r.h - 4) cv.Blend(r.x + i, r.y + j, c, 255);
+    return;
+  }
   uint32_t face = colour;
   if (look == 1) face = Lighten(colour, 70);
-  if (look == 2) face = Lighten(Shade(colour, 0.5), 0) | 0xB08000;
+  if (look == 2) face = Shade(colour, 0.5) | 0xB08000;  // selected: a gold cast
   const int alpha = r.w >= 1000 ? 0xD0 : 0xF0;
   for (int j = 0; j < r.h; ++j) {
     const uint32_t c = Shade(face, 1.15 - 0.3 * j / std::max(1, r.h));
@@ -161,8 +169,10 @@ void DrawLook(Canvas& cv, const sample::Rect& r, uint32_t colour, int look, cons
 Canvas DrawPicture(const sample::Picture& p) {
   Canvas cv(p.width, p.height);
   if (p.style == "screen") {
-    // Full-screen pictures hold their content at the top left.
-    const int cw = std::min(p.width, p.width == 2048 ? 2048 : 1024), ch = std::min(p.height, p.width == 2048 ? 2048 : 768);
+    // Full-screen pictures hold the 1024x768 canvas at the top left; the
+    // 2048x2048 chart is content all over.
+    const bool chart = p.width == 2048;
+    const int cw = std::min(p.width, chart ? 2048 : 1024), ch = std::min(p.height, chart ? 2048 : 768);
     for (int y = 0; y < ch; ++y) {
       const uint32_t row = Shade(p.colour, 1.3 - 0.8 * y / ch);
       for (int x = 0; x < cw; ++x) {
@@ -170,11 +180,15 @@ Canvas DrawPicture(const sample::Picture& p) {
         cv.px[static_cast<size_t>(y) * cv.w + x] = 0xFF000000u | (stripe ? Lighten(row, 18) : row);
       }
     }
-    if (cw == 2048) {
+    if (chart) {
       for (int k = 0; k < 2048; k += 128)
         for (int i = 0; i < 2048; ++i) cv.Blend(i, k, 0x8090B0, 120), cv.Blend(k, i, 0x8090B0, 120);
     }
     DrawText(cv, p.caption, 0, ch / 2 - 60, cw, 120, 56, 0xFFFFFF);
+  } else if (p.style == "dim") {
+    // A translucent veil over the canvas.
+    for (int y = 0; y < std::min(p.height, 768); ++y)
+      for (int x = 0; x < std::min(p.width, 1024); ++x) cv.px[static_cast<size_t>(y) * cv.w + x] = 0x90000000u | p.colour;
   } else if (p.style == "figure") {
     const int cx = p.width / 2;
     for (int y = 0; y < p.height; ++y)
@@ -204,7 +218,7 @@ Canvas DrawPicture(const sample::Picture& p) {
   }
   for (const sample::Cell& c : p.cells) {
     const std::vector<sample::Rect> looks = c.Looks(p.height);
-    for (size_t i = 0; i < looks.size(); ++i) DrawLook(cv, looks[i], p.colour, static_cast<int>(i), c.label);
+    for (size_t i = 0; i < looks.size(); ++i) DrawLook(cv, looks[i], p.colour, static_cast<int>(i), c.label, c.frame);
   }
   return cv;
 }
@@ -424,10 +438,11 @@ class Generator {
       err_ << "samplegen: " << lists.error << "\n";
       return 1;
     }
-    for (const char* dir : {"", "/cg", "/voice", "/bgm", "/movie"}) {
-      const std::string d = dst_ + dir;
-      if (!plat::DirectoryExists(d.c_str()) && std::system(("mkdir -p '" + d + "'").c_str()) != 0) {
-        err_ << "samplegen: cannot make " << d << "\n";
+    for (const char* dir : {"/cg", "/voice", "/bgm", "/movie"}) {
+      std::error_code ec;
+      std::filesystem::create_directories(dst_ + dir, ec);
+      if (ec) {
+        err_ << "samplegen: cannot make " << dst_ << dir << ": " << ec.message() << "\n";
         return 1;
       }
     }
@@ -474,6 +489,9 @@ class Generator {
       return;
     }
     std::string path = dst_ + "/cg/" + p.name + (p.gax ? ".gax" : ".png");
+    // A picture that changed its form leaves no file of the old one behind.
+    std::error_code ec;
+    std::filesystem::remove(dst_ + "/cg/" + p.name + (p.gax ? ".png" : ".gax"), ec);
     if (p.gax) {
       std::vector<uint8_t> box;
       if (!Scramble(png, p.name, &box)) return Fail("cannot scramble " + p.name);

@@ -250,9 +250,18 @@ TEST_F(SampleFiles, AListLineThatDoesNotParseIsNamed) {
   dir.Write("sounds.txt", "");
   dir.Write("movies.txt", "");
   EXPECT_NE(sample::ReadLists(dir.path()).error.find("pictures.txt:2:"), std::string::npos);
-  dir.Write("pictures.txt", "picture a 10 10 sheet 000000 bmp \"\"\n");
-  EXPECT_NE(sample::ReadLists(dir.path()).error.find("pictures.txt:1:"), std::string::npos);
+  // Bad lines: an unknown format, a name that leaves its folder, a size
+  // beyond a texture's.
+  for (const char* line : {"picture a 10 10 sheet 000000 bmp \"\"\n", "picture ../a 10 10 sheet 000000 png \"\"\n",
+                           "picture a 10 5000 sheet 000000 png \"\"\n"}) {
+    dir.Write("pictures.txt", line);
+    EXPECT_NE(sample::ReadLists(dir.path()).error.find("pictures.txt:1:"), std::string::npos) << line;
+  }
   dir.Write("pictures.txt", "");
+  dir.Write("sounds.txt", "sound x eog pack 1 1 22050 voice 200\n");
+  dir.Write("movies.txt", "movie 'x'.mpg 1 000000 440\n");
+  EXPECT_NE(sample::ReadLists(dir.path()).error.find("movies.txt:1:"), std::string::npos);
+  dir.Write("movies.txt", "");
   dir.Write("sounds.txt", "sound x ogg pack 1 1 22050 voice 200\n");
   EXPECT_NE(sample::ReadLists(dir.path()).error.find("sounds.txt:1:"), std::string::npos);
   const testing_support::ToolResult r =
