@@ -175,6 +175,23 @@ TEST_F(SampleLayout, DrawnLooksDoNotOverlapUnlessShared) {
   }
 }
 
+// Sounds and movies the screens ask for by name: the logo's calls, the volume
+// screen's tests, the title's, music room's and ending's tracks, the movie
+// that marks the movie folder.
+TEST_F(SampleLayout, EverySoundAndMovieTheScreensAskForIsGenerated) {
+  std::set<std::string> sounds, movies;
+  for (const sample::Sound& s : lists.sounds) sounds.insert(s.place + "/" + s.name);
+  for (const sample::Movie& m : lists.movies) movies.insert(m.name);
+  for (const char* name : {"w000909a", "w000911a", "w000926b", "w000928b", "w000889c", "w000891c", "se011", "bcp30",
+                           "lp007", "lp103", "w000009a", "w000060b", "w000007c"}) {
+    EXPECT_TRUE(sounds.count(std::string("pack/") + name)) << name;
+  }
+  for (const char* track : {"01", "02", "03", "04", "05", "06", "09"}) {
+    EXPECT_TRUE(sounds.count(std::string("bgm/") + track)) << track;
+  }
+  EXPECT_TRUE(movies.count("op.mpg"));
+}
+
 // Tokens of a source file (blank, tab, comma and line separated; "..." kept).
 std::vector<std::string> Tokens(const std::string& path) {
   std::ifstream in(path);
