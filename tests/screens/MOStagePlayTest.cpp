@@ -3,6 +3,9 @@
 #include <map>
 #include <vector>
 
+#include "graphics/MOLayerId.h"
+#include "graphics/MOSysDrawEffect.h"
+#include "graphics/MOTextureControl.h"
 #include "platform/MessageQueue.h"
 #include "platform/Window.h"
 #include "tests/screens/PlayTestSupport.h"
@@ -643,6 +646,92 @@ TEST_F(PlayTest, AfterEachMenuAndBacklogViewTheBarWorksAndNothingIsLeftOver) {
     Frame();
     Frame();
   }
+}
+
+}  // namespace
+}  // namespace playtest
+
+namespace playtest {
+namespace {
+
+// A populated record saved, the slots and the record forgotten as in a new
+// run, the save file read back and the slot restored through the real scene
+// composer, layers and texture cache.
+TEST_F(PlayTest, APopulatedRecordSavedAndRestoredFromTheFile) {
+  WriteSheet(*sheets, "bg01", 1024, 768);
+  WriteSheet(*sheets, "chA", 200, 400);
+  WriteSheet(*sheets, "chB", 240, 400);
+  Load("m1\nm2\n");
+  Frame();
+  MOSaveSlot& r = Record();
+  r.resumeOffset = 8;
+  std::snprintf(r.background, sizeof r.background, "%s", "bg01");
+  r.backgroundX = -10;
+  r.backgroundY = 20;
+  std::snprintf(r.character[1], sizeof r.character[1], "%s", "chA");
+  r.characterX[1] = 300;
+  r.characterY[1] = 40;
+  std::snprintf(r.character[3], sizeof r.character[3], "%s", "chB");
+  r.characterX[3] = 700;
+  r.characterY[3] = 10;
+  r.musicTrack = 2;
+  std::snprintf(r.ambient[0], sizeof r.ambient[0], "%s", "amb_wind");
+  std::snprintf(r.ambient[5], sizeof r.ambient[5], "%s", "amb_rain");
+  r.fill[3] = 0;
+  ASSERT_TRUE(g_sysSave.SaveSlot(5));
+
+  for (int32_t n = 0; n < MOSysSave::kSlotCount; ++n) g_sysSave.ClearSlot(n);
+  g_sysSave.ResetCurrent();
+  ASSERT_TRUE(g_sysSave.Load());
+  ASSERT_TRUE(g_sysSave.IsSlotUsed(5));
+
+  struct Counts {
+    int layers;
+    int textures;
+  };
+  // As the load screen does it: play left for it, then back with the slot.
+  auto restore = [&] {
+    g_sysMain.SetStageNo(kStagePlay);
+    g_sysMain.ChangeStage(kStageLoad, kStagePlay, true);
+    g_sysMain.SetPendingLoadSlot(5);
+    g_sysMain.ChangeStage(kStagePlay, kStageLoad, true);
+    EXPECT_EQ(play->GetSubState(), kSubResumeLoad);
+    for (int i = 0; i < 10; ++i) Frame();
+    return Counts{msgtest::InUseLayers(), g_textureControl.GetTextureCount()};
+  };
+  const Counts first = restore();
+
+  const MOLayer& bg = *g_layerControl.GetLayer(kLayerBackground);
+  EXPECT_TRUE(bg.inUse);
+  EXPECT_TRUE(bg.visible);
+  EXPECT_TRUE(bg.texture);
+  EXPECT_EQ(bg.width, 1024u);
+  EXPECT_EQ(bg.x, -10.0f);
+  EXPECT_EQ(bg.y, 20.0f);
+  struct Character {
+    int32_t position;
+    const char* name;
+    float centre, top, width;
+  };
+  for (const Character& c : {Character{1, "chA", 300, 40, 200}, Character{3, "chB", 700, 10, 240}}) {
+    const MOLayer& l =
+        *g_layerControl.GetLayer(MOSysDrawEffect::CharacterLayerId(MOSysDrawEffect::SlotOfPosition(c.position)));
+    EXPECT_TRUE(l.inUse) << c.name;
+    EXPECT_TRUE(l.texture) << c.name;
+    EXPECT_EQ(static_cast<float>(l.width), c.width) << c.name;
+    EXPECT_EQ(l.x + c.width / 2, c.centre) << c.name;
+    EXPECT_EQ(l.y, c.top) << c.name;
+  }
+  // The record is the slot, and the scenario waits at its first message.
+  EXPECT_STREQ(Record().ambient[5], "amb_rain");
+  EXPECT_EQ(Record().resumeOffset, 8);
+  EXPECT_TRUE(Contains("m1"));
+  EXPECT_EQ(play->GetMode(), 1);
+
+  // Restoring again gives back what the first restore took: nothing grows.
+  const Counts second = restore();
+  EXPECT_EQ(second.layers, first.layers);
+  EXPECT_EQ(second.textures, first.textures);
 }
 
 }  // namespace
