@@ -381,6 +381,26 @@ TEST_F(PlayChoice, AChoiceRewritesTheNewestAutoSaveThumbnail) {
   g_sysMain.ReleaseThumbnail();
 }
 
+TEST_F(PlayChoice, ASelectWithNoOfferedCaseIsReportedInDebugModes) {
+  for (int32_t& sw : Record().choiceSwitch) sw = 0;
+  LoadChoice();
+  ASSERT_TRUE(g_sceMain.LoadScenario("morvelin_sce", kDebugFlagWindow));
+  ASSERT_EQ(g_sceMain.GetDebugFlag(), 1);
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 5 && play->GetMode() != 5; ++i) {
+    Frame();
+    if (play->GetMode() == 1) Press(kInputDown);
+  }
+  const std::string log = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(play->GetMode(), 5);
+  EXPECT_EQ(g_sysSelect.GetShownCount(), 0);
+  EXPECT_NE(log.find("offers no case"), std::string::npos) << log;
+  // Nothing to decide: the keys change nothing.
+  Press(kInputDown);
+  Press(kInputEnter);
+  EXPECT_EQ(play->GetMode(), 5);
+}
+
 TEST_F(PlayTest, PageBacklogStaysInRangeAndClosingRestoresTheBar) {
   Load("m1\nm2\nm3\n");
   System().backlogStyle = 1;
