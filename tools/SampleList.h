@@ -29,6 +29,7 @@ struct Cell {
   enum class Dir { Auto, Below, Right } dir = Dir::Auto;
   bool shared = false;
   bool frame = false;  // only a border, clear inside (drawn over other pictures)
+  std::string from;    // a picture of the list shown small in the cell (a thumbnail)
   std::string label;   // UTF-8
   int line = 0;       // line in the list, for messages
 
@@ -136,7 +137,7 @@ inline bool ToInt(const std::string& s, int* out) {
   return true;
 }
 
-// A cell line: cell X Y W H LOOKS [below|right] [shared] [frame] "label", or a grid
+// A cell line: cell X Y W H LOOKS [below|right] [shared] [frame] [from=NAME] "label", or a grid
 // line with COLUMNS ROWS DX DY after LOOKS; a grid becomes its cells.
 inline bool ParseCell(const std::vector<std::string>& w, int line, std::vector<Cell>* cells) {
   const bool grid = w[0] == "grid";
@@ -155,6 +156,7 @@ inline bool ParseCell(const std::vector<std::string>& w, int line, std::vector<C
     else if (w[i] == "right") c.dir = Cell::Dir::Right;
     else if (w[i] == "shared") c.shared = true;
     else if (w[i] == "frame") c.frame = true;
+    else if (w[i].rfind("from=", 0) == 0 && ValidName(w[i].substr(5))) c.from = w[i].substr(5);
     else break;
   }
   if (i + 1 < w.size()) return false;
@@ -221,6 +223,15 @@ inline Lists ReadLists(const std::string& folder) {
       return out;
     }
   }
+  // A thumbnail shows a full-screen picture of the list.
+  for (const Picture& p : out.pictures)
+    for (const Cell& c : p.cells) {
+      const Picture* from = c.from.empty() ? nullptr : out.FindPicture(c.from);
+      if (!c.from.empty() && (!from || from->style != "screen")) {
+        fail("pictures.txt", c.line);
+        return out;
+      }
+    }
   lines.clear();
   if (!detail::ReadLines(folder + "/sounds.txt", &lines, &out.error)) return out;
   for (size_t n = 0; n < lines.size(); ++n) {

@@ -166,7 +166,28 @@ void DrawLook(Canvas& cv, const sample::Rect& r, uint32_t colour, int look, cons
   DrawText(cv, label, r.x, r.y, r.w, r.h, std::min(r.h * 3 / 4, 32), look == 2 ? 0xFFF0A0 : 0xFFFFFF);
 }
 
-Canvas DrawPicture(const sample::Picture& p) {
+Canvas DrawPicture(const sample::Picture& p, const sample::Lists& lists);
+
+// A full-screen picture's canvas (its top left 1024x768) shrunk into a look,
+// each pixel the mean of its box; the hover look a little brighter.
+void DrawThumbnail(Canvas& cv, const sample::Rect& r, const Canvas& source, int look) {
+  const int sw = std::min(source.w, 1024), sh = std::min(source.h, 768);
+  for (int j = 0; j < r.h; ++j)
+    for (int i = 0; i < r.w; ++i) {
+      const int x0 = i * sw / r.w, x1 = std::max(x0 + 1, (i + 1) * sw / r.w);
+      const int y0 = j * sh / r.h, y1 = std::max(y0 + 1, (j + 1) * sh / r.h);
+      uint32_t sum[3] = {0, 0, 0}, n = 0;
+      for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x, ++n) {
+          const uint32_t v = source.px[static_cast<size_t>(y) * source.w + x];
+          sum[0] += (v >> 16) & 0xFF, sum[1] += (v >> 8) & 0xFF, sum[2] += v & 0xFF;
+        }
+      const uint32_t rgb = (sum[0] / n) << 16 | (sum[1] / n) << 8 | (sum[2] / n);
+      cv.Blend(r.x + i, r.y + j, look == 1 ? Lighten(rgb, 40) : rgb, 255);
+    }
+}
+
+Canvas DrawPicture(const sample::Picture& p, const sample::Lists& lists) {
   Canvas cv(p.width, p.height);
   if (p.style == "screen") {
     // Full-screen pictures hold the 1024x768 canvas at the top left; the
@@ -218,6 +239,12 @@ Canvas DrawPicture(const sample::Picture& p) {
   }
   for (const sample::Cell& c : p.cells) {
     const std::vector<sample::Rect> looks = c.Looks(p.height);
+    const sample::Picture* from = c.from.empty() ? nullptr : lists.FindPicture(c.from);
+    if (from) {
+      const Canvas source = DrawPicture(*from, lists);
+      for (size_t i = 0; i < looks.size(); ++i) DrawThumbnail(cv, looks[i], source, static_cast<int>(i));
+      continue;
+    }
     for (size_t i = 0; i < looks.size(); ++i) DrawLook(cv, looks[i], p.colour, static_cast<int>(i), c.label, c.frame);
   }
   return cv;
@@ -447,7 +474,7 @@ class Generator {
       }
     }
     std::vector<std::function<void()>> work;
-    for (const sample::Picture& p : lists.pictures) work.push_back([this, &p] { MakePicture(p); });
+    for (const sample::Picture& p : lists.pictures) work.push_back([this, &p, &lists] { MakePicture(p, lists); });
     packEntries_.resize(lists.sounds.size());
     for (size_t i = 0; i < lists.sounds.size(); ++i)
       work.push_back([this, &lists, i] { MakeSound(lists.sounds[i], &packEntries_[i]); });
@@ -480,8 +507,8 @@ class Generator {
     for (std::thread& t : pool) t.join();
   }
 
-  void MakePicture(const sample::Picture& p) {
-    const Canvas cv = DrawPicture(p);
+  void MakePicture(const sample::Picture& p, const sample::Lists& lists) {
+    const Canvas cv = DrawPicture(p, lists);
     std::vector<uint8_t> png;
     if (plat::gfx::EncodePng(cv.px.data(), static_cast<uint32_t>(cv.w), static_cast<uint32_t>(cv.h), cv.w * 4,
                              true, &png) != plat::gfx::Result::Ok) {
