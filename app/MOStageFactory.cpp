@@ -2,6 +2,7 @@
 
 #include "app/MOStageCard.h"
 #include "app/MOStagePlaceholder.h"
+#include "screens/MOStagePlay.h"
 
 bool MOStageIdHasScreen(int32_t id) {
   switch (id) {
@@ -17,5 +18,6 @@ bool MOStageIdHasScreen(int32_t id) {
 MOStage* MOCreateStage(int32_t id) {
   if (!MOStageIdHasScreen(id)) return nullptr;
   if (id == kStageCard) return new MOStageCard();
+  if (id == kStagePlay) return new MOStagePlay();
   return new MOStagePlaceholder(id);
 }

@@ -184,6 +184,8 @@ bool MOStartUp(void* instance, void* previousInstance, const char* commandLine, 
 
 bool MOLoopPass() {
   if (g_sysMain.GetStageNo() == kStageQuit || !g_window) return false;
+  // A pass that changes many global flags writes the system file once.
+  g_sysConfig.BeginCoalescedSaves();
   MOStage* stage = g_sysMain.GetCurrentStage();
   const int32_t subState = stage ? stage->GetSubState() : -1;
   plat::Message m;
@@ -201,6 +203,7 @@ bool MOLoopPass() {
     MODispatchWaiting();
     g_sysMain.RunFrame();
   }
+  g_sysConfig.EndCoalescedSaves();
   return g_sysMain.GetStageNo() != kStageQuit;
 }
 
