@@ -2,6 +2,7 @@
 
 #include "app/MOStageCard.h"
 #include "app/MOStagePlaceholder.h"
+#include "screens/MOStageConfig.h"
 #include "screens/MOStagePlay.h"
 
 bool MOStageIdHasScreen(int32_t id) {
@@ -19,5 +20,6 @@ MOStage* MOCreateStage(int32_t id) {
   if (!MOStageIdHasScreen(id)) return nullptr;
   if (id == kStageCard) return new MOStageCard();
   if (id == kStagePlay) return new MOStagePlay();
+  if (id == kStageConfig) return new MOStageConfig();
   return new MOStagePlaceholder(id);
 }
