@@ -4,6 +4,7 @@
 #include "app/MOStagePlaceholder.h"
 #include "screens/MOStageConfig.h"
 #include "screens/MOStagePlay.h"
+#include "screens/MOStageSound.h"
 
 bool MOStageIdHasScreen(int32_t id) {
   switch (id) {
@@ -21,5 +22,6 @@ MOStage* MOCreateStage(int32_t id) {
   if (id == kStageCard) return new MOStageCard();
   if (id == kStagePlay) return new MOStagePlay();
   if (id == kStageConfig) return new MOStageConfig();
+  if (id == kStageSound) return new MOStageSound();
   return new MOStagePlaceholder(id);
 }
