@@ -2,6 +2,7 @@
 
 #include "app/MOStageCard.h"
 #include "app/MOStagePlaceholder.h"
+#include "screens/MOStageArt.h"
 #include "screens/MOStageConfig.h"
 #include "screens/MOStagePlay.h"
 #include "screens/MOStageSound.h"
@@ -22,6 +23,7 @@ MOStage* MOCreateStage(int32_t id) {
   if (id == kStageCard) return new MOStageCard();
   if (id == kStagePlay) return new MOStagePlay();
   if (id == kStageConfig) return new MOStageConfig();
+  if (id == kStageArt) return new MOStageArt();
   if (id == kStageSound) return new MOStageSound();
   return new MOStagePlaceholder(id);
 }
