@@ -4,6 +4,7 @@
 #include "app/MOStagePlaceholder.h"
 #include "screens/MOStageArt.h"
 #include "screens/MOStageConfig.h"
+#include "screens/MOStageMemory.h"
 #include "screens/MOStagePlay.h"
 #include "screens/MOStageSound.h"
 
@@ -24,6 +25,7 @@ MOStage* MOCreateStage(int32_t id) {
   if (id == kStagePlay) return new MOStagePlay();
   if (id == kStageConfig) return new MOStageConfig();
   if (id == kStageArt) return new MOStageArt();
+  if (id == kStageMemory) return new MOStageMemory();
   if (id == kStageSound) return new MOStageSound();
   return new MOStagePlaceholder(id);
 }

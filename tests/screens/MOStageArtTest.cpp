@@ -8,9 +8,9 @@
 #include "scenario/MODebugMode.h"
 #include "scenario/MOSceSystem.h"
 #include "screens/MOStageArt.h"
-#include "tests/screens/MenuTestSupport.h"
+#include "tests/screens/ScreenTestSupport.h"
 
-namespace menutest {
+namespace screentest {
 namespace {
 
 class ArtTest : public MenuTest {
@@ -287,4 +287,4 @@ TEST_F(ArtTest, ListKeysAndBack) {
 }
 
 }  // namespace
-}  // namespace menutest
+}  // namespace screentest

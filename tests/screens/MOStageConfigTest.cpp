@@ -4,9 +4,9 @@
 #include <filesystem>
 
 #include "screens/MOStageConfig.h"
-#include "tests/screens/MenuTestSupport.h"
+#include "tests/screens/ScreenTestSupport.h"
 
-namespace menutest {
+namespace screentest {
 namespace {
 
 class ConfigTest : public MenuTest {
@@ -314,4 +314,4 @@ TEST_F(ConfigTest, UpAndDownFollowTheSelectedButtonOfEachPair) {
 }
 
 }  // namespace
-}  // namespace menutest
+}  // namespace screentest

@@ -9,9 +9,9 @@
 #include "screens/MOStageConfig.h"
 #include "screens/MOStageSound.h"
 #include "tests/framework/SoundTestUtil.h"
-#include "tests/screens/MenuTestSupport.h"
+#include "tests/screens/ScreenTestSupport.h"
 
-namespace menutest {
+namespace screentest {
 namespace {
 
 class SoundScreenTest : public MenuTest {
@@ -301,4 +301,4 @@ TEST_F(SoundScreenTest, ArrowKeysWalkTheTable) {
 }
 
 }  // namespace
-}  // namespace menutest
+}  // namespace screentest

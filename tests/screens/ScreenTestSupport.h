@@ -16,7 +16,7 @@
 #include "scenario/MOInstalledFonts.h"
 #include "tests/scenario/MessageTestSupport.h"
 
-namespace menutest {
+namespace screentest {
 
 class CursorWindow : public MOInputSource {
  public:
@@ -74,4 +74,4 @@ class MenuTest : public msgtest::MessageTest {
   CursorWindow window;
 };
 
-}  // namespace menutest
+}  // namespace screentest
