@@ -13,6 +13,7 @@ libpixman-1-dev
 fonts-ipafont-gothic fonts-dejavu-core
 ffmpeg sox vorbis-tools
 genisoimage
+clang libclang-rt-14-dev
 "
 
 missing=""

@@ -13,4 +13,6 @@ for config in release asan; do
   echo "== $config tests"
   ctest --test-dir "build/$config" --output-on-failure -j "$jobs" --timeout 300
 done
+echo "== fuzz targets on their seeds"
+./scripts/fuzz.sh --seeds
 echo "== all tests passed"
