@@ -4,9 +4,16 @@
 #include "app/MOStagePlaceholder.h"
 #include "screens/MOStageArt.h"
 #include "screens/MOStageConfig.h"
+#include "screens/MOStageEnding.h"
+#include "screens/MOStageFlow.h"
+#include "screens/MOStageLoad.h"
+#include "screens/MOStageLogo.h"
 #include "screens/MOStageMemory.h"
+#include "screens/MOStageMusic.h"
 #include "screens/MOStagePlay.h"
+#include "screens/MOStageSave.h"
 #include "screens/MOStageSound.h"
+#include "screens/MOStageTitle.h"
 
 bool MOStageIdHasScreen(int32_t id) {
   switch (id) {
@@ -22,10 +29,20 @@ bool MOStageIdHasScreen(int32_t id) {
 MOStage* MOCreateStage(int32_t id) {
   if (!MOStageIdHasScreen(id)) return nullptr;
   if (id == kStageCard) return new MOStageCard();
-  if (id == kStagePlay) return new MOStagePlay();
-  if (id == kStageConfig) return new MOStageConfig();
-  if (id == kStageArt) return new MOStageArt();
-  if (id == kStageMemory) return new MOStageMemory();
-  if (id == kStageSound) return new MOStageSound();
+  switch (id) {
+    case kStageLogo: return new MOStageLogo();
+    case kStageTitle: return new MOStageTitle();
+    case kStageArt: return new MOStageArt();
+    case kStageMemory: return new MOStageMemory();
+    case kStageMusic: return new MOStageMusic();
+    case kStagePlay: return new MOStagePlay();
+    case kStageSave: return new MOStageSave();
+    case kStageLoad: return new MOStageLoad();
+    case kStageConfig: return new MOStageConfig();
+    case kStageSound: return new MOStageSound();
+    case kStageFlow: return new MOStageFlow();
+    case kStageEnding: return new MOStageEnding();
+    default: break;
+  }
   return new MOStagePlaceholder(id);
 }
