@@ -1,6 +1,8 @@
 // The sound volume screen: knobs, presets and the stored preset, test sounds
 // on a captured device with mutes and the master, the defaults, leaving, and
 // the round trips through the settings screen.
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -139,6 +141,37 @@ TEST_F(SoundScreenTest, TestSoundsFollowTheirRowAndTheMaster) {
   Click(20);
   EXPECT_FALSE(Playing(amb));
   EXPECT_EQ(screen->GetTestFlag(20), 0);
+}
+
+TEST_F(SoundScreenTest, TheCapturedMixFollowsTheRowLevelAndItsMute) {
+  Enter();
+  auto loudest = [this] {
+    int32_t peak = 0;
+    for (int16_t v : capture->Pull(4096)) peak = std::max<int32_t>(peak, std::abs(int32_t{v}));
+    return peak;
+  };
+  Click(20);
+  const int32_t full = loudest();
+  EXPECT_GT(full, 1000);
+  // Half the row's volume: quieter, still heard.
+  g_userInterface.SetValue(3, MOStageSound::KnobFromVolume(50));
+  screen->SetFocus(3);
+  screen->OnInput(kInputDrag);
+  screen->OnRelease();
+  const int32_t half = loudest();
+  EXPECT_GT(half, 0);
+  EXPECT_LT(half, full);
+  Click(37);
+  loudest();
+  EXPECT_EQ(loudest(), 0);
+  Click(37);
+  EXPECT_GT(loudest(), 0);
+  // The master mute silences it as well, un-muting restores it.
+  Click(34);
+  loudest();
+  EXPECT_EQ(loudest(), 0);
+  Click(34);
+  EXPECT_GT(loudest(), 0);
 }
 
 TEST_F(SoundScreenTest, TheMasterSliderResendsEveryChannelAndARowOnlyItsOwn) {
