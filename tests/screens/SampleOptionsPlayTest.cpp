@@ -124,6 +124,11 @@ TEST_F(SampleOptionsPlay, SettingsAndVolumesShowInPlayAndSurviveARestart) {
     EXPECT_EQ(Data().textSpeed, 0u);
     EXPECT_EQ(Data().mute[10], 1);
     ASSERT_TRUE(ClickTo(h, 221, 165, 300, [] { return On(kStagePlay); }));
+    // The chapter opens on a voice of group b, which is muted.
+    ASSERT_TRUE(RunTo(h, 240, [] { return g_sysMessage.GetCurrentMessage().find("\x89\xc4") != std::string::npos; }));
+    Settle(h, 5);
+    GDSound& sound = g_sysMain.GetSound();
+    EXPECT_TRUE(sound.IsPlaying(kChannelVoice) != 1 || sound.GetVolume(kChannelVoice) <= -9999);
     Settle(h, 240);
     const MOLayer* window = g_layerControl.GetLayer(2310);
     ASSERT_TRUE(window->inUse);
