@@ -36,6 +36,7 @@ class MemoryTest : public MenuTest {
   void TearDown() override {
     g_sysMain.SetStage(kStageMemory, nullptr);
     g_sceSystem.ResetForTests();
+    g_sysAnime.ResetForTests();
     MenuTest::TearDown();
   }
   // Scenes by number with their categories and texts.
@@ -43,8 +44,8 @@ class MemoryTest : public MenuTest {
     int n, category;
     std::string text;
   };
-  void Define(const std::vector<Scene>& scenes) {
-    std::string src;
+  void Define(const std::vector<Scene>& scenes, const std::string& extra = "") {
+    std::string src = extra;
     for (const Scene& s : scenes)
       src += "MemoryText " + std::to_string(s.n) + " " + std::to_string(s.category) + " \"" + s.text + "\"\n";
     dir.Write("morvelin_define.txt", src);
@@ -172,7 +173,9 @@ TEST_F(MemoryTest, TitlesShowOnlyForUnlockedScenesWithText) {
 }
 
 TEST_F(MemoryTest, AReplayStartsFromAFreshRecordWithItsSceneNumber) {
-  Define(Numbered(1, 6));
+  Define(Numbered(1, 6), "SetAnime Spin 0 spSelect 2 2 64 64 0 0 90 -1 2 0 1\n");
+  g_sysAnime.Start("Spin", 0, 0, 64, 64, 7, 0, 1.0);
+  ASSERT_TRUE(g_sysAnime.IsActive(7));
   Unlock({5});
   g_sysMessage.ShowMessage("", "", "before the replay", 0);
   ASSERT_GT(g_sysMessage.GetBacklogCount(), 0);
@@ -192,6 +195,8 @@ TEST_F(MemoryTest, AReplayStartsFromAFreshRecordWithItsSceneNumber) {
   EXPECT_EQ(r.musicTrack, 0);
   EXPECT_STRNE(r.caption, "old game");
   EXPECT_EQ(g_sysMessage.GetBacklogCount(), 0);
+  // Animations are stopped, not only their layers freed.
+  EXPECT_FALSE(g_sysAnime.IsActive(7));
   // Leaving: input is ignored.
   Click(MOStageMemory::kBack);
   EXPECT_EQ(g_sysMain.GetSwitchTarget(), kStagePlay);
