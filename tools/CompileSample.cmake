@@ -5,7 +5,8 @@
 set(ENV{MORVELIN_HEADLESS} 1)
 set(ENV{SDL_VIDEODRIVER} dummy)
 set(ENV{SDL_AUDIODRIVER} dummy)
-set(ENV{MORVELIN_LOCK_DIR} ${GAME_DIR})
+get_filename_component(lock_dir ${GAME_DIR} DIRECTORY)
+set(ENV{MORVELIN_LOCK_DIR} ${lock_dir})
 execute_process(COMMAND ${PROGRAM} --game-dir ${GAME_DIR} 2
   WORKING_DIRECTORY ${GAME_DIR}
   RESULT_VARIABLE result

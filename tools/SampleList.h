@@ -1,6 +1,7 @@
 // The sample game's text lists (sample/pictures.txt, sounds.txt, movies.txt):
 // parsed here for the generator and for the tests that check its output.
 #pragma once
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,11 @@
 #include <vector>
 
 namespace sample {
+
+// Bounds of what a list may ask for.
+constexpr int kMaxPictureSide = 4096;
+constexpr double kMaxSoundSeconds = 600;
+constexpr int kMaxMovieSeconds = 60;
 
 // One rectangle of a look on its sheet.
 struct Rect {
@@ -22,7 +28,9 @@ struct Cell {
   int looks = 1;
   enum class Dir { Auto, Below, Right } dir = Dir::Auto;
   bool shared = false;
-  std::string label;  // UTF-8
+  bool frame = false;  // only a border, clear inside (drawn over other pictures)
+  std::string from;    // a picture of the list shown small in the cell (a thumbnail)
+  std::string label;   // UTF-8
   int line = 0;       // line in the list, for messages
 
   // The rectangles of the looks drawn, laid out as the widgets find them.
@@ -38,7 +46,7 @@ struct Cell {
 struct Picture {
   std::string name;
   int width = 0, height = 0;
-  std::string style;  // screen, sheet, figure, disc, tile
+  std::string style;  // screen, dim, sheet, figure, disc, tile
   uint32_t colour = 0;
   bool gax = false;
   std::string caption;  // UTF-8
@@ -112,6 +120,15 @@ inline bool ReadLines(const std::string& path, std::vector<std::string>* lines, 
   return true;
 }
 
+// File names the lists may give: letters, digits, '_', '-' and '.', not
+// starting with '.', so that a name never leaves its folder.
+inline bool ValidName(const std::string& s) {
+  if (s.empty() || s.size() > 64 || s[0] == '.') return false;
+  for (char c : s)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-' && c != '.') return false;
+  return true;
+}
+
 inline bool ToInt(const std::string& s, int* out) {
   char* end = nullptr;
   const long v = std::strtol(s.c_str(), &end, 10);
@@ -120,7 +137,7 @@ inline bool ToInt(const std::string& s, int* out) {
   return true;
 }
 
-// A cell line: cell X Y W H LOOKS [below|right] [shared] "label", or a grid
+// A cell line: cell X Y W H LOOKS [below|right] [shared] [frame] [from=NAME] "label", or a grid
 // line with COLUMNS ROWS DX DY after LOOKS; a grid becomes its cells.
 inline bool ParseCell(const std::vector<std::string>& w, int line, std::vector<Cell>* cells) {
   const bool grid = w[0] == "grid";
@@ -138,6 +155,8 @@ inline bool ParseCell(const std::vector<std::string>& w, int line, std::vector<C
     if (w[i] == "below") c.dir = Cell::Dir::Below;
     else if (w[i] == "right") c.dir = Cell::Dir::Right;
     else if (w[i] == "shared") c.shared = true;
+    else if (w[i] == "frame") c.frame = true;
+    else if (w[i].rfind("from=", 0) == 0 && ValidName(w[i].substr(5))) c.from = w[i].substr(5);
     else break;
   }
   if (i + 1 < w.size()) return false;
@@ -187,7 +206,8 @@ inline Lists ReadLists(const std::string& folder) {
       p.gax = w[6] == "gax";
       p.caption = w[7];
       p.line = line;
-      if (!detail::ToInt(w[2], &p.width) || !detail::ToInt(w[3], &p.height) || p.width <= 0 || p.height <= 0 ||
+      if (!detail::ValidName(p.name) || !detail::ToInt(w[2], &p.width) || !detail::ToInt(w[3], &p.height) ||
+          p.width <= 0 || p.height <= 0 || p.width > kMaxPictureSide || p.height > kMaxPictureSide ||
           (w[6] != "gax" && w[6] != "png")) {
         fail("pictures.txt", line);
         return out;
@@ -203,6 +223,15 @@ inline Lists ReadLists(const std::string& folder) {
       return out;
     }
   }
+  // A thumbnail shows a full-screen picture of the list.
+  for (const Picture& p : out.pictures)
+    for (const Cell& c : p.cells) {
+      const Picture* from = c.from.empty() ? nullptr : out.FindPicture(c.from);
+      if (!c.from.empty() && (!from || from->style != "screen")) {
+        fail("pictures.txt", c.line);
+        return out;
+      }
+    }
   lines.clear();
   if (!detail::ReadLines(folder + "/sounds.txt", &lines, &out.error)) return out;
   for (size_t n = 0; n < lines.size(); ++n) {
@@ -221,6 +250,11 @@ inline Lists ReadLists(const std::string& folder) {
     s.seconds = std::atof(w[4].c_str());
     s.kind = w[7];
     s.pitch = std::atof(w[8].c_str());
+    if (!detail::ValidName(s.name) || !(s.seconds > 0 && s.seconds <= kMaxSoundSeconds) || s.rate < 8000 ||
+        s.rate > 96000 || !(s.pitch > 0 && s.pitch < s.rate / 2.0)) {
+      fail("sounds.txt", static_cast<int>(n + 1));
+      return out;
+    }
     out.sounds.push_back(s);
   }
   lines.clear();
@@ -235,6 +269,10 @@ inline Lists ReadLists(const std::string& folder) {
     }
     m.name = w[1];
     m.colour = static_cast<uint32_t>(std::strtoul(w[3].c_str(), nullptr, 16));
+    if (!detail::ValidName(m.name) || m.seconds < 1 || m.seconds > kMaxMovieSeconds || m.tone < 20 || m.tone > 20000) {
+      fail("movies.txt", static_cast<int>(n + 1));
+      return out;
+    }
     out.movies.push_back(m);
   }
   return out;

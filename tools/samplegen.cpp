@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -139,11 +140,18 @@ void DrawText(Canvas& cv, const std::string& utf8, int bx, int by, int bw, int b
   }
 }
 
-// One look of a button: a panel with a frame and its label.
-void DrawLook(Canvas& cv, const sample::Rect& r, uint32_t colour, int look, const std::string& label) {
+// One look of a button: a panel with a frame and its label, or the frame alone.
+void DrawLook(Canvas& cv, const sample::Rect& r, uint32_t colour, int look, const std::string& label, bool frameOnly) {
+  if (frameOnly) {
+    const uint32_t c = Lighten(colour, 120);
+    for (int j = 0; j < r.h; ++j)
+      for (int i = 0; i < r.w; ++i)
+        if (i < 4 || j < 4 || i >= r.w - 4 || j >= r.h - 4) cv.Blend(r.x + i, r.y + j, c, 255);
+    return;
+  }
   uint32_t face = colour;
   if (look == 1) face = Lighten(colour, 70);
-  if (look == 2) face = Lighten(Shade(colour, 0.5), 0) | 0xB08000;
+  if (look == 2) face = Shade(colour, 0.5) | 0xB08000;  // selected: a gold cast
   const int alpha = r.w >= 1000 ? 0xD0 : 0xF0;
   for (int j = 0; j < r.h; ++j) {
     const uint32_t c = Shade(face, 1.15 - 0.3 * j / std::max(1, r.h));
@@ -158,11 +166,34 @@ void DrawLook(Canvas& cv, const sample::Rect& r, uint32_t colour, int look, cons
   DrawText(cv, label, r.x, r.y, r.w, r.h, std::min(r.h * 3 / 4, 32), look == 2 ? 0xFFF0A0 : 0xFFFFFF);
 }
 
-Canvas DrawPicture(const sample::Picture& p) {
+Canvas DrawPicture(const sample::Picture& p, const sample::Lists& lists);
+
+// A full-screen picture's canvas (its top left 1024x768) shrunk into a look,
+// each pixel the mean of its box; the hover look a little brighter.
+void DrawThumbnail(Canvas& cv, const sample::Rect& r, const Canvas& source, int look) {
+  const int sw = std::min(source.w, 1024), sh = std::min(source.h, 768);
+  for (int j = 0; j < r.h; ++j)
+    for (int i = 0; i < r.w; ++i) {
+      const int x0 = i * sw / r.w, x1 = std::max(x0 + 1, (i + 1) * sw / r.w);
+      const int y0 = j * sh / r.h, y1 = std::max(y0 + 1, (j + 1) * sh / r.h);
+      uint32_t sum[3] = {0, 0, 0}, n = 0;
+      for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x, ++n) {
+          const uint32_t v = source.px[static_cast<size_t>(y) * source.w + x];
+          sum[0] += (v >> 16) & 0xFF, sum[1] += (v >> 8) & 0xFF, sum[2] += v & 0xFF;
+        }
+      const uint32_t rgb = (sum[0] / n) << 16 | (sum[1] / n) << 8 | (sum[2] / n);
+      cv.Blend(r.x + i, r.y + j, look == 1 ? Lighten(rgb, 40) : rgb, 255);
+    }
+}
+
+Canvas DrawPicture(const sample::Picture& p, const sample::Lists& lists) {
   Canvas cv(p.width, p.height);
   if (p.style == "screen") {
-    // Full-screen pictures hold their content at the top left.
-    const int cw = std::min(p.width, p.width == 2048 ? 2048 : 1024), ch = std::min(p.height, p.width == 2048 ? 2048 : 768);
+    // Full-screen pictures hold the 1024x768 canvas at the top left; the
+    // 2048x2048 chart is content all over.
+    const bool chart = p.width == 2048;
+    const int cw = std::min(p.width, chart ? 2048 : 1024), ch = std::min(p.height, chart ? 2048 : 768);
     for (int y = 0; y < ch; ++y) {
       const uint32_t row = Shade(p.colour, 1.3 - 0.8 * y / ch);
       for (int x = 0; x < cw; ++x) {
@@ -170,11 +201,15 @@ Canvas DrawPicture(const sample::Picture& p) {
         cv.px[static_cast<size_t>(y) * cv.w + x] = 0xFF000000u | (stripe ? Lighten(row, 18) : row);
       }
     }
-    if (cw == 2048) {
+    if (chart) {
       for (int k = 0; k < 2048; k += 128)
         for (int i = 0; i < 2048; ++i) cv.Blend(i, k, 0x8090B0, 120), cv.Blend(k, i, 0x8090B0, 120);
     }
     DrawText(cv, p.caption, 0, ch / 2 - 60, cw, 120, 56, 0xFFFFFF);
+  } else if (p.style == "dim") {
+    // A translucent veil over the canvas.
+    for (int y = 0; y < std::min(p.height, 768); ++y)
+      for (int x = 0; x < std::min(p.width, 1024); ++x) cv.px[static_cast<size_t>(y) * cv.w + x] = 0x90000000u | p.colour;
   } else if (p.style == "figure") {
     const int cx = p.width / 2;
     for (int y = 0; y < p.height; ++y)
@@ -204,7 +239,13 @@ Canvas DrawPicture(const sample::Picture& p) {
   }
   for (const sample::Cell& c : p.cells) {
     const std::vector<sample::Rect> looks = c.Looks(p.height);
-    for (size_t i = 0; i < looks.size(); ++i) DrawLook(cv, looks[i], p.colour, static_cast<int>(i), c.label);
+    const sample::Picture* from = c.from.empty() ? nullptr : lists.FindPicture(c.from);
+    if (from) {
+      const Canvas source = DrawPicture(*from, lists);
+      for (size_t i = 0; i < looks.size(); ++i) DrawThumbnail(cv, looks[i], source, static_cast<int>(i));
+      continue;
+    }
+    for (size_t i = 0; i < looks.size(); ++i) DrawLook(cv, looks[i], p.colour, static_cast<int>(i), c.label, c.frame);
   }
   return cv;
 }
@@ -424,15 +465,16 @@ class Generator {
       err_ << "samplegen: " << lists.error << "\n";
       return 1;
     }
-    for (const char* dir : {"", "/cg", "/voice", "/bgm", "/movie"}) {
-      const std::string d = dst_ + dir;
-      if (!plat::DirectoryExists(d.c_str()) && std::system(("mkdir -p '" + d + "'").c_str()) != 0) {
-        err_ << "samplegen: cannot make " << d << "\n";
+    for (const char* dir : {"/cg", "/voice", "/bgm", "/movie"}) {
+      std::error_code ec;
+      std::filesystem::create_directories(dst_ + dir, ec);
+      if (ec) {
+        err_ << "samplegen: cannot make " << dst_ << dir << ": " << ec.message() << "\n";
         return 1;
       }
     }
     std::vector<std::function<void()>> work;
-    for (const sample::Picture& p : lists.pictures) work.push_back([this, &p] { MakePicture(p); });
+    for (const sample::Picture& p : lists.pictures) work.push_back([this, &p, &lists] { MakePicture(p, lists); });
     packEntries_.resize(lists.sounds.size());
     for (size_t i = 0; i < lists.sounds.size(); ++i)
       work.push_back([this, &lists, i] { MakeSound(lists.sounds[i], &packEntries_[i]); });
@@ -465,8 +507,8 @@ class Generator {
     for (std::thread& t : pool) t.join();
   }
 
-  void MakePicture(const sample::Picture& p) {
-    const Canvas cv = DrawPicture(p);
+  void MakePicture(const sample::Picture& p, const sample::Lists& lists) {
+    const Canvas cv = DrawPicture(p, lists);
     std::vector<uint8_t> png;
     if (plat::gfx::EncodePng(cv.px.data(), static_cast<uint32_t>(cv.w), static_cast<uint32_t>(cv.h), cv.w * 4,
                              true, &png) != plat::gfx::Result::Ok) {
@@ -474,6 +516,9 @@ class Generator {
       return;
     }
     std::string path = dst_ + "/cg/" + p.name + (p.gax ? ".gax" : ".png");
+    // A picture that changed its form leaves no file of the old one behind.
+    std::error_code ec;
+    std::filesystem::remove(dst_ + "/cg/" + p.name + (p.gax ? ".png" : ".gax"), ec);
     if (p.gax) {
       std::vector<uint8_t> box;
       if (!Scramble(png, p.name, &box)) return Fail("cannot scramble " + p.name);

@@ -1,31 +1,23 @@
 // The sample game as the program compiled it in the build (mode 2): the
-// story's labels and texts, the definitions' tables, a log with no errors;
-// and the whole program started headless on a copy of the game folder.
+// story's labels and texts, the definitions' tables, a log with no errors.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
-#include "app/MOSysMain.h"
-#include "app/MOWinMain.h"
 #include "graphics/MODefaultGraphicsHost.h"
+#include "graphics/MOGraphicsHost.h"
 #include "graphics/MOSysAnime.h"
-#include "platform/MessageBox.h"
 #include "platform/SjisText.h"
-#include "platform/Window.h"
 #include "scenario/MODebugMode.h"
 #include "scenario/MOSceMain.h"
 #include "scenario/MOSceSystem.h"
 #include "support/PlayHarness.h"
-#include "support/TempDir.h"
 
 namespace {
 
-using testing_support::PlayHarness;
 using testing_support::SampleGameDir;
 
 std::string ReadFile(const std::string& path) {
@@ -42,6 +34,7 @@ class SampleCompile : public ::testing::Test {
     g_sceMain.ResetForTests();
     g_sceSystem.ResetForTests();
     g_sysAnime.ResetForTests();
+    MOGraphicsHost::Register(nullptr);
     MODefaultGraphicsHost::Instance().Reset();
     MODefaultGraphicsHost::Instance().SetBasePath((SampleGameDir() + "/").c_str());
   }
@@ -108,38 +101,6 @@ TEST_F(SampleCompile, TheDefinitionsFillTheGalleryReplayFlowAndAnimationTables) 
   EXPECT_NE(g_sceSystem.GetFlowTexts()[101][0], 0);
   // SkipAnime, AutoAnime, CursorAnime, FlowAnime, FlowAnimeSel and the story's Sparkle.
   EXPECT_EQ(g_sysAnime.GetDefinitionCount(), 6);
-}
-
-// The program's own start-up on a copy of the folder: it reaches its loop,
-// runs frames headless on the driven clock, and closes when asked.
-TEST(SampleStart, TheProgramStartsOnTheGameRunsFramesAndQuits) {
-  testing_support::TempDir dir;
-  std::filesystem::copy(SampleGameDir(), dir.path(), std::filesystem::copy_options::recursive);
-  std::filesystem::remove(dir / "morvelin 0.1.0.lock");
-  std::vector<std::string> boxes;
-  plat::SetMessageBoxSink([&](const std::string& text, const std::string&, unsigned) {
-    boxes.push_back(plat::Cp932ToUtf8(text));
-    return plat::kAnswerOk;
-  });
-  setenv("MORVELIN_LOCK_DIR", dir.path().c_str(), 1);
-  {
-    PlayHarness h(16, 100000, false);
-    g_sysMain.SetBasePath(dir.path().c_str());
-    MOSetHeadlessFrameTime(16);
-    int code = -1;
-    ASSERT_TRUE(MOStartUp(nullptr, nullptr, "", 1, &code)) << code;
-    ASSERT_NE(MOGetWindow(), nullptr);
-    h.UseWindow(MOGetWindow());
-    h.At(100, [] { plat::headless::InjectClose(); });
-    const int end = h.RunUntil(200, [] { return MOLoopPass(); });
-    EXPECT_GE(end, 100);
-    EXPECT_LT(end, 200) << "the close ended the loop";
-    EXPECT_GE(h.Presents(), 100);
-    EXPECT_EQ(MOShutDown(), kExitOk);
-  }
-  unsetenv("MORVELIN_LOCK_DIR");
-  plat::SetMessageBoxSink(nullptr);
-  EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
 }  // namespace

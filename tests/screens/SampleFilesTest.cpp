@@ -95,6 +95,29 @@ TEST_F(SampleFiles, EveryPictureLoadsThroughTheTextureCacheAtItsSize) {
   MODefaultGraphicsHost::Instance().Reset();
 }
 
+// A button's hover and selected looks can be told from its normal look.
+TEST_F(SampleFiles, TheLooksOfAButtonDiffer) {
+  int compared = 0;
+  for (const sample::Picture& p : lists.pictures) {
+    if (p.gax) continue;
+    plat::gfx::Picture pic;
+    ASSERT_EQ(plat::gfx::ReadPictureFile((SampleGameDir() + "/cg/" + p.name + ".png").c_str(), &pic),
+              plat::gfx::Result::Ok);
+    for (const sample::Cell& c : p.cells) {
+      if (c.looks < 2 || c.frame || c.h < 16 || c.w < 16) continue;
+      const std::vector<sample::Rect> looks = c.Looks(p.height);
+      std::vector<uint32_t> at;  // inside the frame, above any label
+      for (const sample::Rect& r : looks) at.push_back(pic.pixels[(r.y + 2) * pic.width + r.x + 2]);
+      for (size_t i = 1; i < at.size(); ++i) EXPECT_NE(at[i], at[0]) << p.name << " line " << c.line << " look " << i;
+      if (at.size() == 3) {
+        EXPECT_NE(at[2], at[1]) << p.name << " line " << c.line;
+      }
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 100);
+}
+
 TEST_F(SampleFiles, EverySoundLoadsThroughTheSoundDeviceAtItsLength) {
   GDSound sound;
   const std::string pack = SampleGameDir() + "/voice/" + samplegen::kPackName;
@@ -246,13 +269,25 @@ TEST_F(SampleFiles, ASecondRunGivesTheSameBytes) {
 
 TEST_F(SampleFiles, AListLineThatDoesNotParseIsNamed) {
   testing_support::TempDir dir;
-  dir.Write("pictures.txt", "picture a 10 10 sheet 000000 png \"\"\ncell 0 0 0 5 1 \"\"\n");
   dir.Write("sounds.txt", "");
   dir.Write("movies.txt", "");
-  EXPECT_NE(sample::ReadLists(dir.path()).error.find("pictures.txt:2:"), std::string::npos);
-  dir.Write("pictures.txt", "picture a 10 10 sheet 000000 bmp \"\"\n");
-  EXPECT_NE(sample::ReadLists(dir.path()).error.find("pictures.txt:1:"), std::string::npos);
+  // A cell of no width, a thumbnail of a picture the list does not hold.
+  for (const char* cell : {"cell 0 0 0 5 1 \"\"\n", "cell 0 0 5 5 1 from=zz \"\"\n"}) {
+    dir.Write("pictures.txt", std::string("picture a 10 10 sheet 000000 png \"\"\n") + cell);
+    EXPECT_NE(sample::ReadLists(dir.path()).error.find("pictures.txt:2:"), std::string::npos) << cell;
+  }
+  // Bad lines: an unknown format, a name that leaves its folder, a size
+  // beyond a texture's.
+  for (const char* line : {"picture a 10 10 sheet 000000 bmp \"\"\n", "picture ../a 10 10 sheet 000000 png \"\"\n",
+                           "picture a 10 5000 sheet 000000 png \"\"\n"}) {
+    dir.Write("pictures.txt", line);
+    EXPECT_NE(sample::ReadLists(dir.path()).error.find("pictures.txt:1:"), std::string::npos) << line;
+  }
   dir.Write("pictures.txt", "");
+  dir.Write("sounds.txt", "sound x eog pack 1 1 22050 voice 200\n");
+  dir.Write("movies.txt", "movie 'x'.mpg 1 000000 440\n");
+  EXPECT_NE(sample::ReadLists(dir.path()).error.find("movies.txt:1:"), std::string::npos);
+  dir.Write("movies.txt", "");
   dir.Write("sounds.txt", "sound x ogg pack 1 1 22050 voice 200\n");
   EXPECT_NE(sample::ReadLists(dir.path()).error.find("sounds.txt:1:"), std::string::npos);
   const testing_support::ToolResult r =

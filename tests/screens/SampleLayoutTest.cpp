@@ -41,7 +41,7 @@ const Named kCells[] = {
     {"spBackLogButton", 86, 2, 40, 707, 1}, {"spBackLogButton", 128, 2, 40, 707, 1},
     {"spBackLogButton", 2, 761, 30, 3, 1}, {"spBackLogButton", 2, 766, 30, 3, 1},
     {"spBackLogButton", 2, 713, 26, 14, 2}, {"spBackLogButton", 30, 713, 26, 14, 2},
-    {"spBackLogButton", 2, 772, 258, 38, 2},
+    {"spBackLogButton", 2, 772, 258, 38, 2}, {"spBackLogButton", 2, 891, 26, 26, 2},
     {"spSelect", 2, 2, 1022, 90, 2},
     {"spMsgBoxBase", 0, 0, 1024, 768, 1}, {"spMsgbox", 2, 2, 640, 330, 1},
     {"spMsgbox", 2, 334, 496, 56, 1}, {"spMsgbox", 500, 392, 496, 56, 1}, {"spMsgbox", 2, 624, 496, 56, 1},
@@ -80,7 +80,7 @@ const Named kCells[] = {
     {"pCg", 2, 770, 210, 160, 1}, {"pMemory", 2, 770, 210, 160, 1},
     {"pCgButton", 443, 2, 47, 47, 3}, {"pCgButton", 720, 302, 96, 38, 3}, {"pCgButton", 570, 149, 258, 38, 3},
     {"pCgButton", 2, 149, 258, 38, 2}, {"pCgButton", 214, 302, 210, 160, 1}, {"pCgButton", 2, 275, 16, 25, 1},
-    {"pCgButton", 182, 275, 16, 25, 1}, {"pCgButton", 2, 464, 512, 64, 1}, {"pCgButton", 2, 662, 512, 64, 1},
+    {"pCgButton", 182, 275, 16, 25, 1}, {"pCgButton", 2, 229, 26, 44, 1}, {"pCgButton", 282, 229, 26, 44, 1}, {"pCgButton", 2, 464, 512, 64, 1}, {"pCgButton", 2, 662, 512, 64, 1},
     {"pMemoryButton", 2, 2, 47, 47, 3}, {"pMemoryButton", 2, 149, 258, 38, 2}, {"pMemoryButton", 214, 302, 210, 160, 1},
     {"pMemoryButton", 2, 229, 26, 44, 1}, {"pMemoryButton", 282, 229, 26, 44, 1},
     {"p_cgtn01", 2, 2, 200, 150, 2}, {"p_cgtn01", 608, 610, 200, 150, 2}, {"p_cgtn02", 204, 2, 200, 150, 2},
@@ -147,7 +147,7 @@ TEST_F(SampleLayout, SheetsAre1024TallAndFullScreenPicturesHoldTheCanvas) {
   for (const sample::Picture& p : lists.pictures) {
     SCOPED_TRACE(p.name);
     if (p.style == "sheet") { EXPECT_GE(p.height, 1024); }
-    if (p.style == "screen") {
+    if (p.style == "screen" || p.style == "dim") {
       EXPECT_GE(p.width, 1024);
       EXPECT_GE(p.height, 768);
     }
@@ -173,6 +173,23 @@ TEST_F(SampleLayout, DrawnLooksDoNotOverlapUnlessShared) {
             EXPECT_FALSE(ra.Overlaps(rb)) << p.name << ": lines " << a.line << " and " << b.line;
       }
   }
+}
+
+// Sounds and movies the screens ask for by name: the logo's calls, the volume
+// screen's tests, the title's, music room's and ending's tracks, the movie
+// that marks the movie folder.
+TEST_F(SampleLayout, EverySoundAndMovieTheScreensAskForIsGenerated) {
+  std::set<std::string> sounds, movies;
+  for (const sample::Sound& s : lists.sounds) sounds.insert(s.place + "/" + s.name);
+  for (const sample::Movie& m : lists.movies) movies.insert(m.name);
+  for (const char* name : {"w000909a", "w000911a", "w000926b", "w000928b", "w000889c", "w000891c", "se011", "bcp30",
+                           "lp007", "lp103", "w000009a", "w000060b", "w000007c"}) {
+    EXPECT_TRUE(sounds.count(std::string("pack/") + name)) << name;
+  }
+  for (const char* track : {"01", "02", "03", "04", "05", "06", "09"}) {
+    EXPECT_TRUE(sounds.count(std::string("bgm/") + track)) << track;
+  }
+  EXPECT_TRUE(movies.count("op.mpg"));
 }
 
 // Tokens of a source file (blank, tab, comma and line separated; "..." kept).

@@ -159,4 +159,22 @@ TEST_F(SamplePlay, FramesCanBeSavedAsPictures) {
   EXPECT_EQ(h.RunUntil(100, [&] { return ++calls < 2; }), 5);
 }
 
+TEST_F(SamplePlay, TheEnvironmentCanAskForEveryFrameAsAPicture) {
+  testing_support::TempDir dir;
+  setenv("MORVELIN_PLAY_FRAMES", dir.path().c_str(), 1);
+  {
+    PlayHarness h(16);
+    unsetenv("MORVELIN_PLAY_FRAMES");
+    MakeDevice(h);
+    StartUpScene scene(h);
+    h.RunUntil(3, [&] { return scene.Frame(); });
+  }
+  for (const char* name : {"frame00000.png", "frame00001.png", "frame00002.png"}) {
+    plat::gfx::Picture saved;
+    EXPECT_EQ(plat::gfx::ReadPictureFile((dir / name).c_str(), &saved), plat::gfx::Result::Ok) << name;
+    EXPECT_EQ(saved.width, 1024u);
+  }
+  EXPECT_FALSE(dir.Exists("frame00003.png"));
+}
+
 }  // namespace

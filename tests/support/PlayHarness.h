@@ -8,7 +8,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/Window.h"
 
@@ -23,10 +22,11 @@ class PlayHarness {
   // One frame of the program; false ends the run.
   using Frame = std::function<bool()>;
 
-  // Frames are frameMs apart on a clock driven from clockStart. When the
-  // environment names a folder in MORVELIN_PLAY_FRAMES, every presented
-  // frame is saved there as frame00000.png, frame00001.png, ... Without
-  // ownWindow the program makes its window, handed over with UseWindow.
+  // The clock is driven from clockStart; each present to the harness's own
+  // window moves it by frameMs. Without ownWindow the program makes its
+  // window (and sets its own frame time), handed over with UseWindow. When
+  // the environment names a folder in MORVELIN_PLAY_FRAMES, every presented
+  // frame is saved there as frame00000.png, frame00001.png, ...
   explicit PlayHarness(uint32_t frameMs = 16, uint32_t clockStart = 100000, bool ownWindow = true);
   ~PlayHarness();
   PlayHarness(const PlayHarness&) = delete;
