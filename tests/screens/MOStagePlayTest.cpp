@@ -3,6 +3,9 @@
 #include <map>
 #include <vector>
 
+#include "graphics/MOLayerId.h"
+#include "graphics/MOSysDrawEffect.h"
+#include "graphics/MOTextureControl.h"
 #include "platform/MessageQueue.h"
 #include "platform/Window.h"
 #include "tests/screens/PlayTestSupport.h"
@@ -192,6 +195,32 @@ TEST_F(PlayTest, AutoAdvancesAtTheDeadlineAndInputEndsIt) {
   EXPECT_EQ(play->GetMode(), 1);
 }
 
+TEST_F(PlayTest, TheAutoDelayCountsFromTheEndOfTheTextAnimation) {
+  Load("m1\nlong_message_two\nm3\n");
+  System().autoWait = 5;  // 200 ms
+  System().textSpeed = 100;
+  Frame();
+  for (int i = 0; i < 200 && g_layerControl.IsGroupBusy(0); ++i) Frame();
+  Press('A');
+  for (int i = 0; i < 30 && !Contains("long_message_two"); ++i) Frame();
+  ASSERT_TRUE(Contains("long_message_two"));
+  ASSERT_TRUE(g_layerControl.IsGroupAnimating(0));
+  int frames = 0;
+  while (g_layerControl.IsGroupAnimating(0) && frames < 500) {
+    EXPECT_FALSE(play->IsAutoTimerArmed());
+    Frame();
+    ++frames;
+  }
+  ASSERT_GT(frames, 1);
+  Frame();
+  ASSERT_TRUE(play->IsAutoTimerArmed());
+  EXPECT_EQ(play->GetAutoDeadline(), plat::TimeMs() + 200);
+  Frame(150);
+  EXPECT_TRUE(Contains("long_message_two"));
+  Frame(60);
+  EXPECT_TRUE(Contains("m3"));
+}
+
 TEST_F(PlayTest, TheAutoDeadlineHoldsAcrossTheClockWrap) {
   Load("m1\nm2\n");
   System().autoWait = 5;
@@ -352,6 +381,26 @@ TEST_F(PlayChoice, AChoiceRewritesTheNewestAutoSaveThumbnail) {
   g_sysMain.ReleaseThumbnail();
 }
 
+TEST_F(PlayChoice, ASelectWithNoOfferedCaseIsReportedInDebugModes) {
+  for (int32_t& sw : Record().choiceSwitch) sw = 0;
+  LoadChoice();
+  ASSERT_TRUE(g_sceMain.LoadScenario("morvelin_sce", kDebugFlagWindow));
+  ASSERT_EQ(g_sceMain.GetDebugFlag(), 1);
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 5 && play->GetMode() != 5; ++i) {
+    Frame();
+    if (play->GetMode() == 1) Press(kInputDown);
+  }
+  const std::string log = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(play->GetMode(), 5);
+  EXPECT_EQ(g_sysSelect.GetShownCount(), 0);
+  EXPECT_NE(log.find("offers no case"), std::string::npos) << log;
+  // Nothing to decide: the keys change nothing.
+  Press(kInputDown);
+  Press(kInputEnter);
+  EXPECT_EQ(play->GetMode(), 5);
+}
+
 TEST_F(PlayTest, PageBacklogStaysInRangeAndClosingRestoresTheBar) {
   Load("m1\nm2\nm3\n");
   System().backlogStyle = 1;
@@ -496,6 +545,213 @@ TEST_F(PlayTest, ConfirmationKeysAndADisplayModeChangeWhileTheBoxIsOpen) {
   Frame();
   Press('P');
   EXPECT_EQ(play->GetMode(), 13);
+}
+
+}  // namespace
+}  // namespace playtest
+
+namespace playtest {
+namespace {
+
+class PlaySaveLoad : public PlayTest {
+ protected:
+  void TearDown() override {
+    for (int32_t n = 0; n < MOSysSave::kSlotCount; ++n) g_sysSave.ClearSlot(n);
+    PlayTest::TearDown();
+  }
+  // Through the stage manager: to the load screen, back with slot n
+  // loaded, then the resume frame.
+  void LoadAndResume(int32_t n) {
+    g_sysMain.ChangeStage(kStageLoad, kStagePlay, true);
+    ASSERT_EQ(play->GetSubState(), kSubResumeMenu);
+    g_sysMain.SetPendingLoadSlot(n);
+    g_sysMain.ChangeStage(kStagePlay, kStageLoad, true);
+    ASSERT_EQ(g_sysMain.GetStageNo(), kStagePlay);
+    ASSERT_EQ(play->GetSubState(), kSubResumeLoad);
+    Frame();
+  }
+  static int CountGroup(int32_t group) { return static_cast<int>(msgtest::Snapshot(group).size()); }
+};
+
+TEST_F(PlaySaveLoad, AMessageSavedAndLoadedShowsOnceAndOneClickAdvances) {
+  Load("m1\nm2\nm3\n");
+  Frame();
+  Press(kInputDown);
+  Frame();
+  ASSERT_TRUE(Contains("m2"));
+  ASSERT_TRUE(g_sysSave.SaveSlot(3));
+  const int glyphs = CountGroup(0);
+  Press(kInputDown);
+  Frame();
+  ASSERT_TRUE(Contains("m3"));
+
+  LoadAndResume(3);
+  EXPECT_EQ(play->GetMode(), 1);
+  EXPECT_TRUE(Contains("m2"));
+  EXPECT_EQ(g_sysMessage.GetBacklogCount(), 1);
+  EXPECT_EQ(CountGroup(0), glyphs);
+  EXPECT_TRUE(HasWidget(0));
+  Press(kInputDown);
+  Frame();
+  EXPECT_TRUE(Contains("m3"));
+  EXPECT_EQ(play->GetMode(), 1);
+}
+
+TEST_F(PlaySaveLoad, AChoiceSavedAndLoadedShowsOneCaptionSetAndLeadsToTheCase) {
+  Load("before\nSelect\ncase \"A\"\nchoseA\nbreak\ncase \"B\"\nchoseB\nbreak\nendselect\nafter\n");
+  for (int i = 0; i < 5 && play->GetMode() != 5; ++i) {
+    Frame();
+    if (play->GetMode() == 1) Press(kInputDown);
+  }
+  ASSERT_EQ(play->GetMode(), 5);
+  const int captions = CountGroup(112);
+  ASSERT_GT(captions, 0);
+  ASSERT_TRUE(g_sysSave.SaveSlot(4));
+  Press(kInputDown);
+  Press(kInputEnter);
+  Frame();
+  ASSERT_TRUE(Contains("choseA"));
+
+  LoadAndResume(4);
+  EXPECT_EQ(play->GetMode(), 5);
+  EXPECT_EQ(g_sysSelect.GetShownCount(), 2);
+  EXPECT_EQ(CountGroup(112), captions);
+  Press(kInputDown);
+  Press(kInputDown);
+  Press(kInputEnter);
+  Frame();
+  EXPECT_TRUE(Contains("choseB"));
+}
+
+TEST_F(PlayTest, AfterEachMenuAndBacklogViewTheBarWorksAndNothingIsLeftOver) {
+  std::string source;
+  for (int i = 10; i < 40; ++i) source += "m" + std::to_string(i) + "\n";  // all as long
+  Load(source);
+  Frame();
+  Frame();
+  const int layers = msgtest::InUseLayers();
+  const int textures = g_textureControl.GetTextureCount();
+  struct Case {
+    int32_t key;
+    int32_t stage;     // the menu the key opens, -1 for a backlog view
+    uint32_t backlog;  // backlog style for Up
+  };
+  for (const Case& c : {Case{'S', kStageSave, 0}, Case{'L', kStageLoad, 0}, Case{'C', kStageConfig, 0},
+                        Case{'V', kStageSound, 0}, Case{kInputUp, -1, 0}, Case{kInputUp, -1, 1}}) {
+    SCOPED_TRACE(c.key);
+    System().backlogStyle = c.backlog;
+    Press(c.key);
+    if (c.stage >= 0) {
+      ASSERT_EQ(play->GetSubState(), kSubLeaving);
+      ASSERT_EQ(g_sysMain.GetSwitchTarget(), c.stage);
+      g_sysMain.ChangeStage(c.stage, kStagePlay, true);
+      g_sysMain.ChangeStage(kStagePlay, c.stage, true);
+      EXPECT_EQ(play->GetSubState(), kSubResumeMenu);
+    } else {
+      Frame();
+      Press(kInputEsc);
+    }
+    Frame();
+    EXPECT_EQ(play->GetSubState(), kSubRunning);
+    EXPECT_EQ(msgtest::InUseLayers(), layers);
+    EXPECT_EQ(g_textureControl.GetTextureCount(), textures);
+    // The skip button: focus on it and click.
+    ASSERT_TRUE(HasWidget(0));
+    play->SetFocus(0);
+    Press(kInputLeft);
+    EXPECT_EQ(play->GetMode(), 13);
+    Frame();
+    Press(kInputEnter);  // one more step, then skipping ends
+    EXPECT_EQ(play->GetMode(), 1);
+    Frame();
+    Frame();
+  }
+}
+
+}  // namespace
+}  // namespace playtest
+
+namespace playtest {
+namespace {
+
+// A populated record saved, the slots and the record forgotten as in a new
+// run, the save file read back and the slot restored through the real scene
+// composer, layers and texture cache.
+TEST_F(PlayTest, APopulatedRecordSavedAndRestoredFromTheFile) {
+  WriteSheet(*sheets, "bg01", 1024, 768);
+  WriteSheet(*sheets, "chA", 200, 400);
+  WriteSheet(*sheets, "chB", 240, 400);
+  Load("m1\nm2\n");
+  Frame();
+  MOSaveSlot& r = Record();
+  r.resumeOffset = 8;
+  std::snprintf(r.background, sizeof r.background, "%s", "bg01");
+  r.backgroundX = -10;
+  r.backgroundY = 20;
+  std::snprintf(r.character[1], sizeof r.character[1], "%s", "chA");
+  r.characterX[1] = 300;
+  r.characterY[1] = 40;
+  std::snprintf(r.character[3], sizeof r.character[3], "%s", "chB");
+  r.characterX[3] = 700;
+  r.characterY[3] = 10;
+  r.musicTrack = 2;
+  std::snprintf(r.ambient[0], sizeof r.ambient[0], "%s", "amb_wind");
+  std::snprintf(r.ambient[5], sizeof r.ambient[5], "%s", "amb_rain");
+  r.fill[3] = 0;
+  ASSERT_TRUE(g_sysSave.SaveSlot(5));
+
+  for (int32_t n = 0; n < MOSysSave::kSlotCount; ++n) g_sysSave.ClearSlot(n);
+  g_sysSave.ResetCurrent();
+  ASSERT_TRUE(g_sysSave.Load());
+  ASSERT_TRUE(g_sysSave.IsSlotUsed(5));
+
+  struct Counts {
+    int layers;
+    int textures;
+  };
+  // As the load screen does it: play left for it, then back with the slot.
+  auto restore = [&] {
+    g_sysMain.SetStageNo(kStagePlay);
+    g_sysMain.ChangeStage(kStageLoad, kStagePlay, true);
+    g_sysMain.SetPendingLoadSlot(5);
+    g_sysMain.ChangeStage(kStagePlay, kStageLoad, true);
+    EXPECT_EQ(play->GetSubState(), kSubResumeLoad);
+    for (int i = 0; i < 10; ++i) Frame();
+    return Counts{msgtest::InUseLayers(), g_textureControl.GetTextureCount()};
+  };
+  const Counts first = restore();
+
+  const MOLayer& bg = *g_layerControl.GetLayer(kLayerBackground);
+  EXPECT_TRUE(bg.inUse);
+  EXPECT_TRUE(bg.visible);
+  EXPECT_TRUE(bg.texture);
+  EXPECT_EQ(bg.width, 1024u);
+  EXPECT_EQ(bg.x, -10.0f);
+  EXPECT_EQ(bg.y, 20.0f);
+  struct Character {
+    int32_t position;
+    const char* name;
+    float centre, top, width;
+  };
+  for (const Character& c : {Character{1, "chA", 300, 40, 200}, Character{3, "chB", 700, 10, 240}}) {
+    const MOLayer& l =
+        *g_layerControl.GetLayer(MOSysDrawEffect::CharacterLayerId(MOSysDrawEffect::SlotOfPosition(c.position)));
+    EXPECT_TRUE(l.inUse) << c.name;
+    EXPECT_TRUE(l.texture) << c.name;
+    EXPECT_EQ(static_cast<float>(l.width), c.width) << c.name;
+    EXPECT_EQ(l.x + c.width / 2, c.centre) << c.name;
+    EXPECT_EQ(l.y, c.top) << c.name;
+  }
+  // The record is the slot, and the scenario waits at its first message.
+  EXPECT_STREQ(Record().ambient[5], "amb_rain");
+  EXPECT_EQ(Record().resumeOffset, 8);
+  EXPECT_TRUE(Contains("m1"));
+  EXPECT_EQ(play->GetMode(), 1);
+
+  // Restoring again gives back what the first restore took: nothing grows.
+  const Counts second = restore();
+  EXPECT_EQ(second.layers, first.layers);
+  EXPECT_EQ(second.textures, first.textures);
 }
 
 }  // namespace
