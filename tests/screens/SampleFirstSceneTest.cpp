@@ -104,8 +104,9 @@ TEST(SampleFirstScene, PlaysThroughTextAChoiceATransitionAndAVoice) {
       if (f - lastAction < 25) return true;
       // Start-up screens: a click goes on. In play: a click on empty space
       // advances and ends the movie; a choice is taken with the keys.
+      // The point is also the title's first new-game button.
       if (!inPlay || mode == 1 || mode == 7) {
-        h.Click(f + 1, 512, 300);
+        h.Click(f + 1, 221, 69);
         lastAction = f;
       } else if (mode == 5 || mode == 6) {
         h.PressKey(f + 1, kInputDown);

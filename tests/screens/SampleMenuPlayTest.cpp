@@ -14,6 +14,7 @@
 #include "app/MOWinMain.h"
 #include "graphics/MOSaveSlot.h"
 #include "platform/MessageBox.h"
+#include "platform/MessageQueue.h"
 #include "platform/SjisText.h"
 #include "platform/Window.h"
 #include "support/PlayHarness.h"
@@ -70,9 +71,15 @@ class SampleMenuPlay : public ::testing::Test {
     RunTo(h, 60, [] { return false; });
   }
   void Quit(PlayHarness& h) {
+    // The shutdown leaves a playing track's timer running: stopped here so
+    // its ticks do not reach later tests.
+    g_sysMain.StopBgmAndAmbient();
+    g_sysMain.GetSound().ReleaseAll();
     plat::headless::InjectClose();
     RunTo(h, 50, [] { return false; });
     EXPECT_EQ(MOShutDown(), kExitOk);
+    // Music ticks posted before the end are not left for later tests.
+    plat::MessageQueue::Main().Clear();
   }
   static bool On(int32_t stage) { return g_sysMain.GetStageNo() == stage; }
   static std::vector<uint32_t> Grab(PlayHarness& h) {
@@ -94,6 +101,7 @@ class SampleMenuPlay : public ::testing::Test {
 TEST_F(SampleMenuPlay, LogoTitleSaveQuitRestartLoadAndEnding) {
   std::vector<uint32_t> before;
   uint8_t music = 0;
+  int32_t weather = 0;
   {
     PlayHarness h(16, 100000, false);
     Start(h);
@@ -104,6 +112,7 @@ TEST_F(SampleMenuPlay, LogoTitleSaveQuitRestartLoadAndEnding) {
     RunTo(h, 240, [] { return false; });
     before = Grab(h);
     music = g_sysSave.GetGameData()->musicTrack;
+    weather = g_sysSave.GetGameData()->weather;
 
     h.PressKey(h.FrameNumber(), 'S');
     ASSERT_TRUE(RunTo(h, 120, [] { return On(kStageSave); }));
@@ -126,7 +135,10 @@ TEST_F(SampleMenuPlay, LogoTitleSaveQuitRestartLoadAndEnding) {
     EXPECT_EQ(g_sysSave.GetGameData()->musicTrack, music);
     EXPECT_NE(music, 0);
     const std::vector<uint32_t> after = Grab(h);
-    EXPECT_EQ(Differences(before, after), 0) << "the loaded game looks as it did when saved";
+    // Only the falling particles, drawn afresh at random, may differ.
+    EXPECT_EQ(g_sysSave.GetGameData()->weather, weather);
+    EXPECT_LE(Differences(before, after), static_cast<int>(before.size()) * 3 / 100)
+        << "the loaded game looks as it did when saved";
 
     // On to the end of the chapter, the ending roll, and back to the title.
     ASSERT_TRUE(ClickTo(h, 500, 400, 1500, [] { return On(kStageEnding); }, 25));
