@@ -128,7 +128,9 @@ TEST_F(SampleMenuPlay, LogoTitleSaveQuitRestartLoadAndEnding) {
     PlayHarness h(16, 500000, false);
     Start(h);
     // Load from the title: its button stops the title music.
+    EXPECT_EQ(g_sysMain.IsChannelPlaying(g_sysMain.GetBgmHandle()), 1);
     ASSERT_TRUE(ClickTo(h, 221, 356, 300, [] { return On(kStageLoad); }));
+    EXPECT_NE(g_sysMain.IsChannelPlaying(g_sysMain.GetBgmHandle()), 1);
     RunTo(h, 30, [] { return false; });
     ASSERT_TRUE(ClickTo(h, 122, 136, 200, [] { return On(kStagePlay); }));
     RunTo(h, 240, [] { return false; });
