@@ -472,11 +472,32 @@ void Rasterizer::RecordClear(uint32_t flags, uint32_t color, uint8_t stencil) {
   c.clearFlags = flags;
   c.clearColor = color;
   c.clearStencil = stencil;
+  // Clears outside scenes must not pile up without bound.
+  if ((flags & (kClearTarget | kClearStencil)) == (kClearTarget | kClearStencil)) {
+    while (!commands_.empty() && commands_.back().kind == Command::kClear) commands_.pop_back();
+    sceneStart_ = std::min(sceneStart_, commands_.size());
+  }
   commands_.push_back(c);
 }
 
 void Rasterizer::Discard() {
   commands_.clear();
+  prims_.clear();
+  edges_.clear();
+  textures_.clear();
+  sceneStart_ = 0;
+}
+
+void Rasterizer::DiscardScene() {
+  // Only clears come before a scene: no primitives or textures to keep.
+  bool onlyClears = true;
+  for (size_t i = 0; i < sceneStart_ && i < commands_.size(); ++i)
+    onlyClears = onlyClears && commands_[i].kind == Command::kClear;
+  if (!onlyClears) {
+    Discard();
+    return;
+  }
+  commands_.resize(std::min(sceneStart_, commands_.size()));
   prims_.clear();
   edges_.clear();
   textures_.clear();
@@ -642,7 +663,31 @@ void Rasterizer::AddPolygon(const double* xs, const double* ys, int n, uint32_t 
 
 void Rasterizer::Flush() {
   if (commands_.empty()) return;
-  int bands = static_cast<int>((height_ + kBandRows - 1) / kBandRows);
+  const int bands = static_cast<int>((height_ + kBandRows - 1) / kBandRows);
+  // Each band gets the commands that touch it, in order.
+  binStart_.assign(static_cast<size_t>(bands) + 1, 0);
+  auto bandsOf = [&](const Command& c, int* first, int* last) {
+    if (c.kind == Command::kClear) {
+      *first = 0;
+      *last = bands - 1;
+    } else {
+      *first = c.y0 / kBandRows;
+      *last = c.y1 / kBandRows;
+    }
+  };
+  for (const Command& c : commands_) {
+    int first, last;
+    bandsOf(c, &first, &last);
+    for (int b = first; b <= last; ++b) ++binStart_[b + 1];
+  }
+  for (int b = 0; b < bands; ++b) binStart_[b + 1] += binStart_[b];
+  binCommands_.resize(binStart_[bands]);
+  binFill_.assign(binStart_.begin(), binStart_.end() - 1);
+  for (size_t ci = 0; ci < commands_.size(); ++ci) {
+    int first, last;
+    bandsOf(commands_[ci], &first, &last);
+    for (int b = first; b <= last; ++b) binCommands_[binFill_[b]++] = static_cast<int32_t>(ci);
+  }
   RunParallel(bands, threads_, [this](int band) { DrawBand(band); });
   Discard();
 }
@@ -837,15 +882,17 @@ void Rasterizer::DrawBand(int band) {
   RowContext rc;
   // Colour drawn before the last draw that paints the whole band opaquely is
   // never seen: only the stencil work before it is done.
+  const int32_t* bin = binCommands_.data() + binStart_[band];
+  const size_t binCount = static_cast<size_t>(binStart_[band + 1] - binStart_[band]);
   size_t cover = 0;
-  for (size_t ci = commands_.size(); ci-- > 0;) {
-    if (CoversBand(commands_[ci], rowBegin, rowEnd)) {
-      cover = ci;
+  for (size_t bi = binCount; bi-- > 0;) {
+    if (CoversBand(commands_[bin[bi]], rowBegin, rowEnd)) {
+      cover = bi;
       break;
     }
   }
-  for (size_t ci = 0; ci < commands_.size(); ++ci) {
-    const Command& cmd = commands_[ci];
+  for (size_t ci = 0; ci < binCount; ++ci) {
+    const Command& cmd = commands_[bin[ci]];
     if (ci < cover) {
       if (cmd.kind == Command::kClear && (cmd.clearFlags & kClearStencil)) {
         for (int y = rowBegin; y <= rowEnd; ++y)

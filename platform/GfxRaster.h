@@ -80,6 +80,8 @@ class Rasterizer {
   void SetThreads(int threads);
   int Threads() const { return threads_; }
 
+  // Clears go into the list like draws; a clear of the colour and stencil
+  // replaces the clears just before it.
   void RecordClear(uint32_t flags, uint32_t color, uint8_t stencil);
   // Records a fan of triangleCount triangles (triangleCount + 2 vertices).
   // InvalidCall for a non-finite coordinate; culled and transparent draws
@@ -90,6 +92,9 @@ class Rasterizer {
   void Flush();
   // Forgets what was recorded without drawing it.
   void Discard();
+  // Marks the start of a scene; DiscardScene forgets what came after.
+  void MarkScene() { sceneStart_ = commands_.size(); }
+  void DiscardScene();
 
  private:
   void AddPolygon(const double* xs, const double* ys, int n, uint32_t color, const double plane[6]);
@@ -107,6 +112,9 @@ class Rasterizer {
   std::vector<Prim> prims_;
   std::vector<Edge> edges_;
   std::vector<std::shared_ptr<const TexturePixels>> textures_;
+  size_t sceneStart_ = 0;
+  // Per flush: band b draws commands binCommands_[binStart_[b] .. binStart_[b + 1]).
+  std::vector<int32_t> binStart_, binFill_, binCommands_;
 };
 
 }  // namespace plat::gfx::detail
