@@ -81,6 +81,13 @@ inline __m128i Div255(__m128i t) { return _mm_mulhi_epu16(t, _mm_set1_epi16(257)
 inline __m128i Mul255(__m128i a, __m128i b) {
   return Div255(_mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128)));
 }
+// s x a + d x (255 - a) + 128 as d x 255 + (s - d) x a + 128: one multiply.
+// The lanes wrap in between, but the sum fits 16 bits, so it comes out exact.
+inline __m128i Lerp255(__m128i s, __m128i d, __m128i a) {
+  __m128i t = _mm_mullo_epi16(_mm_sub_epi16(s, d), a);
+  t = _mm_add_epi16(t, _mm_sub_epi16(_mm_slli_epi16(d, 8), d));
+  return Div255(_mm_add_epi16(t, _mm_set1_epi16(128)));
+}
 inline uint32_t Mul255(uint32_t a, uint32_t b) {
   uint32_t t = a * b + 128;
   return (t + (t >> 8)) >> 8;
@@ -212,12 +219,9 @@ inline void Shade4(uint32_t* dst, uint8_t* st, const uint32_t* src, const Shade&
       __m128i a16 = _mm_packs_epi32(alpha, alpha);
       a16 = _mm_unpacklo_epi16(a16, a16);
       __m128i alo = _mm_unpacklo_epi32(a16, a16), ahi = _mm_unpackhi_epi32(a16, a16);
-      const __m128i c255 = _mm_set1_epi16(255), c128 = _mm_set1_epi16(128);
       __m128i slo = _mm_unpacklo_epi8(s, zero), shi = _mm_unpackhi_epi8(s, zero);
       __m128i dlo = _mm_unpacklo_epi8(d, zero), dhi = _mm_unpackhi_epi8(d, zero);
-      __m128i tlo = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(slo, alo), _mm_mullo_epi16(dlo, _mm_sub_epi16(c255, alo))), c128);
-      __m128i thi = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(shi, ahi), _mm_mullo_epi16(dhi, _mm_sub_epi16(c255, ahi))), c128);
-      out = _mm_packus_epi16(Div255(tlo), Div255(thi));
+      out = _mm_packus_epi16(Lerp255(slo, dlo, alo), Lerp255(shi, dhi, ahi));
       if (!kStencil && kAlphaTest == kAlphaNonZero) select = false;
       out = _mm_or_si128(out, opaque);
       if (select) out = Select(pass, out, d);
@@ -323,16 +327,14 @@ void CopyOpaqueSpan(uint32_t* dst, const uint32_t* src, int n) {
 // Opaque texels blended with one alpha (a faded layer) over a row.
 void BlendConstAlphaSpan(uint32_t* dst, const uint32_t* src, int n, uint32_t a) {
   const __m128i zero = _mm_setzero_si128();
-  const __m128i a16 = _mm_set1_epi16(static_cast<short>(a)), ia = _mm_set1_epi16(static_cast<short>(255 - a));
-  const __m128i c128 = _mm_set1_epi16(128), opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m128i a16 = _mm_set1_epi16(static_cast<short>(a));
+  const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
   auto four = [&](uint32_t* d4, const uint32_t* s4) {
     __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s4));
     __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d4));
-    __m128i lo = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(sv, zero), a16),
-                                             _mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), ia)), c128);
-    __m128i hi = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(sv, zero), a16),
-                                             _mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), ia)), c128);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d4), _mm_or_si128(_mm_packus_epi16(Div255(lo), Div255(hi)), opaque));
+    __m128i lo = Lerp255(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero), a16);
+    __m128i hi = Lerp255(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero), a16);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d4), _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
   };
   int i = 0;
   for (; i + 4 <= n; i += 4) four(dst + i, src + i);
@@ -344,6 +346,17 @@ void BlendConstAlphaSpan(uint32_t* dst, const uint32_t* src, int n, uint32_t a) 
     std::memcpy(dst + i, d, (n - i) * 4);
   }
 }
+
+}  // namespace
+
+void BlendTexelsOver(uint32_t* dst, const uint32_t* src, int n) {
+  ShadeSpan<kModulateNone, kNoAlphaTest, false, true>(dst, nullptr, src, n, Shade{});
+}
+void BlendTexelsWithAlpha(uint32_t* dst, const uint32_t* src, int n, uint32_t alpha) {
+  BlendConstAlphaSpan(dst, src, n, alpha);
+}
+
+namespace {
 
 enum RunKind : uint32_t { kRunClear = 0, kRunOpaque = 1, kRunPartial = 2 };
 constexpr uint32_t kRunLength = (1u << 30) - 1;

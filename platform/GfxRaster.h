@@ -62,6 +62,11 @@ struct Command {
   int32_t y0 = 0, y1 = -1;  // rows its primitives cover
 };
 
+// The blend spans of the pixel pipeline, for tests: texels over the target
+// by their own alpha, and (texel alpha ignored) by one alpha.
+void BlendTexelsOver(uint32_t* dst, const uint32_t* src, int n);
+void BlendTexelsWithAlpha(uint32_t* dst, const uint32_t* src, int n, uint32_t alpha);
+
 class Rasterizer {
  public:
   Rasterizer();

@@ -1,0 +1,55 @@
+// The blend spans against straight-alpha blending rounded to nearest, over
+// every (source, destination, alpha) triple.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/GfxRaster.h"
+
+namespace {
+
+// round((s x a + d x (255 - a)) / 255); the quotient is never a half.
+uint32_t Ideal(uint32_t s, uint32_t d, uint32_t a) { return (2 * (s * a + d * (255 - a)) + 255) / 510; }
+
+// Every source and destination value at one alpha: source s in all three
+// channels of pixel row s, destination d in pixel d (red d, green 255 - d,
+// blue d ^ 0x55), so each channel sees every pair. Counts wrong channels.
+template <typename Blend>
+int Mismatches(uint32_t a, Blend blend) {
+  int bad = 0;
+  std::vector<uint32_t> src(256), dst(256);
+  auto dstOf = [](uint32_t d) { return 0xFF000000u | d << 16 | (255 - d) << 8 | (d ^ 0x55); };
+  for (uint32_t s = 0; s < 256; ++s) {
+    for (uint32_t d = 0; d < 256; ++d) {
+      src[d] = a << 24 | s << 16 | s << 8 | s;
+      dst[d] = dstOf(d);
+    }
+    // An odd length runs the tail as well as whole groups of four.
+    blend(dst.data(), src.data(), 255);
+    blend(dst.data() + 255, src.data() + 255, 1);
+    for (uint32_t d = 0; d < 256; ++d) {
+      const uint32_t in = dstOf(d), out = dst[d];
+      bad += (out >> 24) != 255;
+      for (int sh = 0; sh < 24; sh += 8) bad += ((out >> sh) & 255) != Ideal(s, (in >> sh) & 255, a);
+    }
+  }
+  return bad;
+}
+
+TEST(GfxBlend, EveryTripleRoundsToNearest) {
+  int overBad = 0, alphaBad = 0;
+  for (uint32_t a = 0; a < 256; ++a) {
+    overBad += Mismatches(a, [](uint32_t* d, const uint32_t* s, int n) { plat::gfx::detail::BlendTexelsOver(d, s, n); });
+    // The layer alpha applies; the texels' own alpha is ignored.
+    alphaBad += Mismatches(a, [a](uint32_t* d, const uint32_t* s, int n) {
+      std::vector<uint32_t> opaque(s, s + n);
+      for (uint32_t& t : opaque) t = (t & 0x00FFFFFFu) | (((t >> 24) ^ 0x5A) << 24);
+      plat::gfx::detail::BlendTexelsWithAlpha(d, opaque.data(), n, a);
+    });
+  }
+  EXPECT_EQ(overBad, 0);
+  EXPECT_EQ(alphaBad, 0);
+}
+
+}  // namespace
