@@ -426,14 +426,24 @@ int ClipSide(const double* xs, const double* ys, int n, double* ox, double* oy, 
   return m;
 }
 
+// A texture coordinate in texels. Within a few float roundings of a multiple
+// of 1/256 texel it is taken as that multiple, the sub-texel grid texture
+// units resolve coordinates to: u = source / width of a part of a texture
+// whose size is not a power of two then lands on the texel it names.
+double TexelOf(float u, uint32_t size) {
+  const double t = double(u) * size;
+  const double grid = std::nearbyint(t * 256.0) / 256.0;
+  return std::fabs(t - grid) <= std::fabs(t) * 0x1p-20 ? grid : t;
+}
+
 // Texel-coordinate planes (u x w - 0.5, v x h - 0.5) of a triangle; false when degenerate.
 bool PlaneOf(const Vertex& a, const Vertex& b, const Vertex& c, uint32_t w, uint32_t h, double plane[6]) {
   double x1 = double(b.x) - a.x, y1 = double(b.y) - a.y;
   double x2 = double(c.x) - a.x, y2 = double(c.y) - a.y;
   double det = x1 * y2 - x2 * y1;
   if (det == 0 || !std::isfinite(det)) return false;
-  double u0 = double(a.u) * w, u1 = double(b.u) * w - u0, u2 = double(c.u) * w - u0;
-  double v0 = double(a.v) * h, v1 = double(b.v) * h - v0, v2 = double(c.v) * h - v0;
+  double u0 = TexelOf(a.u, w), u1 = TexelOf(b.u, w) - u0, u2 = TexelOf(c.u, w) - u0;
+  double v0 = TexelOf(a.v, h), v1 = TexelOf(b.v, h) - v0, v2 = TexelOf(c.v, h) - v0;
   plane[0] = (u1 * y2 - u2 * y1) / det;
   plane[1] = (x1 * u2 - x2 * u1) / det;
   plane[2] = u0 - plane[0] * a.x - plane[1] * a.y - 0.5;
