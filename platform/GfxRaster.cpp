@@ -1,6 +1,6 @@
 #include "platform/GfxRaster.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +15,7 @@ namespace {
 
 constexpr int kBandRows = 16;
 constexpr int kChunk = 256;             // pixels shaded per pass
+constexpr int64_t kPixelsPerThread = 65536;
 constexpr double kGuard = 1048576.0;    // coordinates beyond this are clipped first
 constexpr double kClipBox = 65536.0;    // the box they are clipped to
 constexpr double kFixed = 4294967296.0; // 2^32: texel coordinates are 32.32
@@ -253,6 +254,95 @@ void ShadeSpan(uint32_t* dst, uint8_t* st, const uint32_t* src, int n, const Sha
 
 using SpanFn = void (*)(uint32_t*, uint8_t*, const uint32_t*, int, const Shade&);
 
+// ---- the same without stencil, eight pixels at a time on AVX2 ------------------
+
+#define MORVELIN_AVX2 __attribute__((target("avx2")))
+
+MORVELIN_AVX2 inline __m256i Div255x(__m256i t) { return _mm256_mulhi_epu16(t, _mm256_set1_epi16(257)); }
+MORVELIN_AVX2 inline __m256i Mul255x(__m256i a, __m256i b) {
+  return Div255x(_mm256_add_epi16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(128)));
+}
+MORVELIN_AVX2 inline __m256i Lerp255x(__m256i s, __m256i d, __m256i a) {
+  __m256i t = _mm256_mullo_epi16(_mm256_sub_epi16(s, d), a);
+  t = _mm256_add_epi16(t, _mm256_sub_epi16(_mm256_slli_epi16(d, 8), d));
+  return Div255x(_mm256_add_epi16(t, _mm256_set1_epi16(128)));
+}
+
+template <Modulate kMod, AlphaTest kAlphaTest, bool kBlend>
+MORVELIN_AVX2 inline void Shade8(uint32_t* dst, const uint32_t* src, const Shade& sh) {
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i s = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src)),
+                              _mm256_broadcastsi128_si256(sh.srcOr));
+  __m256i alpha;
+  if constexpr (kMod == kModulateAll) {
+    const __m256i diffuse = _mm256_broadcastsi128_si256(sh.diffuse16);
+    __m256i lo = Mul255x(_mm256_unpacklo_epi8(s, zero), diffuse);
+    __m256i hi = Mul255x(_mm256_unpackhi_epi8(s, zero), diffuse);
+    s = _mm256_packus_epi16(lo, hi);
+    alpha = _mm256_srli_epi32(s, 24);
+  } else if constexpr (kMod == kModulateAlpha) {
+    alpha = Mul255x(_mm256_srli_epi32(s, 24), _mm256_broadcastsi128_si256(sh.diffuseAlpha32));
+    s = _mm256_or_si256(_mm256_and_si256(s, _mm256_set1_epi32(0x00FFFFFF)), _mm256_slli_epi32(alpha, 24));
+  } else {
+    alpha = _mm256_srli_epi32(s, 24);
+  }
+  __m256i pass;
+  if constexpr (kAlphaTest == kAlphaNonZero || kAlphaTest == kAlphaGreater)
+    pass = _mm256_cmpgt_epi32(alpha, _mm256_broadcastsi128_si256(sh.alphaRef));
+  else
+    pass = _mm256_set1_epi32(-1);
+  const int m = _mm256_movemask_epi8(pass);
+  if (m == 0) return;
+  const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  bool select = m != -1;
+  __m256i out = s;
+  if constexpr (kBlend) {
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, _mm256_set1_epi32(255))) != -1) {
+      const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
+      // Each pixel's alpha byte into its four 16-bit lanes.
+      const __m256i spreadLo = _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1, 3, -1, 3, -1,
+                                                3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
+      const __m256i spreadHi = _mm256_add_epi8(spreadLo, _mm256_setr_epi8(8, 0, 8, 0, 8, 0, 8, 0, 8, 0, 8, 0, 8, 0, 8, 0,
+                                                                          8, 0, 8, 0, 8, 0, 8, 0, 8, 0, 8, 0, 8, 0, 8, 0));
+      const __m256i alo = _mm256_shuffle_epi8(s, spreadLo), ahi = _mm256_shuffle_epi8(s, spreadHi);
+      out = _mm256_packus_epi16(Lerp255x(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero), alo),
+                                Lerp255x(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero), ahi));
+      // Blending alpha 0 leaves the target as it is.
+      if (kAlphaTest == kAlphaNonZero) select = false;
+      out = _mm256_or_si256(out, opaque);
+      if (select) out = _mm256_blendv_epi8(d, out, pass);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), out);
+      return;
+    }
+  }
+  out = _mm256_or_si256(out, opaque);
+  if (select) out = _mm256_blendv_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst)), out, pass);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), out);
+}
+
+template <Modulate kMod, AlphaTest kAlphaTest, bool kBlend>
+MORVELIN_AVX2 void ShadeSpanAvx2(uint32_t* dst, uint8_t* st, const uint32_t* src, int n, const Shade& sh) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) Shade8<kMod, kAlphaTest, kBlend>(dst + i, src + i, sh);
+  if (i < n) ShadeSpan<kMod, kAlphaTest, false, kBlend>(dst + i, st + i, src + i, n - i, sh);
+}
+
+bool HaveAvx2() {
+  static const bool have = __builtin_cpu_supports("avx2");
+  return have;
+}
+
+template <Modulate kMod>
+SpanFn PickAvx2(AlphaTest alphaTest, bool blend) {
+  switch (alphaTest) {
+    case kNoAlphaTest: return blend ? &ShadeSpanAvx2<kMod, kNoAlphaTest, true> : &ShadeSpanAvx2<kMod, kNoAlphaTest, false>;
+    case kAlphaNonZero: return blend ? &ShadeSpanAvx2<kMod, kAlphaNonZero, true> : &ShadeSpanAvx2<kMod, kAlphaNonZero, false>;
+    case kAlphaGreater: return blend ? &ShadeSpanAvx2<kMod, kAlphaGreater, true> : &ShadeSpanAvx2<kMod, kAlphaGreater, false>;
+    case kAlphaAny: break;
+  }
+  return nullptr;
+}
+
 template <Modulate kMod, AlphaTest kAlphaTest, bool kStencil>
 SpanFn PickBlend(bool blend) {
   return blend ? &ShadeSpan<kMod, kAlphaTest, kStencil, true> : &ShadeSpan<kMod, kAlphaTest, kStencil, false>;
@@ -271,7 +361,16 @@ SpanFn PickAlpha(AlphaTest alphaTest, bool stencil, bool blend) {
   }
   return PickStencil<kMod, kAlphaAny>(stencil, blend);
 }
-SpanFn PickSpan(Modulate mod, AlphaTest alphaTest, bool stencil, bool blend) {
+// wide: the AVX2 spans where the processor has them (none for the stencil
+// or a general alpha comparison).
+SpanFn PickSpan(Modulate mod, AlphaTest alphaTest, bool stencil, bool blend, bool wide = true) {
+  if (wide && !stencil && alphaTest != kAlphaAny && HaveAvx2()) {
+    switch (mod) {
+      case kModulateNone: return PickAvx2<kModulateNone>(alphaTest, blend);
+      case kModulateAlpha: return PickAvx2<kModulateAlpha>(alphaTest, blend);
+      case kModulateAll: return PickAvx2<kModulateAll>(alphaTest, blend);
+    }
+  }
   switch (mod) {
     case kModulateNone: return PickAlpha<kModulateNone>(alphaTest, stencil, blend);
     case kModulateAlpha: return PickAlpha<kModulateAlpha>(alphaTest, stencil, blend);
@@ -349,8 +448,23 @@ void BlendConstAlphaSpan(uint32_t* dst, const uint32_t* src, int n, uint32_t a) 
 
 }  // namespace
 
-void BlendTexelsOver(uint32_t* dst, const uint32_t* src, int n) {
-  ShadeSpan<kModulateNone, kNoAlphaTest, false, true>(dst, nullptr, src, n, Shade{});
+bool HaveWideSpans() { return HaveAvx2(); }
+
+void BlendTexelsOver(uint32_t* dst, const uint32_t* src, int n, bool wide) {
+  std::vector<uint8_t> stencil(static_cast<size_t>(n));
+  PickSpan(kModulateNone, kNoAlphaTest, false, true, wide)(dst, stencil.data(), src, n, Shade{});
+}
+
+void ShadeTexelsForTest(uint32_t* dst, const uint32_t* src, int n, uint32_t diffuse, bool alphaTest, bool blend,
+                        bool wide) {
+  Shade sh{};
+  sh.diffuse16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(diffuse)), _mm_setzero_si128());
+  sh.diffuseAlpha32 = _mm_set1_epi32(static_cast<int>(diffuse >> 24));
+  const Modulate mod = diffuse == 0xFFFFFFFFu                 ? kModulateNone
+                       : (diffuse & 0x00FFFFFFu) == 0x00FFFFFFu ? kModulateAlpha
+                                                                : kModulateAll;
+  std::vector<uint8_t> stencil(static_cast<size_t>(n));
+  PickSpan(mod, alphaTest ? kAlphaNonZero : kNoAlphaTest, false, blend, wide)(dst, stencil.data(), src, n, sh);
 }
 void BlendTexelsWithAlpha(uint32_t* dst, const uint32_t* src, int n, uint32_t alpha) {
   BlendConstAlphaSpan(dst, src, n, alpha);
@@ -711,7 +825,21 @@ void Rasterizer::Flush() {
     bandsOf(commands_[ci], &first, &last);
     for (int b = first; b <= last; ++b) binCommands_[binFill_[b]++] = static_cast<int32_t>(ci);
   }
-  RunParallel(bands, threads_, [this](int band) { DrawBand(band); });
+  // Helpers are woken only for work worth sharing: about kPixelsPerThread
+  // pixels of primitive bounds each (a clear counts as a fraction of its area).
+  int64_t work = 0;
+  for (const Command& c : commands_) {
+    if (c.kind == Command::kClear) {
+      work += static_cast<int64_t>(width_) * height_ / 8;
+      continue;
+    }
+    for (int32_t pi = c.firstPrim; pi < c.firstPrim + c.primCount; ++pi) {
+      const Prim& p = prims_[pi];
+      work += static_cast<int64_t>(p.x1 - p.x0 + 1) * (p.y1 - p.y0 + 1);
+    }
+  }
+  const int threads = static_cast<int>(std::min<int64_t>(threads_, 1 + work / kPixelsPerThread));
+  RunParallel(bands, threads, [this](int band) { DrawBand(band); });
   Discard();
 }
 

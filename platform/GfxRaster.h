@@ -64,7 +64,12 @@ struct Command {
 
 // The blend spans of the pixel pipeline, for tests: texels over the target
 // by their own alpha, and (texel alpha ignored) by one alpha.
-void BlendTexelsOver(uint32_t* dst, const uint32_t* src, int n);
+// wide: the AVX2 span where the processor has one (HaveWideSpans).
+bool HaveWideSpans();
+void BlendTexelsOver(uint32_t* dst, const uint32_t* src, int n, bool wide);
+// Texels x diffuse, alpha test (alpha > 0) and blending as a layer draws them.
+void ShadeTexelsForTest(uint32_t* dst, const uint32_t* src, int n, uint32_t diffuse, bool alphaTest, bool blend,
+                        bool wide);
 void BlendTexelsWithAlpha(uint32_t* dst, const uint32_t* src, int n, uint32_t alpha);
 
 class Rasterizer {

@@ -38,9 +38,16 @@ int Mismatches(uint32_t a, Blend blend) {
 }
 
 TEST(GfxBlend, EveryTripleRoundsToNearest) {
-  int overBad = 0, alphaBad = 0;
+  int overBad = 0, wideBad = 0, alphaBad = 0;
+  const bool wide = plat::gfx::detail::HaveWideSpans();
   for (uint32_t a = 0; a < 256; ++a) {
-    overBad += Mismatches(a, [](uint32_t* d, const uint32_t* s, int n) { plat::gfx::detail::BlendTexelsOver(d, s, n); });
+    overBad += Mismatches(a, [](uint32_t* d, const uint32_t* s, int n) {
+      plat::gfx::detail::BlendTexelsOver(d, s, n, false);
+    });
+    if (wide)
+      wideBad += Mismatches(a, [](uint32_t* d, const uint32_t* s, int n) {
+        plat::gfx::detail::BlendTexelsOver(d, s, n, true);
+      });
     // The layer alpha applies; the texels' own alpha is ignored.
     alphaBad += Mismatches(a, [a](uint32_t* d, const uint32_t* s, int n) {
       std::vector<uint32_t> opaque(s, s + n);
@@ -49,7 +56,40 @@ TEST(GfxBlend, EveryTripleRoundsToNearest) {
     });
   }
   EXPECT_EQ(overBad, 0);
+  EXPECT_EQ(wideBad, 0);
   EXPECT_EQ(alphaBad, 0);
+}
+
+// The AVX2 spans against the SSE2 ones over random texels, diffuse colours
+// and targets, with and without the alpha test and blending, at lengths that
+// leave every tail.
+TEST(GfxBlend, WideSpansMatchNarrowOnes) {
+  if (!plat::gfx::detail::HaveWideSpans()) GTEST_SKIP() << "no AVX2";
+  uint32_t seed = 7;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed;
+  };
+  const uint32_t diffuses[] = {0xFFFFFFFFu, 0xC0FFFFFFu, 0x01FFFFFFu, 0xFF8040C0u, 0x80FFFF00u};
+  int bad = 0;
+  for (uint32_t diffuse : diffuses)
+    for (int mode = 0; mode < 4; ++mode)
+      for (int n = 1; n <= 40; ++n) {
+        std::vector<uint32_t> src(n), d0(n), d1;
+        for (int i = 0; i < n; ++i) {
+          src[i] = next();
+          // Runs of alpha 0 and 255 as well as partial ones.
+          if (i % 5 == 1) src[i] &= 0x00FFFFFFu;
+          if (i % 7 == 2) src[i] |= 0xFF000000u;
+          d0[i] = next() | 0xFF000000u;
+        }
+        d1 = d0;
+        const bool alphaTest = mode & 1, blend = mode & 2;
+        plat::gfx::detail::ShadeTexelsForTest(d0.data(), src.data(), n, diffuse, alphaTest, blend, false);
+        plat::gfx::detail::ShadeTexelsForTest(d1.data(), src.data(), n, diffuse, alphaTest, blend, true);
+        bad += d0 != d1;
+      }
+  EXPECT_EQ(bad, 0);
 }
 
 }  // namespace
