@@ -82,11 +82,10 @@ inline __m128i Div255(__m128i t) { return _mm_mulhi_epu16(t, _mm_set1_epi16(257)
 inline __m128i Mul255(__m128i a, __m128i b) {
   return Div255(_mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128)));
 }
-// s x a + d x (255 - a) + 128 as d x 255 + (s - d) x a + 128: one multiply.
-// The lanes wrap in between, but the sum fits 16 bits, so it comes out exact.
+// (s x a + d x (255 - a)) / 255 rounded. Two multiplies measure faster than
+// the one of d x 255 + (s - d) x a, whose chain is longer.
 inline __m128i Lerp255(__m128i s, __m128i d, __m128i a) {
-  __m128i t = _mm_mullo_epi16(_mm_sub_epi16(s, d), a);
-  t = _mm_add_epi16(t, _mm_sub_epi16(_mm_slli_epi16(d, 8), d));
+  __m128i t = _mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, _mm_sub_epi16(_mm_set1_epi16(255), a)));
   return Div255(_mm_add_epi16(t, _mm_set1_epi16(128)));
 }
 inline uint32_t Mul255(uint32_t a, uint32_t b) {
@@ -216,11 +215,10 @@ inline void Shade4(uint32_t* dst, uint8_t* st, const uint32_t* src, const Shade&
     int full = _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_set1_epi32(255)));
     if (full != 0xFFFF) {
       __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
-      // Each pixel's alpha in its four 16-bit lanes.
-      __m128i a16 = _mm_packs_epi32(alpha, alpha);
-      a16 = _mm_unpacklo_epi16(a16, a16);
-      __m128i alo = _mm_unpacklo_epi32(a16, a16), ahi = _mm_unpackhi_epi32(a16, a16);
       __m128i slo = _mm_unpacklo_epi8(s, zero), shi = _mm_unpackhi_epi8(s, zero);
+      // Each pixel's alpha (its top lane) in its four 16-bit lanes.
+      __m128i alo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(slo, 0xFF), 0xFF);
+      __m128i ahi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(shi, 0xFF), 0xFF);
       __m128i dlo = _mm_unpacklo_epi8(d, zero), dhi = _mm_unpackhi_epi8(d, zero);
       out = _mm_packus_epi16(Lerp255(slo, dlo, alo), Lerp255(shi, dhi, ahi));
       if (!kStencil && kAlphaTest == kAlphaNonZero) select = false;
@@ -263,8 +261,8 @@ MORVELIN_AVX2 inline __m256i Mul255x(__m256i a, __m256i b) {
   return Div255x(_mm256_add_epi16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(128)));
 }
 MORVELIN_AVX2 inline __m256i Lerp255x(__m256i s, __m256i d, __m256i a) {
-  __m256i t = _mm256_mullo_epi16(_mm256_sub_epi16(s, d), a);
-  t = _mm256_add_epi16(t, _mm256_sub_epi16(_mm256_slli_epi16(d, 8), d));
+  __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(s, a),
+                               _mm256_mullo_epi16(d, _mm256_sub_epi16(_mm256_set1_epi16(255), a)));
   return Div255x(_mm256_add_epi16(t, _mm256_set1_epi16(128)));
 }
 
