@@ -793,6 +793,28 @@ void Rasterizer::AddPolygon(const double* xs, const double* ys, int n, uint32_t 
     edges_.push_back(e);
   }
   p.edgeCount = static_cast<int32_t>(edges_.size()) - p.firstEdge;
+  p.rect = true;
+  int64_t rowLo = p.y0, rowHi = p.y1, colLo = p.x0, colHi = p.x1;
+  for (int32_t i = p.firstEdge; i < p.firstEdge + p.edgeCount && p.rect; ++i) {
+    const Edge& e = edges_[i];
+    if (e.b == 0) {
+      if (e.a > 0) colLo = std::max(colLo, e.column);
+      else colHi = std::min(colHi, e.column);
+    } else if (e.a == 0) {
+      // b x 256 y + c >= bias
+      if (e.b > 0) rowLo = std::max(rowLo, CeilDiv(e.bias - e.c, e.b * 256));
+      else rowHi = std::min(rowHi, FloorDiv(e.c - e.bias, -e.b * 256));
+    } else {
+      p.rect = false;
+    }
+  }
+  if (p.rect) {
+    if (rowLo > rowHi || colLo > colHi) return;
+    p.rowLo = static_cast<int32_t>(rowLo);
+    p.rowHi = static_cast<int32_t>(rowHi);
+    p.colLo = static_cast<int32_t>(colLo);
+    p.colHi = static_cast<int32_t>(colHi);
+  }
   prims_.push_back(p);
 }
 
@@ -856,8 +878,29 @@ struct RowContext {
   bool textured;
   bool constFill;   // untextured, no stencil
   bool constBlend;  // ... with partial alpha
+  // The texel planes are x + u00 and y + v00 (32.32, exact): rows start
+  // without floating point.
+  bool unitMap;
+  int64_t u00, v00;
   uint32_t constBuf[kChunk];
 };
+
+// f reduced into [0, full).
+inline int64_t ModFixed(int64_t f, int64_t full) {
+  if (f >= 0 && f < full) return f;
+  f %= full;
+  return f < 0 ? f + full : f;
+}
+
+// Whether t x 2^32 is an integer small enough that adding a pixel coordinate
+// to t stays exact in double.
+bool ExactFixed(double t, int64_t* out) {
+  if (!(std::fabs(t) < 524288.0)) return false;
+  const double f = t * kFixed;
+  if (f != std::nearbyint(f)) return false;
+  *out = static_cast<int64_t>(f);
+  return true;
+}
 
 void ShadeTexturedRow(RowContext& rc, uint32_t* dst, uint8_t* st, int x, int y, int count) {
   const Prim& p = *rc.prim;
@@ -865,10 +908,16 @@ void ShadeTexturedRow(RowContext& rc, uint32_t* dst, uint8_t* st, int x, int y, 
   const uint32_t W = tex.width, H = tex.height;
   const bool linear = rc.cmd->state.linear;
   const double half = linear ? 0.0 : 0.5;
-  int64_t tu = WrapFixed(p.pu * x + p.qu * y + p.ru + half, W);
-  int64_t tv = WrapFixed(p.pv * x + p.qv * y + p.rv + half, H);
-  const int64_t du = rc.du, dv = rc.dv;
   const int64_t fullU = static_cast<int64_t>(W) << 32, fullV = static_cast<int64_t>(H) << 32;
+  int64_t tu, tv;
+  if (rc.unitMap) {
+    tu = ModFixed(rc.u00 + (static_cast<int64_t>(x) << 32), fullU);
+    tv = ModFixed(rc.v00 + (static_cast<int64_t>(y) << 32), fullV);
+  } else {
+    tu = WrapFixed(p.pu * x + p.qu * y + p.ru + half, W);
+    tv = WrapFixed(p.pv * x + p.qv * y + p.rv + half, H);
+  }
+  const int64_t du = rc.du, dv = rc.dv;
   const uint32_t* texels = tex.data.data();
   const int64_t one = int64_t(1) << 32;
   uint32_t buf[kChunk];
@@ -1091,6 +1140,14 @@ void Rasterizer::DrawBand(int band) {
       if (rc.textured) {
         rc.du = StepFixed(p.pu, cmd.texture->width);
         rc.dv = StepFixed(p.pv, cmd.texture->height);
+        const double half = s.linear ? 0.0 : 0.5;
+        rc.unitMap = p.pu == 1.0 && p.qu == 0.0 && p.pv == 0.0 && p.qv == 1.0 && ExactFixed(p.ru + half, &rc.u00) &&
+                     ExactFixed(p.rv + half, &rc.v00);
+      }
+      if (p.rect) {
+        ya = std::max(ya, p.rowLo);
+        yb = std::min(yb, p.rowHi);
+        if (ya > yb) continue;
       }
       const Modulate mod = p.color == 0xFFFFFFFFu                 ? kModulateNone
                            : (p.color & 0x00FFFFFFu) == 0x00FFFFFFu ? kModulateAlpha
@@ -1114,8 +1171,8 @@ void Rasterizer::DrawBand(int band) {
       const bool partialWrite = s.stencil && s.stencilWriteMask != 0xFF && s.stencilWriteMask != 0;
       const Edge* edges = edges_.data() + p.firstEdge;
       for (int y = ya; y <= yb; ++y) {
-        int64_t lo, hi;
-        if (!RowSpan(p, edges, y, &lo, &hi)) continue;
+        int64_t lo = p.colLo, hi = p.colHi;
+        if (!p.rect && !RowSpan(p, edges, y, &lo, &hi)) continue;
         const int x = static_cast<int>(lo), count = static_cast<int>(hi - lo + 1);
         uint32_t* dst = color_.data() + static_cast<size_t>(y) * W + x;
         uint8_t* st = stencil_.data() + static_cast<size_t>(y) * W + x;

@@ -41,6 +41,10 @@ struct Prim {
   // Texel coordinates (u x width - 0.5, v x height - 0.5) as planes in x, y.
   double pu = 0, qu = 0, ru = 0;
   double pv = 0, qv = 0, rv = 0;
+  // Every edge horizontal or vertical: rows rowLo..rowHi each cover columns
+  // colLo..colHi, and no row needs its edges walked.
+  bool rect = false;
+  int32_t rowLo = 0, rowHi = -1, colLo = 0, colHi = -1;
 };
 
 struct Edge {
