@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -325,9 +326,11 @@ MORVELIN_AVX2 void ShadeSpanAvx2(uint32_t* dst, uint8_t* st, const uint32_t* src
   if (i < n) ShadeSpan<kMod, kAlphaTest, false, kBlend>(dst + i, st + i, src + i, n - i, sh);
 }
 
+std::atomic<bool> g_wideAllowed{true};
+
 bool HaveAvx2() {
   static const bool have = __builtin_cpu_supports("avx2");
-  return have;
+  return have && g_wideAllowed.load(std::memory_order_relaxed);
 }
 
 template <Modulate kMod>
@@ -446,7 +449,8 @@ void BlendConstAlphaSpan(uint32_t* dst, const uint32_t* src, int n, uint32_t a) 
 
 }  // namespace
 
-bool HaveWideSpans() { return HaveAvx2(); }
+bool HaveWideSpans() { return __builtin_cpu_supports("avx2"); }
+void AllowWidePaths(bool allow) { g_wideAllowed.store(allow, std::memory_order_relaxed); }
 
 void BlendTexelsOver(uint32_t* dst, const uint32_t* src, int n, bool wide) {
   std::vector<uint8_t> stencil(static_cast<size_t>(n));
@@ -902,6 +906,75 @@ bool ExactFixed(double t, int64_t* out) {
   return true;
 }
 
+MORVELIN_AVX2 inline __m256i Gather8(const int* base, const int32_t* idx) {
+  return _mm256_i32gather_epi32(base, _mm256_load_si256(reinterpret_cast<const __m256i*>(idx)), 4);
+}
+// A weight per pixel in its four 16-bit lanes, in the order of unpacked texels.
+MORVELIN_AVX2 inline void Spread8(const int32_t* w, __m256i* lo, __m256i* hi) {
+  __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i*>(w));
+  v = _mm256_or_si256(v, _mm256_slli_epi32(v, 16));
+  *lo = _mm256_unpacklo_epi32(v, v);
+  *hi = _mm256_unpackhi_epi32(v, v);
+}
+// (a x (256 - f) + b x f + 128) >> 8 in 16-bit lanes.
+MORVELIN_AVX2 inline __m256i Mix256(__m256i a, __m256i b, __m256i f) {
+  __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(a, _mm256_sub_epi16(_mm256_set1_epi16(256), f)),
+                               _mm256_mullo_epi16(b, f));
+  return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_set1_epi16(128)), 8);
+}
+
+// Bilinear texels of a run, eight at a time: the same steps and roundings as
+// Bilinear. The texel positions advance as in the scalar loop.
+MORVELIN_AVX2 void BilinearRunAvx2(const uint32_t* texels, uint32_t W, uint32_t H, int64_t& tu, int64_t& tv,
+                                   int64_t du, int64_t dv, uint32_t* buf, int run) {
+  const int64_t fullU = static_cast<int64_t>(W) << 32, fullV = static_cast<int64_t>(H) << 32;
+  const __m256i zero = _mm256_setzero_si256();
+  alignas(32) int32_t i00[8], i01[8], i10[8], i11[8], wu[8], wv[8];
+  int i = 0;
+  for (; i + 8 <= run; i += 8) {
+    for (int k = 0; k < 8; ++k) {
+      const uint32_t u0 = static_cast<uint32_t>(tu >> 32), u1 = u0 + 1 == W ? 0 : u0 + 1;
+      const uint32_t v0 = static_cast<uint32_t>(tv >> 32), v1 = v0 + 1 == H ? 0 : v0 + 1;
+      i00[k] = static_cast<int32_t>(v0 * W + u0);
+      i01[k] = static_cast<int32_t>(v0 * W + u1);
+      i10[k] = static_cast<int32_t>(v1 * W + u0);
+      i11[k] = static_cast<int32_t>(v1 * W + u1);
+      wu[k] = static_cast<int32_t>((tu >> 24) & 255);
+      wv[k] = static_cast<int32_t>((tv >> 24) & 255);
+      tu += du;
+      if (tu >= fullU) tu -= fullU;
+      else if (tu < 0) tu += fullU;
+      tv += dv;
+      if (tv >= fullV) tv -= fullV;
+      else if (tv < 0) tv += fullV;
+    }
+    const int* base = reinterpret_cast<const int*>(texels);
+    const __m256i t00 = Gather8(base, i00), t01 = Gather8(base, i01), t10 = Gather8(base, i10),
+                  t11 = Gather8(base, i11);
+    __m256i fuLo, fuHi, fvLo, fvHi;
+    Spread8(wu, &fuLo, &fuHi);
+    Spread8(wv, &fvLo, &fvHi);
+    const __m256i topLo = Mix256(_mm256_unpacklo_epi8(t00, zero), _mm256_unpacklo_epi8(t01, zero), fuLo);
+    const __m256i topHi = Mix256(_mm256_unpackhi_epi8(t00, zero), _mm256_unpackhi_epi8(t01, zero), fuHi);
+    const __m256i botLo = Mix256(_mm256_unpacklo_epi8(t10, zero), _mm256_unpacklo_epi8(t11, zero), fuLo);
+    const __m256i botHi = Mix256(_mm256_unpackhi_epi8(t10, zero), _mm256_unpackhi_epi8(t11, zero), fuHi);
+    const __m256i out = _mm256_packus_epi16(Mix256(topLo, botLo, fvLo), Mix256(topHi, botHi, fvHi));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(buf + i), out);
+  }
+  for (; i < run; ++i) {
+    const uint32_t u0 = static_cast<uint32_t>(tu >> 32), u1 = u0 + 1 == W ? 0 : u0 + 1;
+    const uint32_t v0 = static_cast<uint32_t>(tv >> 32), v1 = v0 + 1 == H ? 0 : v0 + 1;
+    buf[i] = Bilinear(texels + static_cast<size_t>(v0) * W, texels + static_cast<size_t>(v1) * W, u0, u1,
+                      static_cast<uint32_t>(tu >> 24) & 255, static_cast<uint32_t>(tv >> 24) & 255);
+    tu += du;
+    if (tu >= fullU) tu -= fullU;
+    else if (tu < 0) tu += fullU;
+    tv += dv;
+    if (tv >= fullV) tv -= fullV;
+    else if (tv < 0) tv += fullV;
+  }
+}
+
 void ShadeTexturedRow(RowContext& rc, uint32_t* dst, uint8_t* st, int x, int y, int count) {
   const Prim& p = *rc.prim;
   const TexturePixels& tex = *rc.cmd->texture;
@@ -984,9 +1057,12 @@ void ShadeTexturedRow(RowContext& rc, uint32_t* dst, uint8_t* st, int x, int y, 
     if (t >= fullV) t -= fullV;
     else if (t < 0) t += fullV;
   };
+  const bool wide = linear && HaveAvx2();
   while (count > 0) {
     int run = std::min(count, kChunk);
-    if (dv == 0) {
+    if (wide) {
+      BilinearRunAvx2(texels, W, H, tu, tv, du, dv, buf, run);
+    } else if (dv == 0) {
       uint32_t iv = static_cast<uint32_t>(tv >> 32);
       const uint32_t* r0 = texels + static_cast<size_t>(iv) * W;
       if (!linear) {

@@ -70,6 +70,8 @@ struct Command {
 // by their own alpha, and (texel alpha ignored) by one alpha.
 // wide: the AVX2 span where the processor has one (HaveWideSpans).
 bool HaveWideSpans();
+// Tests: false draws with the SSE2 spans and samplers alone.
+void AllowWidePaths(bool allow);
 void BlendTexelsOver(uint32_t* dst, const uint32_t* src, int n, bool wide);
 // Texels x diffuse, alpha test (alpha > 0) and blending as a layer draws them.
 void ShadeTexelsForTest(uint32_t* dst, const uint32_t* src, int n, uint32_t diffuse, bool alphaTest, bool blend,

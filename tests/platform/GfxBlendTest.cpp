@@ -2,9 +2,11 @@
 // every (source, destination, alpha) triple.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "GfxTestSupport.h"
 #include "platform/GfxRaster.h"
 
 namespace {
@@ -90,6 +92,57 @@ TEST(GfxBlend, WideSpansMatchNarrowOnes) {
         bad += d0 != d1;
       }
   EXPECT_EQ(bad, 0);
+}
+
+// Whole frames of random layers (unscaled, scaled, turned; nearest and
+// bilinear; faded and tinted; blended or not) drawn with and without the
+// AVX2 paths.
+TEST(GfxBlend, WidePathsDrawTheSameFrames) {
+  using namespace gfxtest;
+  if (!plat::gfx::detail::HaveWideSpans()) GTEST_SKIP() << "no AVX2";
+  uint32_t seed = 11;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  std::vector<uint32_t> texels(173 * 91);
+  for (uint32_t& t : texels) t = next() | (next() & 0xFF) << 24;
+  TexRef tex(MakeTexture(173, 91, texels));
+  auto frame = [&](bool wide) {
+    plat::gfx::detail::AllowWidePaths(wide);
+    seed = 5;
+    auto d = MakeDevice(320, 240);
+    d->BeginScene();
+    Base(*d, 0x204060);
+    for (int i = 0; i < 40; ++i) {
+      const uint32_t colors[] = {0xFFFFFFFFu, 0x80FFFFFFu, 0xFF60A0E0u, 0x30FF8040u};
+      const float x = float(next() % 300) - 20, y = float(next() % 220) - 20;
+      const float w = float(8 + next() % 200), h = float(8 + next() % 150);
+      d->SetSamplerState(0, SamplerState::MagFilter, next() % 3 ? Filter::Linear : Filter::Point);
+      d->SetRenderState(RenderState::AlphaBlendEnable, next() % 4 ? 1u : 0u);
+      d->SetRenderState(RenderState::AlphaTestEnable, next() % 2);
+      Quad q = LayerQuad(x, y, w, h, colors[next() % 4], float(next() % 50) / 173.0f, float(next() % 30) / 91.0f,
+                         float(next() % 300) / 173.0f, float(next() % 200) / 91.0f);
+      if (i % 3 == 1) {
+        // Turned about the first corner, off the pixel grid.
+        const float a = float(next() % 628) / 100.0f, c = std::cos(a), sn = std::sin(a);
+        for (Vertex& v : q.v) {
+          const float dx = v.x - q.v[0].x, dy = v.y - q.v[0].y;
+          v.x = q.v[0].x + c * dx - sn * dy + 0.37f;
+          v.y = q.v[0].y + sn * dx + c * dy;
+        }
+      }
+      Draw(*d, q, tex.get());
+    }
+    d->EndScene();
+    return BackBuffer(*d);
+  };
+  const auto narrow = frame(false), wide = frame(true);
+  plat::gfx::detail::AllowWidePaths(true);
+  ASSERT_EQ(narrow.size(), wide.size());
+  size_t differ = 0;
+  for (size_t i = 0; i < narrow.size(); ++i) differ += narrow[i] != wide[i];
+  EXPECT_EQ(differ, 0u);
 }
 
 }  // namespace
