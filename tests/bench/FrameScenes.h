@@ -8,6 +8,9 @@
 //            copies of the background at alpha 0.3
 #pragma once
 
+#include <benchmark/benchmark.h>
+
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -182,6 +185,45 @@ struct PixmanScene {
   }
 };
 
+#endif
+
+// Times our frame and, between iterations (untimed), pixman's composite of
+// the same layers on one thread; "vs_pixman" is ours over pixman's.
+template <typename Ours, typename Theirs>
+void FrameAgainstPixman(benchmark::State& state, Ours ours, Theirs theirs) {
+  using Clock = std::chrono::steady_clock;
+  double oursSeconds = 0, theirsSeconds = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    ours();
+    oursSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
+    state.PauseTiming();
+    t0 = Clock::now();
+    theirs();
+    theirsSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
+    state.ResumeTiming();
+  }
+  if (theirsSeconds > 0) {
+    state.counters["pixman_ms"] = theirsSeconds * 1e3 / double(state.iterations());
+    state.counters["vs_pixman"] = oursSeconds / theirsSeconds;
+  }
+}
+
+#ifdef MORVELIN_HAVE_PIXMAN
+struct Yardstick {
+  PixmanScene scene;
+  explicit Yardstick(bool transparent) : scene(transparent) {}
+  void Typical() { scene.Typical(); }
+  void Heavy() { scene.Heavy(); }
+  void Glyphs() { scene.Glyphs(); }
+};
+#else
+struct Yardstick {
+  explicit Yardstick(bool) {}
+  void Typical() {}
+  void Heavy() {}
+  void Glyphs() {}
+};
 #endif
 
 }  // namespace benchframes
