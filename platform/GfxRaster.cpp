@@ -906,12 +906,8 @@ bool ExactFixed(double t, int64_t* out) {
   return true;
 }
 
-MORVELIN_AVX2 inline __m256i Gather8(const int* base, const int32_t* idx) {
-  return _mm256_i32gather_epi32(base, _mm256_load_si256(reinterpret_cast<const __m256i*>(idx)), 4);
-}
-// A weight per pixel in its four 16-bit lanes, in the order of unpacked texels.
-MORVELIN_AVX2 inline void Spread8(const int32_t* w, __m256i* lo, __m256i* hi) {
-  __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i*>(w));
+MORVELIN_AVX2 inline void Spread8(__m256i v, __m256i* lo, __m256i* hi) {
+  // A weight per pixel in its four 16-bit lanes, in the order of unpacked texels.
   v = _mm256_or_si256(v, _mm256_slli_epi32(v, 16));
   *lo = _mm256_unpacklo_epi32(v, v);
   *hi = _mm256_unpackhi_epi32(v, v);
@@ -923,37 +919,48 @@ MORVELIN_AVX2 inline __m256i Mix256(__m256i a, __m256i b, __m256i f) {
   return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_set1_epi16(128)), 8);
 }
 
+// A texel position as (index << 8 | weight), then one step on with the wrap.
+inline int32_t TakeStep(int64_t& t, int64_t d, int64_t full) {
+  const int32_t r = static_cast<int32_t>(((t >> 32) << 8) | ((t >> 24) & 255));
+  t += d;
+  if (t >= full) t -= full;
+  else if (t < 0) t += full;
+  return r;
+}
+
 // Bilinear texels of a run, eight at a time: the same steps and roundings as
-// Bilinear. The texel positions advance as in the scalar loop.
-MORVELIN_AVX2 void BilinearRunAvx2(const uint32_t* texels, uint32_t W, uint32_t H, int64_t& tu, int64_t& tv,
+// Bilinear. tu and tv end where the scalar loop would leave them.
+MORVELIN_AVX2 void BilinearRunAvx2(const uint32_t* texels, uint32_t W, uint32_t H, int64_t& tuRef, int64_t& tvRef,
                                    int64_t du, int64_t dv, uint32_t* buf, int run) {
   const int64_t fullU = static_cast<int64_t>(W) << 32, fullV = static_cast<int64_t>(H) << 32;
-  const __m256i zero = _mm256_setzero_si256();
-  alignas(32) int32_t i00[8], i01[8], i10[8], i11[8], wu[8], wv[8];
+  int64_t tu = tuRef, tv = tvRef;
+  const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi32(1), c255 = _mm256_set1_epi32(255);
+  const __m256i width = _mm256_set1_epi32(static_cast<int>(W)), height = _mm256_set1_epi32(static_cast<int>(H));
+  const int* base = reinterpret_cast<const int*>(texels);
   int i = 0;
   for (; i + 8 <= run; i += 8) {
-    for (int k = 0; k < 8; ++k) {
-      const uint32_t u0 = static_cast<uint32_t>(tu >> 32), u1 = u0 + 1 == W ? 0 : u0 + 1;
-      const uint32_t v0 = static_cast<uint32_t>(tv >> 32), v1 = v0 + 1 == H ? 0 : v0 + 1;
-      i00[k] = static_cast<int32_t>(v0 * W + u0);
-      i01[k] = static_cast<int32_t>(v0 * W + u1);
-      i10[k] = static_cast<int32_t>(v1 * W + u0);
-      i11[k] = static_cast<int32_t>(v1 * W + u1);
-      wu[k] = static_cast<int32_t>((tu >> 24) & 255);
-      wv[k] = static_cast<int32_t>((tv >> 24) & 255);
-      tu += du;
-      if (tu >= fullU) tu -= fullU;
-      else if (tu < 0) tu += fullU;
-      tv += dv;
-      if (tv >= fullV) tv -= fullV;
-      else if (tv < 0) tv += fullV;
-    }
-    const int* base = reinterpret_cast<const int*>(texels);
-    const __m256i t00 = Gather8(base, i00), t01 = Gather8(base, i01), t10 = Gather8(base, i10),
-                  t11 = Gather8(base, i11);
+    const int32_t u0 = TakeStep(tu, du, fullU), v0 = TakeStep(tv, dv, fullV);
+    const int32_t u1 = TakeStep(tu, du, fullU), v1 = TakeStep(tv, dv, fullV);
+    const int32_t u2 = TakeStep(tu, du, fullU), v2 = TakeStep(tv, dv, fullV);
+    const int32_t u3 = TakeStep(tu, du, fullU), v3 = TakeStep(tv, dv, fullV);
+    const int32_t u4 = TakeStep(tu, du, fullU), v4 = TakeStep(tv, dv, fullV);
+    const int32_t u5 = TakeStep(tu, du, fullU), v5 = TakeStep(tv, dv, fullV);
+    const int32_t u6 = TakeStep(tu, du, fullU), v6 = TakeStep(tv, dv, fullV);
+    const int32_t u7 = TakeStep(tu, du, fullU), v7 = TakeStep(tv, dv, fullV);
+    const __m256i pu = _mm256_setr_epi32(u0, u1, u2, u3, u4, u5, u6, u7);
+    const __m256i pv = _mm256_setr_epi32(v0, v1, v2, v3, v4, v5, v6, v7);
+    const __m256i x0 = _mm256_srli_epi32(pu, 8), y0 = _mm256_srli_epi32(pv, 8);
+    __m256i x1 = _mm256_add_epi32(x0, one), y1 = _mm256_add_epi32(y0, one);
+    x1 = _mm256_andnot_si256(_mm256_cmpeq_epi32(x1, width), x1);
+    y1 = _mm256_andnot_si256(_mm256_cmpeq_epi32(y1, height), y1);
+    const __m256i row0 = _mm256_mullo_epi32(y0, width), row1 = _mm256_mullo_epi32(y1, width);
+    const __m256i t00 = _mm256_i32gather_epi32(base, _mm256_add_epi32(row0, x0), 4);
+    const __m256i t01 = _mm256_i32gather_epi32(base, _mm256_add_epi32(row0, x1), 4);
+    const __m256i t10 = _mm256_i32gather_epi32(base, _mm256_add_epi32(row1, x0), 4);
+    const __m256i t11 = _mm256_i32gather_epi32(base, _mm256_add_epi32(row1, x1), 4);
     __m256i fuLo, fuHi, fvLo, fvHi;
-    Spread8(wu, &fuLo, &fuHi);
-    Spread8(wv, &fvLo, &fvHi);
+    Spread8(_mm256_and_si256(pu, c255), &fuLo, &fuHi);
+    Spread8(_mm256_and_si256(pv, c255), &fvLo, &fvHi);
     const __m256i topLo = Mix256(_mm256_unpacklo_epi8(t00, zero), _mm256_unpacklo_epi8(t01, zero), fuLo);
     const __m256i topHi = Mix256(_mm256_unpackhi_epi8(t00, zero), _mm256_unpackhi_epi8(t01, zero), fuHi);
     const __m256i botLo = Mix256(_mm256_unpacklo_epi8(t10, zero), _mm256_unpacklo_epi8(t11, zero), fuLo);
@@ -966,13 +973,11 @@ MORVELIN_AVX2 void BilinearRunAvx2(const uint32_t* texels, uint32_t W, uint32_t 
     const uint32_t v0 = static_cast<uint32_t>(tv >> 32), v1 = v0 + 1 == H ? 0 : v0 + 1;
     buf[i] = Bilinear(texels + static_cast<size_t>(v0) * W, texels + static_cast<size_t>(v1) * W, u0, u1,
                       static_cast<uint32_t>(tu >> 24) & 255, static_cast<uint32_t>(tv >> 24) & 255);
-    tu += du;
-    if (tu >= fullU) tu -= fullU;
-    else if (tu < 0) tu += fullU;
-    tv += dv;
-    if (tv >= fullV) tv -= fullV;
-    else if (tv < 0) tv += fullV;
+    TakeStep(tu, du, fullU);
+    TakeStep(tv, dv, fullV);
   }
+  tuRef = tu;
+  tvRef = tv;
 }
 
 void ShadeTexturedRow(RowContext& rc, uint32_t* dst, uint8_t* st, int x, int y, int count) {
