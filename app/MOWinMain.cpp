@@ -79,6 +79,7 @@ void SubmitPermanentLayers() {
 // Ends the run from the start-up sequence: the window goes, nothing is saved.
 bool EndStartUp(int* exitCode, int code) {
   g_sysMain.Release();
+  g_graSystem.Release();  // it presents into the window
   g_window.reset();
   g_sysMain.SetWindow(nullptr);
   g_instanceLock.Release();
