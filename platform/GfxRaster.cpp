@@ -35,16 +35,15 @@ bool CompareOk(Compare f, uint32_t a, uint32_t b) {
   return true;
 }
 
-int64_t FloorDiv(int64_t n, int64_t d) {  // d > 0
-  int64_t q = n / d;
-  if ((n % d) != 0 && n < 0) --q;
+// floor(n / d) for d > 0 and |n| < 2^60: a double quotient, then corrected
+// to the exact one (an integer division costs several times as much).
+inline int64_t FloorDiv(int64_t n, int64_t d) {
+  int64_t q = static_cast<int64_t>(std::floor(static_cast<double>(n) / static_cast<double>(d)));
+  while (q * d > n) --q;
+  while ((q + 1) * d <= n) ++q;
   return q;
 }
-int64_t CeilDiv(int64_t n, int64_t d) {  // d > 0
-  int64_t q = n / d;
-  if ((n % d) != 0 && n > 0) ++q;
-  return q;
-}
+inline int64_t CeilDiv(int64_t n, int64_t d) { return -FloorDiv(-n, d); }
 
 // Nearest integer (halves up) of |x| < 2^52.
 inline int64_t RoundToInt(double x) {
@@ -552,6 +551,16 @@ double TexelOf(float u, uint32_t size) {
   return std::fabs(t - grid) <= std::fabs(t) * 0x1p-20 ? grid : t;
 }
 
+// Whether t x 2^32 is an integer small enough that adding a pixel coordinate
+// to t stays exact in double.
+bool ExactFixed(double t, int64_t* out) {
+  if (!(std::fabs(t) < 524288.0)) return false;
+  const double f = t * kFixed;
+  if (f != std::nearbyint(f)) return false;
+  *out = static_cast<int64_t>(f);
+  return true;
+}
+
 // Texel-coordinate planes (u x w - 0.5, v x h - 0.5) of a triangle; false when degenerate.
 bool PlaneOf(const Vertex& a, const Vertex& b, const Vertex& c, uint32_t w, uint32_t h, double plane[6]) {
   double x1 = double(b.x) - a.x, y1 = double(b.y) - a.y;
@@ -717,6 +726,16 @@ Result Rasterizer::RecordFan(const Vertex* v, uint32_t triangleCount, const Pixe
   }
   cmd.primCount = static_cast<int32_t>(prims_.size()) - cmd.firstPrim;
   if (cmd.primCount == 0) return Result::Ok;
+  if (texture) {
+    const double half = state.linear ? 0.0 : 0.5;
+    for (int32_t pi = cmd.firstPrim; pi < cmd.firstPrim + cmd.primCount; ++pi) {
+      Prim& p = prims_[pi];
+      p.du = StepFixed(p.pu, tw);
+      p.dv = StepFixed(p.pv, th);
+      p.unitMap = p.pu == 1.0 && p.qu == 0.0 && p.pv == 0.0 && p.qv == 1.0 && ExactFixed(p.ru + half, &p.u00) &&
+                  ExactFixed(p.rv + half, &p.v00);
+    }
+  }
   // Texels drawn one to a pixel: measure the rows once so that clear runs can
   // be skipped and opaque ones copied.
   if (texture && !texture->opaque && !state.stencil) {
@@ -896,15 +915,6 @@ inline int64_t ModFixed(int64_t f, int64_t full) {
   return f < 0 ? f + full : f;
 }
 
-// Whether t x 2^32 is an integer small enough that adding a pixel coordinate
-// to t stays exact in double.
-bool ExactFixed(double t, int64_t* out) {
-  if (!(std::fabs(t) < 524288.0)) return false;
-  const double f = t * kFixed;
-  if (f != std::nearbyint(f)) return false;
-  *out = static_cast<int64_t>(f);
-  return true;
-}
 
 MORVELIN_AVX2 inline void Spread8(__m256i v, __m256i* lo, __m256i* hi) {
   // A weight per pixel in its four 16-bit lanes, in the order of unpacked texels.
@@ -1219,11 +1229,11 @@ void Rasterizer::DrawBand(int band) {
       if (ya > yb) continue;
       rc.prim = &p;
       if (rc.textured) {
-        rc.du = StepFixed(p.pu, cmd.texture->width);
-        rc.dv = StepFixed(p.pv, cmd.texture->height);
-        const double half = s.linear ? 0.0 : 0.5;
-        rc.unitMap = p.pu == 1.0 && p.qu == 0.0 && p.pv == 0.0 && p.qv == 1.0 && ExactFixed(p.ru + half, &rc.u00) &&
-                     ExactFixed(p.rv + half, &rc.v00);
+        rc.du = p.du;
+        rc.dv = p.dv;
+        rc.unitMap = p.unitMap;
+        rc.u00 = p.u00;
+        rc.v00 = p.v00;
       }
       if (p.rect) {
         ya = std::max(ya, p.rowLo);

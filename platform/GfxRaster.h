@@ -45,6 +45,11 @@ struct Prim {
   // colLo..colHi, and no row needs its edges walked.
   bool rect = false;
   int32_t rowLo = 0, rowHi = -1, colLo = 0, colHi = -1;
+  // Textured: texel steps per pixel (32.32); unitMap when the texel position
+  // is exactly (x, y) + (u00, v00), sampling offset included.
+  int64_t du = 0, dv = 0;
+  bool unitMap = false;
+  int64_t u00 = 0, v00 = 0;
 };
 
 struct Edge {
