@@ -90,8 +90,10 @@ void MOSysMain::FindMovieDir() {
     movieDir_.Assign(dir.c_str());
     return;
   }
-  if (const char letter = FindDiscDrive()) {
-    std::string disc = std::string(1, letter) + ":\\setup\\movie\\";
+  // No disc gives an empty root: never a path at the file-system root.
+  const GString root = GetDiscRoot();
+  if (root.GetLength() > 0) {
+    std::string disc = std::string(root.GetBuffer()) + "setup\\movie\\";
     if (plat::FileExists((disc + "op.mpg").c_str())) {
       movieDir_.Assign(disc.c_str());
       return;

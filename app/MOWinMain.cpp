@@ -79,6 +79,8 @@ void SubmitPermanentLayers() {
 // Ends the run from the start-up sequence: the window goes, nothing is saved.
 bool EndStartUp(int* exitCode, int code) {
   g_sysMain.Release();
+  // Releasing the sounds stops the music timers, so no tick outlives the window.
+  g_sysMain.GetSound().Shutdown();
   g_graSystem.Release();  // it presents into the window
   g_window.reset();
   g_sysMain.SetWindow(nullptr);
