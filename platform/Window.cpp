@@ -403,7 +403,7 @@ bool Window::Show(const uint32_t* pixels, uint32_t width, uint32_t height, bool 
     SDL_RenderCopy(s.renderer, s.texture, nullptr, &dest);
     SDL_RenderPresent(s.renderer);
   }
-  s.Pace(vsync ? s.RefreshMs() : 0);
+  s.Pace(s.RefreshMs());  // also hidden, minimised or without vertical sync
   return ok;
 }
 
@@ -421,6 +421,14 @@ void Window::Configure(uint32_t width, uint32_t height, bool windowed) {
     SDL_SetWindowSize(s.window, static_cast<int>(width), static_cast<int>(height));
     SDL_SetWindowPosition(s.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   } else {
+    // Cover the display first: without a window manager the full-screen
+    // request alone leaves the window where it was.
+    SDL_Rect bounds;
+    const int display = SDL_GetWindowDisplayIndex(s.window);
+    if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) == 0) {
+      SDL_SetWindowPosition(s.window, bounds.x, bounds.y);
+      SDL_SetWindowSize(s.window, bounds.w, bounds.h);
+    }
     SDL_SetWindowFullscreen(s.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
   }
 }

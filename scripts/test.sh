@@ -12,5 +12,9 @@ for config in release asan; do
   ./scripts/build.sh "$config"
   echo "== $config tests"
   ctest --test-dir "build/$config" --output-on-failure -j "$jobs" --timeout 300
+  echo "== $config real window (Xvfb)"
+  (cd "build/$config/tests" &&
+    MORVELIN_REAL_WINDOW=1 MORVELIN_HEADLESS=0 SDL_VIDEODRIVER=x11 \
+    xvfb-run -a -s "-screen 0 1280x1024x24" ./test_app --gtest_filter='RealWindowTest.*')
 done
 echo "== all tests passed"

@@ -1,0 +1,74 @@
+// The program as a process, headless: a game folder without a game, a second
+// instance while the first holds the lock, and the options.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "app/MOSysConfig.h"
+#include "app/MOSysMain.h"
+#include "platform/Window.h"
+#include "support/TempDir.h"
+
+namespace {
+
+struct Outcome {
+  int code;
+  std::string output;
+};
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  // Runs the program headless with the lock kept in the test folder.
+  Outcome Start(const std::string& args) {
+    const std::string out = dir / "output.txt";
+    const std::string cmd = "MORVELIN_HEADLESS=1 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy MORVELIN_LOCK_DIR='" +
+                            dir.path() + "' '" MORVELIN_BINARY "' " + args + " >'" + out + "' 2>&1";
+    const int status = std::system(cmd.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, dir.Read("output.txt")};
+  }
+
+  testing_support::TempDir dir;
+};
+
+TEST_F(ProgramTest, AFolderWithoutAGameIsReportedAndFails) {
+  dir.Write("game/readme.txt", "no game here");
+  const Outcome r = Start("--game-dir '" + dir.path() + "/game'");
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.output.find("morvelin: the "), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find(dir.path() + "/game/"), std::string::npos) << r.output;
+  EXPECT_FALSE(dir.Exists(std::string("game/") + MOSysConfig::kFileName));
+
+  // The folder can come from the environment too.
+  const Outcome e = Start("");
+  EXPECT_EQ(e.code, 2);
+  setenv("MORVELIN_GAME_DIR", (dir.path() + "/game").c_str(), 1);
+  const Outcome g = Start("4");
+  unsetenv("MORVELIN_GAME_DIR");
+  EXPECT_EQ(g.code, 2);
+  EXPECT_NE(g.output.find(dir.path() + "/game/"), std::string::npos) << g.output;
+}
+
+TEST_F(ProgramTest, ASecondInstanceExitsAtOnceAndSilently) {
+  setenv("MORVELIN_LOCK_DIR", dir.path().c_str(), 1);
+  plat::InstanceLock first;
+  ASSERT_TRUE(first.Acquire(g_sysMain.GetTitle()));
+  unsetenv("MORVELIN_LOCK_DIR");
+  const Outcome r = Start("--game-dir '" + dir.path() + "'");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.output, "");
+  EXPECT_FALSE(dir.Exists(MOSysConfig::kFileName));
+}
+
+TEST_F(ProgramTest, OptionsAreReadBeforeAnythingStarts) {
+  const Outcome help = Start("--help");
+  EXPECT_EQ(help.code, 0);
+  EXPECT_NE(help.output.find("--game-dir"), std::string::npos);
+  const Outcome version = Start("--version");
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.output, std::string(g_sysMain.GetTitle()) + "\n");
+  EXPECT_EQ(Start("--game-dir").code, 2);
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+// The real SDL window on an X display (Xvfb in CI): real input from xdotool
+// reaches the current screen as input codes, Alt does nothing, Ctrl held
+// repeats, and the display-mode keys switch full screen and back. Runs only
+// with MORVELIN_REAL_WINDOW=1 and a DISPLAY (scripts/test.sh does so under
+// xvfb-run); MORVELIN_SCREENSHOT=<file.png> also saves the full-screen view.
+#include <stdlib.h>
+
+#include <chrono>
+#include <thread>
+
+#include "app/MOSysConfig.h"
+#include "app/MOWinMain.h"
+#include "graphics/MOSystemData.h"
+#include "platform/Headless.h"
+#include "platform/Window.h"
+#include "tests/app/StageTestSupport.h"
+
+namespace stagetest {
+namespace {
+
+bool Loaded(const char*, int32_t) { return true; }
+
+class RealWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* on = getenv("MORVELIN_REAL_WINDOW");
+    if (!on || std::string(on) != "1") GTEST_SKIP() << "needs MORVELIN_REAL_WINDOW=1 and a display";
+    ASSERT_NE(getenv("DISPLAY"), nullptr) << "MORVELIN_REAL_WINDOW=1 without a display";
+    setenv("MORVELIN_LOCK_DIR", dir.path().c_str(), 1);
+    plat::SetHeadless(0);
+    g_sysMain.SetBasePath(dir.path().c_str());
+    MOSetGameLoaders(Loaded, Loaded);
+    int code = 0;
+    ASSERT_TRUE(MOStartUp(nullptr, nullptr, "", 1, &code)) << code;
+    ASSERT_FALSE(MOGetWindow()->IsHeadless());
+    stage = new RecStage();
+    g_sysMain.SetStage(0, stage);
+    ASSERT_TRUE(RunUntil([] { return plat::IsWindowActive(MOGetWindow()->Handle()); })) << "no focus";
+  }
+  void TearDown() override {
+    if (MOGetWindow()) MOShutDown();
+    MOSetGameLoaders(nullptr, nullptr);
+    plat::SetHeadless(-1);
+    unsetenv("MORVELIN_LOCK_DIR");
+  }
+
+  // Messages and frames until done() or 5 s.
+  template <typename F>
+  static bool RunUntil(F done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      MODispatchWaiting();
+      g_sysMain.RunFrame();
+    }
+    return true;
+  }
+  // Runs xdotool on the game window; in the background for sequences that
+  // must meet a running loop (a key held while frames go on).
+  static void Xdotool(const std::string& args, bool background = false) {
+    std::string cmd = "xdotool search --sync --name '^" + std::string(g_sysMain.GetTitle()) + "$' " + args;
+    if (background) cmd += " &";
+    ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
+  }
+  bool Saw(const std::string& call) const {
+    for (const std::string& c : stage->calls)
+      if (c == call) return true;
+    return false;
+  }
+  int Count(const std::string& call) const {
+    int n = 0;
+    for (const std::string& c : stage->calls) n += c == call;
+    return n;
+  }
+
+  testing_support::TempDir dir;
+  RecStage* stage = nullptr;
+};
+
+TEST_F(RealWindowTest, RealInputArrivesAsInputCodes) {
+  struct Case {
+    const char* what;
+    std::string xdotool;
+    std::string expect;
+  };
+  const Case cases[] = {
+      {"Enter", "key --window %1 Return", "input 13"},
+      {"click", "mousemove --window %1 200 150 click 1", "input 1"},
+      {"wheel up", "mousemove --window %1 210 150 click 4", "input 275"},
+      {"wheel down", "mousemove --window %1 220 150 click 5", "input 276"},
+      {"drag", "mousemove --window %1 100 100 mousedown 1 mousemove --window %1 160 120 mouseup 1", "input 277"},
+  };
+  for (const Case& c : cases) {
+    stage->calls.clear();
+    Xdotool(c.xdotool);
+    EXPECT_TRUE(RunUntil([&] { return Saw(c.expect); })) << c.what;
+  }
+  int x = -1, y = -1;
+  ASSERT_TRUE(plat::GetCursorPos(MOGetWindow()->Handle(), &x, &y));
+  EXPECT_NEAR(x, 160, 2);
+  EXPECT_NEAR(y, 120, 2);
+
+  // Alt alone reaches no screen and stops nothing.
+  stage->calls.clear();
+  Xdotool("key --window %1 alt key --window %1 Return");
+  EXPECT_TRUE(RunUntil([&] { return Saw("input 13"); }));
+  EXPECT_EQ(stage->calls.front(), "input 13");
+  EXPECT_EQ(g_sysMain.GetStageNo(), 0);
+
+  // Ctrl held: key downs repeat until it is released.
+  stage->calls.clear();
+  Xdotool("keydown --window %1 ctrl sleep 0.8 keyup --window %1 ctrl", true);
+  EXPECT_TRUE(RunUntil([&] { return Saw("release 0"); }));
+  EXPECT_GE(Count("input 17"), 3);
+}
+
+TEST_F(RealWindowTest, DisplayModeKeysSwitchFullScreenAndBack) {
+  // The placeholder of the logo takes the display-mode keys.
+  g_sysMain.SetStage(0, nullptr);
+  g_sysMain.Release();
+  ASSERT_TRUE(g_sysMain.Init(nullptr, nullptr, "", 1));
+  ASSERT_TRUE(RunUntil([] { return g_layerControl.GetLayer(2301)->inUse; }));
+  Xdotool("key --window %1 f");
+  ASSERT_TRUE(RunUntil([] { return g_sysConfig.GetData()->displayMode == 1; }));
+  EXPECT_TRUE(RunUntil([] { return MOGetWindow()->IsFullScreen(); }));
+  // Frames until the curtain has faded out again.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
+  RunUntil([&] { return std::chrono::steady_clock::now() > until; });
+  if (const char* shot = getenv("MORVELIN_SCREENSHOT")) {
+    const std::string xwd = dir / "screen.xwd";
+    const std::string cmd = "xwd -root -silent > '" + xwd + "' && ffmpeg -loglevel error -y -i '" + xwd + "' '" + shot + "'";
+    EXPECT_EQ(system(cmd.c_str()), 0);
+  }
+  Xdotool("key --window %1 w");
+  ASSERT_TRUE(RunUntil([] { return g_sysConfig.GetData()->displayMode == 0; }));
+  EXPECT_TRUE(RunUntil([] { return !MOGetWindow()->IsFullScreen(); }));
+}
+
+}  // namespace
+}  // namespace stagetest
