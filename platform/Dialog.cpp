@@ -227,14 +227,9 @@ WindowHandle CreateDialog(const DialogTemplate& t, DialogProc proc, bool headles
   d->headless = headless;
   d->rect = DialogRect{t.left, t.top, t.width, t.height};
   for (const DialogItem& i : t.items) d->items.push_back(ItemState{i});
-  if (!headless) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
-    d->window = SDL_CreateWindow(Cp932ToUtf8(t.caption).c_str(), t.left, t.top, t.width, t.height, SDL_WINDOW_HIDDEN);
-    if (!d->window) {
-      SDL_QuitSubSystem(SDL_INIT_VIDEO);
-      return nullptr;
-    }
-  }
+  // The SDL window is made when first shown, where it is placed by then: a
+  // window moved before it is mapped is put back where it was made.
+  if (!headless && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
   DialogState* raw = d.get();
   Dialogs().push_back(std::move(d));
   if (proc) proc(raw, kMsgInitDialog, 0, 0);
@@ -248,10 +243,8 @@ void DestroyDialog(WindowHandle h) {
   auto& all = Dialogs();
   for (auto it = all.begin(); it != all.end(); ++it) {
     if (it->get() != d) continue;
-    if (d->window) {
-      SDL_DestroyWindow(d->window);
-      SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
+    if (d->window) SDL_DestroyWindow(d->window);
+    if (!d->headless) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     all.erase(it);
     return;
   }
@@ -359,8 +352,14 @@ void ShowDialog(WindowHandle h, bool show) {
   // The frame appears with the window: keep the outer position across it.
   DialogRect r;
   GetDialogRect(d, &r);
-  d->shown = show;
-  if (d->window) {
+  if (show && !d->headless && !d->window) {
+    d->window = SDL_CreateWindow(Cp932ToUtf8(d->source.caption).c_str(), r.left, r.top, r.width, r.height,
+                                 SDL_WINDOW_SHOWN);
+    if (!d->window) return;
+    d->shown = true;
+    MoveDialog(d, r.left, r.top, r.width, r.height);  // past the frame, once it is known
+  } else if (d->window) {
+    d->shown = show;
     if (show) {
       SDL_ShowWindow(d->window);
       MoveDialog(d, r.left, r.top, r.width, r.height);
@@ -368,6 +367,7 @@ void ShowDialog(WindowHandle h, bool show) {
       SDL_HideWindow(d->window);
     }
   }
+  d->shown = show;
   d->changed = true;
   if (show) PaintDialog(d);
 }
@@ -471,6 +471,8 @@ bool RouteDialogEvent(const void* event) {
     const char typed = vk >= '0' && vk <= '9' ? static_cast<char>(vk) : vk == kVkSubtract ? '-' : '\0';
     if (vk) DialogKey(d, vk, typed);
   } else if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT) {
+    // Keys follow the keyboard focus: a click takes it, as a window manager would.
+    SDL_SetWindowInputFocus(d->window);
     DialogClick(d, e.button.x, e.button.y);
   }
   return true;
