@@ -2,6 +2,7 @@
 #include "app/MOStage.h"
 
 #include "app/MOInputControl.h"
+#include "app/MOSystemMessageBox.h"
 #include "graphics/MO2DLayerControl.h"
 #include "graphics/MOGraSystem.h"
 #include "platform/Clock.h"
@@ -38,6 +39,11 @@ void MOStage::Refresh() {
   g_layerControl.FreeGroup(kGroupYesNoBox);
   BuildScreen();
   g_inputControl.ResetCursor();
+}
+
+bool MOStage::AskConfirm(int32_t box, int32_t state) {
+  StoreConfirmState(state);
+  return g_systemMessageBox.Open(box);
 }
 
 int32_t MOStageFromCodeRewrite(int32_t from) {

@@ -109,11 +109,17 @@ class MOStage {
 
   // Frees the yes/no box's layers, rebuilds the screen, resets the cursor.
   void Refresh();
+  // Stores state as the screen's confirmation state, then opens yes/no box
+  // `box` when confirmations are on (true). False: no box, the caller acts.
+  bool AskConfirm(int32_t box, int32_t state);
 
   int32_t GetPreviousStage() const { return previousStage_; }
   int8_t GetFrameTicks() const { return frameTicks_; }
 
  protected:
+  // Where AskConfirm keeps the state: the state change by default.
+  virtual void StoreConfirmState(int32_t state) { SetState(state); }
+
   int8_t frameTicks_ = 0;
   uint32_t now_ = 0;
   uint32_t lastTick_ = 0;

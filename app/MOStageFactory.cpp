@@ -2,6 +2,14 @@
 
 #include "app/MOStageCard.h"
 #include "app/MOStagePlaceholder.h"
+#include "screens/MOStageEnding.h"
+#include "screens/MOStageFlow.h"
+#include "screens/MOStageLoad.h"
+#include "screens/MOStageLogo.h"
+#include "screens/MOStageMusic.h"
+#include "screens/MOStagePlay.h"
+#include "screens/MOStageSave.h"
+#include "screens/MOStageTitle.h"
 
 bool MOStageIdHasScreen(int32_t id) {
   switch (id) {
@@ -17,5 +25,16 @@ bool MOStageIdHasScreen(int32_t id) {
 MOStage* MOCreateStage(int32_t id) {
   if (!MOStageIdHasScreen(id)) return nullptr;
   if (id == kStageCard) return new MOStageCard();
+  switch (id) {
+    case kStageLogo: return new MOStageLogo();
+    case kStageTitle: return new MOStageTitle();
+    case kStageMusic: return new MOStageMusic();
+    case kStagePlay: return new MOStagePlay();
+    case kStageSave: return new MOStageSave();
+    case kStageLoad: return new MOStageLoad();
+    case kStageFlow: return new MOStageFlow();
+    case kStageEnding: return new MOStageEnding();
+    default: break;
+  }
   return new MOStagePlaceholder(id);
 }

@@ -69,8 +69,6 @@ bool MOSysSave::CopySlotToCurrent(int32_t n) {
 
 bool MOSysSave::IsSlotUsed(int32_t n) const { return ValidSlot(n) && slots_[n].used != 0; }
 
-bool MOSysSave::LoadSlot(int32_t n) { return false; }
-
 bool MOSysSave::Save() {
   GFileMem plain;
   GFileMem packed;

@@ -82,6 +82,7 @@ void SubmitPermanentLayers() {
 // Ends the run from the start-up sequence: the window goes, nothing is saved.
 bool EndStartUp(int* exitCode, int code) {
   g_sysMain.Release();
+  g_graSystem.Release();  // it presents into the window
   g_window.reset();
   g_sysMain.SetWindow(nullptr);
   g_instanceLock.Release();
@@ -192,6 +193,8 @@ bool MOStartUp(void* instance, void* previousInstance, const char* commandLine, 
 
 bool MOLoopPass() {
   if (g_sysMain.GetStageNo() == kStageQuit || !g_window) return false;
+  // A pass that changes many global flags writes the system file once.
+  g_sysConfig.BeginCoalescedSaves();
   MOStage* stage = g_sysMain.GetCurrentStage();
   const int32_t subState = stage ? stage->GetSubState() : -1;
   plat::Message m;
@@ -209,6 +212,7 @@ bool MOLoopPass() {
     MODispatchWaiting();
     g_sysMain.RunFrame();
   }
+  g_sysConfig.EndCoalescedSaves();
   return g_sysMain.GetStageNo() != kStageQuit;
 }
 

@@ -44,7 +44,7 @@ class GFileAnalyze : public GFileMem {
         : out_(destination), room_(capacity > 0 ? static_cast<uint32_t>(capacity) - 1 : 0) {}
     // A run of token bytes that starts on a character boundary.
     void Append(const uint8_t* bytes, uint32_t n) {
-      if (full_) return;
+      if (full_ || n == 0 || !out_) return;
       if (n <= room_ - used_) {
         std::memcpy(out_ + used_, bytes, n);
         used_ += n;
@@ -60,7 +60,9 @@ class GFileAnalyze : public GFileMem {
       used_ += fit;
       full_ = true;
     }
-    void Finish() { out_[used_] = '\0'; }
+    void Finish() {
+      if (out_) out_[used_] = '\0';
+    }
 
    private:
     char* out_;

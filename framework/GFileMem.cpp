@@ -56,7 +56,8 @@ GFileError GFileMem::SaveToFile(const char* path, uint32_t n) {
   if (!path || !*path) return kFileOpenFailed;
   if (n == 0) n = cursor_;
   n = std::min(n, size_);
-  if (!plat::WriteFileAtomic(path, buffer_.get(), n)) return kFileIoFailed;
+  bool notCreated = false;
+  if (!plat::WriteFileAtomic(path, buffer_.get(), n, &notCreated)) return notCreated ? kFileOpenFailed : kFileIoFailed;
   return n == 0 ? kFileZeroLength : kFileOk;
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/SjisText.h"
+
 GFileText::GFileText() = default;
 GFileText::~GFileText() = default;
 
@@ -93,10 +95,22 @@ GFileError GFileText::PadToColumn(int32_t column) {
 char* GFileText::ReadLine(char* destination, int32_t max) {
   if (!buffer_ || !destination) return nullptr;
   const uint8_t* at = buffer_.get() + cursor_;
-  uint32_t left = size_ - cursor_;
-  uint32_t limit = std::min(left, static_cast<uint32_t>(std::max(max, 0)));
-  const void* cr = std::memchr(at, '\r', limit);
+  const uint32_t left = size_ - cursor_;
+  const uint32_t limit = std::min(left, static_cast<uint32_t>(std::max(max, 0)));
+  // A line end right after max bytes still belongs to this line.
+  const void* cr = std::memchr(at, '\r', std::min<uint64_t>(left, uint64_t{limit} + 1));
   uint32_t n = cr ? static_cast<uint32_t>(static_cast<const uint8_t*>(cr) - at) : limit;
+  if (!cr && n < left) {
+    // A cut never splits a double-byte character, unless the character
+    // alone is wider than max.
+    uint32_t whole = 0;
+    while (whole < n) {
+      const uint32_t len = plat::IsSjisLead(at[whole]) && whole + 1 < left ? 2 : 1;
+      if (whole + len > n) break;
+      whole += len;
+    }
+    if (whole > 0) n = whole;
+  }
   std::memcpy(destination, at, n);
   destination[n] = '\0';
   cursor_ += n;

@@ -33,7 +33,8 @@ class GFileText : public GFileMem {
   virtual GFileError PadToColumn(int32_t column);
   // Copies the line at the cursor (at most max bytes, then a NUL) into
   // destination and moves past its line end; a longer line comes in pieces,
-  // its line end with the last one. Null without a buffer or destination;
+  // cut between characters, its line end with the last one (a line of
+  // exactly max bytes comes once). Null without a buffer or destination;
   // an empty line at the end of the text.
   virtual char* ReadLine(char* destination, int32_t max);
   // Line ends before the cursor, counted at the first ask after a seek, an

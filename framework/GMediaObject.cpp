@@ -81,7 +81,7 @@ void GMediaObject::CreateBlank(int32_t channels, int32_t rate, int32_t bits) {
   format_.blockAlign = static_cast<uint16_t>(channels * bits / 8);
   format_.bytesPerSecond = static_cast<uint32_t>(format_.blockAlign) * format_.rate;
   kind_ = kKindWav;
-  pcm_.assign(kBlankBytes, 0);
+  pcm_.assign(kBlankBytes, SilenceByte());
   pcmBytes_ = kBlankBytes;
   BuildWavImage();
   copyCount_ = 1;
@@ -422,7 +422,7 @@ int32_t GMediaObject::OpenOggStream(const char* name) {
   streamFile_->Seek(static_cast<int32_t>(oggStart_));
   ClearDecoder();
   int32_t extra = 0;
-  if (ReadOggHeaders(&extra) != 1 || vi_.channels < 1 || vi_.channels > kOggBatchSamples || vi_.rate < 1) {
+  if (ReadOggHeaders(&extra) != 1 || vi_.channels < 1 || vi_.channels > 2 || vi_.rate < 1) {
     ClearDecoder();
     streamFile_->Close();
     return 0;

@@ -6,6 +6,7 @@
 
 #include "framework/GEogHeader.h"
 #include "framework/GFileRW.h"
+#include "platform/SoundBuffer.h"
 
 namespace {
 
@@ -27,6 +28,12 @@ bool ReadFormat(const std::function<uint32_t(uint32_t, void*, uint32_t)>& read, 
   out->blockAlign = U16At(f + 12);
   out->bits = U16At(f + 14);
   return true;
+}
+
+// A data length cut to whole frames, so a clamped length never ends mid-frame.
+uint32_t WholeFrames(uint64_t bytes, const plat::PcmFormat& f) {
+  const uint64_t align = f.blockAlign ? f.blockAlign : 1;
+  return static_cast<uint32_t>(bytes / align * align);
 }
 
 }  // namespace
@@ -145,7 +152,7 @@ bool GMediaObjectBase::ParseWave(const SourceReader& read, uint32_t size, bool j
     } else if (IsId(h, "data")) {
       if (!haveFormat) break;
       out->dataOffset = static_cast<uint32_t>(body);
-      out->dataBytes = static_cast<uint32_t>(std::min<uint64_t>(length, size - body));
+      out->dataBytes = WholeFrames(std::min<uint64_t>(length, size - body), out->format);
       return true;
     }
     pos = body + length + (length & 1);
@@ -166,7 +173,7 @@ bool GMediaObjectBase::ParseWave(const SourceReader& read, uint32_t size, bool j
       if (IsId(id, "data")) {
         if (!haveFormat) return false;
         out->dataOffset = static_cast<uint32_t>(pos);
-        out->dataBytes = static_cast<uint32_t>(std::min<uint64_t>(length, size - pos));
+        out->dataBytes = WholeFrames(std::min<uint64_t>(length, size - pos), out->format);
         return true;
       }
       if (!ReadFormat(read, size, static_cast<uint32_t>(pos), length, &out->format)) return false;
@@ -273,8 +280,10 @@ int32_t GMediaObjectBase::LoadOgg(const char* name) {
   const bool kvb = GEogHeader::HasTag(bytes);
   if (!kvb && !GEogHeader::IsPlainOgg(bytes)) return 0;
   if (kvb && size < GEogHeader::kSize) return 0;
-  // The header's count is only a limit: the samples grow as they decode.
-  const uint64_t limit = kvb ? GEogHeader::ReadPcmBytes(bytes) : uint64_t{0x0FFFFFFF};
+  // The header's count is only a limit, never above the largest buffer the
+  // device takes: the samples grow as they decode.
+  const uint64_t limit =
+      std::min<uint64_t>(kvb ? GEogHeader::ReadPcmBytes(bytes) : plat::kMaxSoundBufferBytes, plat::kMaxSoundBufferBytes);
   uint32_t pos = kvb ? GEogHeader::kSize : 0;
 
   ClearDecoder();
@@ -303,8 +312,9 @@ int32_t GMediaObjectBase::LoadOgg(const char* name) {
     if (feed(kvb) == 0 && headers < 2) return fail();
   }
 
+  // Only what the device can play: one or two channels.
   const int32_t channels = vi_.channels;
-  if (channels < 1 || channels > kOggBatchSamples || vi_.rate < 1) return fail();
+  if (channels < 1 || channels > 2 || vi_.rate < 1) return fail();
   if (vorbis_synthesis_init(&vd_, &vi_) != 0) return fail();
   vorbis_block_init(&vd_, &vb_);
 
@@ -334,8 +344,10 @@ int32_t GMediaObjectBase::LoadOgg(const char* name) {
         samples.insert(samples.end(), b, b + std::min(bytesOut, room));
         vorbis_synthesis_read(&vd_, taken);
       }
+      if (samples.size() >= limit) break;
     }
-    if (ogg_page_eos(&og_)) end = true;
+    // Nothing past the limit is kept, so decoding stops there.
+    if (ogg_page_eos(&og_) || samples.size() >= limit) end = true;
   }
 
   formatTag_ = 1;

@@ -92,6 +92,8 @@ class GMediaObjectBase {
   void ClearDecoder();
   // Milliseconds of `bytes` of the format; 0 for a format without a rate.
   uint32_t MsOf(uint64_t bytes) const;
+  // The byte of silence in the format: 0x80 for unsigned 8-bit, else 0.
+  uint8_t SilenceByte() const { return format_.bits == 8 ? 0x80 : 0x00; }
 
   int32_t copyCount_ = -1;
   int16_t nextCopy_ = 0;

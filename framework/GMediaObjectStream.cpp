@@ -404,7 +404,7 @@ void GMediaObjectStream::CountAfterEnd() {
 }
 
 int32_t GMediaObjectStream::FillChunk(uint8_t* destination, uint32_t length) {
-  std::memset(destination, 0, length);
+  std::memset(destination, SilenceByte(), length);
   if (kind_ == kKindOgg) {
     if (!decode_.empty()) std::memcpy(destination, decode_.data(), std::min<size_t>(length, decode_.size()));
     decodeFull_ = 0;

@@ -278,7 +278,8 @@ int32_t MOFontControl::ParseInto(const char* text, uint16_t* codes, char* glyphs
           }
           addGlyph(s + i, len);
           count += len;
-          baseWidth += rubyAdvance;
+          // A half-width character takes half a cell.
+          baseWidth += len == 1 ? rubyAdvance / 2 : rubyAdvance;
           i += static_cast<size_t>(len);
         }
         // The ruby text, up to a ']' that starts a character; what does not
@@ -590,11 +591,13 @@ void MOFontControl::DrawRuby(Layout& L) {
   if (L.nested || index < 0 || index >= rubyCount_) return;
 
   const MORubyEntry& entry = rubyEntries_[index];
-  const int32_t n = static_cast<int32_t>(std::strlen(entry.text)) / 2;
+  // The ruby's width in half cells: a byte each, half-width characters
+  // counting half.
+  const int32_t halves = static_cast<int32_t>(std::strlen(entry.text));
   const int32_t q = entry.baseWidth / kRubyCell, r = entry.baseWidth % kRubyCell;
   MOTextStyle ruby;
   MakeTextStyle(&ruby, 0, kRubyShadowColor, 1,
-                style.x + rubyX + static_cast<float>(r / 2 + (q - n) * (kRubyCell / 2)),
+                style.x + rubyX + static_cast<float>(r / 2 + q * (kRubyCell / 2) - halves * (kRubyCell / 4)),
                 style.y + rubyY - static_cast<float>(L.fontHeight), kRubyKeptValue1, kRubyKeptValue2, 0,
                 kRubyLineSpacing, static_cast<float>(kRubyCell), static_cast<float>(kRubyCell), style.drawMode);
   ruby.textColor = style.textColor;

@@ -45,6 +45,21 @@ bool ReadPicture(const std::string& base, Picture* out) {
   return ReadPictureFile((base + ".png").c_str(), out) == Result::Ok;
 }
 
+// ReadPicture's answer from the headers alone (the container's and the
+// picture's), no pixel decoded.
+bool ProbePictureAt(const std::string& base) {
+  Picture picture;
+  GFileMem packed;
+  if (packed.LoadFromFile((base + ".gax").c_str(), 0) == kFileOk) {
+    GFileMem plain;
+    GSecretFile secret;
+    if (secret.DecodeMem(&packed, &plain) == kFileOk && plain.GetBuffer() &&
+        ProbePicture(plain.GetBuffer(), plain.GetSize(), &picture) == Result::Ok)
+      return true;
+  }
+  return ProbePictureFile((base + ".png").c_str(), &picture) == Result::Ok;
+}
+
 std::string PictureBase(const char* name) {
   std::string base = MOGraphicsHost::Get().GetBasePath();
   base += "cg\\";
@@ -106,8 +121,7 @@ bool MOTextureControl::ImageExists(const char* name) {
   if (!name || !*name) return false;
   for (const Slot& s : slots_)
     if (s.texture && s.hasName && !s.blank && plat::StrCmpI(s.name.c_str(), name) == 0) return true;
-  Picture picture;
-  return ReadPicture(PictureBase(name), &picture);
+  return ProbePictureAt(PictureBase(name));
 }
 
 void MOTextureControl::ReleaseAll() {

@@ -37,7 +37,8 @@ class MOTextureControl {
   // A new zero-filled A8R8G8B8 texture named "FONT_TEX", never found by name.
   // None (after the box "LOC_OVER") when every slot holds a texture.
   MOTextureHandle CreateBlankTexture(plat::gfx::Device* device, uint32_t width, uint32_t height);
-  // Whether Load can read the picture.
+  // Whether Load can read the picture, judged from the file's headers
+  // without decoding its pixels.
   bool ImageExists(const char* name);
   // Frees every texture at once (shutdown).
   void ReleaseAll();

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/SjisText.h"
@@ -228,6 +230,13 @@ bool DirectoryExists(const char* gamePath) {
   return ::stat(NativePath(gamePath).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool SameFile(const char* gamePathA, const char* gamePathB) {
+  if (!gamePathA || !*gamePathA || !gamePathB || !*gamePathB) return false;
+  struct stat a, b;
+  return ::stat(NativePath(gamePathA).c_str(), &a) == 0 && ::stat(NativePath(gamePathB).c_str(), &b) == 0 &&
+         a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 bool RemoveFile(const char* gamePath) {
   if (!gamePath || !*gamePath) return false;
   std::string p = NativePath(gamePath);
@@ -236,11 +245,70 @@ bool RemoveFile(const char* gamePath) {
   return ::unlink(p.c_str()) == 0;
 }
 
-bool WriteFileAtomic(const char* gamePath, const void* data, size_t n) {
+namespace {
+
+// The file a path names once symbolic links are followed (also a missing
+// one a dangling link points to); the path itself when it is no link.
+std::string FollowLinks(std::string path) {
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char to[PATH_MAX];
+    const ssize_t n = ::readlink(path.c_str(), to, sizeof to - 1);
+    if (n <= 0) return path;
+    to[n] = '\0';
+    if (to[0] == '/') {
+      path = to;
+    } else {
+      const size_t slash = path.find_last_of('/');
+      path = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + to;
+    }
+  }
+  return path;
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Removes the temporaries of the target that a process which no longer
+// runs left behind ("<name>.tmp-<pid>-<serial>" beside it).
+void RemoveStaleTemporaries(const std::string& target) {
+  const size_t slash = target.find_last_of('/');
+  const std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + ".tmp-";
+  const std::string folder = FolderOf(target);
+  DIR* d = ::opendir(folder.c_str());
+  if (!d) return;
+  const pid_t self = ::getpid();
+  while (dirent* e = ::readdir(d)) {
+    const char* name = e->d_name;
+    if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0) continue;
+    const char* digits = name + prefix.size();
+    char* stop = nullptr;
+    errno = 0;
+    const long pid = std::strtol(digits, &stop, 10);
+    if (errno || stop == digits || *stop != '-' || pid <= 0 || pid > INT_MAX) continue;
+    const char* serial = stop + 1;
+    if (!*serial || std::strspn(serial, "0123456789") != std::strlen(serial)) continue;
+    if (static_cast<pid_t>(pid) == self) continue;  // a write of this process may be under way
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    ::unlinkat(::dirfd(d), name, 0);
+  }
+  ::closedir(d);
+}
+
+}  // namespace
+
+bool WriteFileAtomic(const char* gamePath, const void* data, size_t n, bool* notCreated) {
+  if (notCreated) *notCreated = true;
   if (!gamePath || !*gamePath || (!data && n)) return false;
-  std::string target = NativePath(gamePath);
+  // Through a link the file it points to is replaced; the link stays.
+  std::string target = FollowLinks(NativePath(gamePath));
   struct stat st;
-  if (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) return false;
+  RemoveStaleTemporaries(target);
   // A fresh name beside the target, created exclusively with the usual mode
   // so the process's umask applies as to any other new file.
   static std::atomic<unsigned> serial{0};
@@ -252,8 +320,11 @@ bool WriteFileAtomic(const char* gamePath, const void* data, size_t n) {
     if (fd < 0 && errno != EEXIST && errno != EINTR) return false;
   }
   if (fd < 0) return false;
+  if (notCreated) *notCreated = false;
   size_t done = 0;
   bool ok = WriteAll(fd, data, n, &done);
+  // An existing file keeps its mode.
+  if (ok && exists && S_ISREG(st.st_mode) && ::fchmod(fd, st.st_mode & 07777) != 0) ok = false;
   if (ok && ::fsync(fd) != 0) ok = false;
   if (::close(fd) != 0) ok = false;
   if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) ok = false;
@@ -262,9 +333,7 @@ bool WriteFileAtomic(const char* gamePath, const void* data, size_t n) {
     return false;
   }
   // Make the rename itself durable.
-  size_t slash = target.find_last_of('/');
-  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dfd = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
     ::close(dfd);

@@ -64,11 +64,17 @@ class File {
 bool FileExists(const char* gamePath);
 // A directory exists at the game path.
 bool DirectoryExists(const char* gamePath);
+// Both game paths name one existing file (the same device and inode).
+bool SameFile(const char* gamePathA, const char* gamePathB);
 // Deletes a file; false when it could not be removed (or was missing).
 bool RemoveFile(const char* gamePath);
-// Writes n bytes to the game path through a temporary file in the same folder,
-// flushed and then renamed over the old file, so the old contents stay whole
-// until the new ones are complete. False on any failure, leaving no temporary.
-bool WriteFileAtomic(const char* gamePath, const void* data, size_t n);
+// Writes n bytes to the game path through a temporary file in the same folder
+// ("<name>.tmp-<pid>-<serial>"), flushed and then renamed over the old file, so
+// the old contents stay whole until the new ones are complete. Temporaries of
+// the target left by processes that no longer run are removed first. Through a
+// symbolic link the file it points to is replaced; an existing file keeps its
+// mode. False on any failure, leaving no temporary; `notCreated` then tells
+// whether the file could not be created at all (as against a failed write).
+bool WriteFileAtomic(const char* gamePath, const void* data, size_t n, bool* notCreated = nullptr);
 
 }  // namespace plat

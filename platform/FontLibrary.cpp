@@ -138,6 +138,28 @@ struct FontLibrary::Impl {
   bool OpenFace(FaceRecord& f);
 };
 
+// Whole pixel rows below the baseline that the deepest of the characters
+// that reach lowest (ASCII and their full-width forms, brackets) covers at
+// the face's active size, hinted as glyphs are drawn.
+int DeepestInkRows(FT_Face face) {
+  static constexpr char32_t kFullWidth[] = {0xFF3F, 0xFF5C, 0xFF47, 0xFF4A, 0xFF50, 0xFF51, 0xFF59, 0xFF08,
+                                            0xFF09, 0xFF3B, 0xFF3D, 0xFF5B, 0xFF5D, 0x300C, 0x300D, 0x300E,
+                                            0x300F, 0x3010, 0x3011, 0xFF0C, 0xFF1B};
+  std::vector<char32_t> probe;
+  for (char32_t c = 0x21; c < 0x7F; ++c) probe.push_back(c);
+  probe.insert(probe.end(), std::begin(kFullWidth), std::end(kFullWidth));
+  int lowest = 0;
+  for (char32_t c : probe) {
+    const FT_UInt glyph = FT_Get_Char_Index(face, c);
+    if (glyph == 0 || FT_Load_Glyph(face, glyph, kLoadFlags) != 0) continue;
+    FT_GlyphSlot slot = face->glyph;
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE && slot->outline.n_contours <= 0) continue;
+    if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) continue;
+    lowest = std::max<int>(lowest, static_cast<int>(slot->bitmap.rows) - slot->bitmap_top);
+  }
+  return lowest;
+}
+
 struct Font::Impl {
   std::mutex* libraryMutex = nullptr;  // guards the shared FreeType face
   FaceRecord* face = nullptr;
@@ -429,7 +451,15 @@ const Font* FontLibrary::OpenFont(std::string_view faceName, int cellHeight, int
   impl->size = size;
   FontMetrics& m = impl->metrics;
   m.ascent = MulDivRound(face.ascent, cellHeight, cell);
+  // Rounded down, the ascent cuts the top row of glyphs that reach the top of
+  // the cell: the baseline goes one row lower, unless that would cut the
+  // face's deepest descender instead.
+  const int raised = static_cast<int>((static_cast<long long>(face.ascent) * cellHeight + cell - 1) / cell);
   m.descent = MulDivRound(face.descent, cellHeight, cell);
+  if (raised > m.ascent && DeepestInkRows(face.face) <= cellHeight - raised) {
+    m.ascent = raised;
+    m.descent = cellHeight - raised;
+  }
   m.height = m.ascent + m.descent;
   m.averageCharWidth = static_cast<int>(std::lround(face.averageWidth * xScale));
   Font* font = new Font(std::move(impl));

@@ -39,6 +39,28 @@ void MessageQueue::Clear() {
   messages_.clear();
 }
 
+size_t MessageQueue::RemoveInput() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const size_t before = messages_.size();
+  std::erase_if(messages_, [](const Message& m) { return IsInputPress(m.id); });
+  return before - messages_.size();
+}
+
+bool IsInputPress(uint32_t id) {
+  switch (id) {
+    case 0x0100:  // key down
+    case 0x0104:  // system key down
+    case 0x0200:  // mouse move
+    case 0x0201:  // left button down
+    case 0x0204:  // right button down
+    case 0x0207:  // middle button down
+    case 0x020A:  // wheel
+      return true;
+    default:
+      return false;
+  }
+}
+
 void PostMessageTo(WindowHandle, uint32_t id, uintptr_t wparam, intptr_t lparam) {
   MessageQueue::Main().Post(Message{id, wparam, lparam});
 }

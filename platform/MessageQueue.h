@@ -36,11 +36,18 @@ class MessageQueue {
   bool Peek(Message* out, bool remove);
   size_t Size() const;
   void Clear();
+  // Removes the waiting key presses, button presses, mouse moves and wheel
+  // steps; releases, close, destroy and private messages stay. Returns the
+  // number removed.
+  size_t RemoveInput();
 
  private:
   mutable std::mutex mutex_;
   std::deque<Message> messages_;
 };
+
+// A key or button press, a mouse move or a wheel step.
+bool IsInputPress(uint32_t id);
 
 // Posts a message to the window's queue.
 void PostMessageTo(WindowHandle window, uint32_t id, uintptr_t wparam, intptr_t lparam);

@@ -1,5 +1,7 @@
 #include "platform/MovieDecoder.h"
 
+#include "platform/SoundTypes.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -17,6 +19,7 @@ extern "C" {
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <thread>
 
 namespace plat {
@@ -28,6 +31,9 @@ constexpr AVRational kUnits{1, static_cast<int>(kMovieUnitsPerSecond)};
 constexpr int64_t kNoTime = INT64_MIN;
 // A jump of the video time beyond this is taken for damage, not for a pause.
 constexpr int64_t kMaxFrameGap = 10 * kMovieUnitsPerSecond;
+// The most sound one decoded frame may give after resampling (10 s at the
+// highest output rate).
+constexpr int kMaxResampledFrames = 10 * 192000;
 
 // The header of an MPEG-1/2 video packet's first picture: its coding type
 // (1 I, 2 P, 3 B; 0 when there is no picture) and its temporal reference
@@ -147,6 +153,10 @@ struct Decoder::Impl {
   // Sound.
   Frame audioFrame;
   SwrContext* swr = nullptr;
+  // What the resampler was built for; a frame that differs rebuilds it.
+  AVChannelLayout swrLayout{};
+  int swrRate = 0;
+  int swrFormat = -1;
   uint32_t audioRate = 0;
   bool audioFlushed = false;
   bool audioEnded = false;
@@ -154,6 +164,7 @@ struct Decoder::Impl {
   ~Impl() {
     sws_freeContext(sws);
     swr_free(&swr);
+    av_channel_layout_uninit(&swrLayout);
     video.reset();
     audio.reset();
     avformat_close_input(&fmt);
@@ -161,7 +172,10 @@ struct Decoder::Impl {
 
   int64_t ToUnits(int64_t ts, AVRational tb) const {
     if (ts == AV_NOPTS_VALUE) return kNoTime;
-    return av_rescale_q(ts, tb, kUnits) - origin;
+    // Times far outside any movie count as missing.
+    const int64_t units = av_rescale_q(ts, tb, kUnits);
+    if (units < -(int64_t{1} << 61) || units > (int64_t{1} << 61)) return kNoTime;
+    return units - origin;
   }
 
   // Reads one packet into its stream's queue; false at the end of the file
@@ -292,10 +306,10 @@ struct Decoder::Impl {
         return swr && Resample(nullptr, 0, out) > 0;
       }
       if (audioFrame->nb_samples <= 0) continue;
+      if (!FitsResampler(audioFrame.get())) swr_free(&swr);
       if (!swr && !MakeResampler(audioFrame.get())) continue;
       int got = Resample(const_cast<const uint8_t**>(audioFrame->extended_data), audioFrame->nb_samples, out);
       if (got < 0) {
-        // The frame's layout changed under the resampler: start it anew.
         swr_free(&swr);
         continue;
       }
@@ -310,45 +324,86 @@ struct Decoder::Impl {
   int Resample(const uint8_t** in, int count, std::vector<int16_t>* out) {
     int n = swr_get_out_samples(swr, count);
     if (n <= 0) return 0;
+    // No frame of a playable track makes more than a few seconds of sound.
+    if (n > kMaxResampledFrames) return -1;
     const size_t had = out->size();
-    out->resize(had + size_t(n) * 2);
+    try {
+      out->resize(had + size_t(n) * 2);
+    } catch (const std::bad_alloc&) {
+      return -1;
+    }
     uint8_t* dst = reinterpret_cast<uint8_t*>(out->data() + had);
     int got = swr_convert(swr, &dst, n, in, count);
     out->resize(had + size_t(std::max(got, 0)) * 2);
     return got;
   }
 
-  bool MakeResampler(const AVFrame* f) {
-    AVChannelLayout in{};
+  static void InputLayout(const AVFrame* f, AVChannelLayout* in) {
     if (f->ch_layout.nb_channels > 0 && f->ch_layout.order != AV_CHANNEL_ORDER_UNSPEC)
-      av_channel_layout_copy(&in, &f->ch_layout);
+      av_channel_layout_copy(in, &f->ch_layout);
     else
-      av_channel_layout_default(&in, std::max(1, f->ch_layout.nb_channels));
+      av_channel_layout_default(in, std::max(1, f->ch_layout.nb_channels));
+  }
+
+  bool FitsResampler(const AVFrame* f) const {
+    if (!swr) return true;
+    AVChannelLayout in{};
+    InputLayout(f, &in);
+    const bool same = av_channel_layout_compare(&in, &swrLayout) == 0 && f->sample_rate == swrRate && f->format == swrFormat;
+    av_channel_layout_uninit(&in);
+    return same;
+  }
+
+  bool MakeResampler(const AVFrame* f) {
+    // Only rates and channel counts the mixer plays (more channels are mixed
+    // down to two).
+    if (f->sample_rate < static_cast<int>(kMinSoundRate) || f->sample_rate > static_cast<int>(kMaxSoundRate)) return false;
+    AVChannelLayout in{};
+    InputLayout(f, &in);
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
     int r = swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, static_cast<int>(audioRate), &in,
                                 static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr);
-    av_channel_layout_uninit(&in);
+    // Mono feeds both sides at full level, as the mixer plays mono buffers.
+    static const double kMonoToBoth[2] = {1.0, 1.0};
+    if (r >= 0 && in.nb_channels == 1) r = swr_set_matrix(swr, kMonoToBoth, 1);
     if (r < 0 || swr_init(swr) < 0) {
+      av_channel_layout_uninit(&in);
       swr_free(&swr);
       return false;
     }
+    av_channel_layout_uninit(&swrLayout);
+    swrLayout = in;
+    swrRate = f->sample_rate;
+    swrFormat = f->format;
     return true;
   }
 
-  // Puts the demuxer at or before `position` and empties the decoders. The
-  // start is its first byte, where reading began when the file was opened.
+  // Puts the demuxer on the key frame at or before `position`, by time
+  // stamp (the container's own seek); false when the container cannot.
+  bool SeekDemuxer(int64_t position) {
+    const int index = video ? videoIndex : audioIndex;
+    if (index < 0) return false;
+    // Streams whose time stamps may restart (MPEG program streams, one
+    // joined after another) are rewound to their first byte: a time there
+    // may name a later part.
+    if (position <= 0 && (fmt->iformat->flags & AVFMT_TS_DISCONT) && av_seek_frame(fmt, -1, 0, AVSEEK_FLAG_BYTE) >= 0)
+      return true;
+    if (position <= 0 && fmt->start_time != AV_NOPTS_VALUE) {
+      // The start is where the earliest stream starts: sound that leads the
+      // first picture is read again too.
+      if (av_seek_frame(fmt, -1, fmt->start_time, AVSEEK_FLAG_BACKWARD) >= 0) return true;
+      if (avformat_seek_file(fmt, -1, INT64_MIN, fmt->start_time, fmt->start_time, 0) >= 0) return true;
+    }
+    const AVStream* st = fmt->streams[index];
+    const int64_t units = origin > 0 && position > INT64_MAX - origin ? INT64_MAX : position + origin;
+    const int64_t ts = av_rescale_q(units, kUnits, st->time_base);
+    if (av_seek_frame(fmt, index, ts, AVSEEK_FLAG_BACKWARD) >= 0) return true;
+    return avformat_seek_file(fmt, index, INT64_MIN, ts, ts, 0) >= 0;
+  }
+
+  // Puts the demuxer at or before `position` and empties the decoders.
   void SeekContainer(int64_t position) {
-    bool ok = false;
-    if (position <= 0) ok = av_seek_frame(fmt, -1, 0, AVSEEK_FLAG_BYTE) >= 0;
-    if (!ok && position > 0) {
-      int64_t ts = av_rescale_q(position + origin, kUnits, AV_TIME_BASE_Q);
-      ok = avformat_seek_file(fmt, -1, INT64_MIN, ts, ts, 0) >= 0;
-      if (!ok) ok = av_seek_frame(fmt, -1, ts, AVSEEK_FLAG_BACKWARD) >= 0;
-    }
-    if (!ok) {
-      int64_t start = fmt->start_time != AV_NOPTS_VALUE ? fmt->start_time : 0;
-      if (avformat_seek_file(fmt, -1, INT64_MIN, start, start, 0) < 0) av_seek_frame(fmt, -1, 0, AVSEEK_FLAG_BYTE);
-    }
+    if (!SeekDemuxer(std::max<int64_t>(position, 0))) SeekDemuxer(0);
     videoPackets.clear();
     audioPackets.clear();
     demuxEnded = false;
@@ -408,8 +463,11 @@ MovieResult Decoder::Open(const std::string& nativePath, const std::atomic<bool>
   int a = av_find_best_stream(d.fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
   if (a >= 0) {
     AVStream* s = d.fmt->streams[a];
+    // A track the mixer could not play is not used.
     int rate = s->codecpar->sample_rate;
-    if (rate > 0 && OpenCodec(s, &d.audio) == MovieResult::Ok) {
+    const int channels = s->codecpar->ch_layout.nb_channels;
+    if (rate >= static_cast<int>(kMinSoundRate) && rate <= static_cast<int>(kMaxSoundRate) && channels >= 1 &&
+        OpenCodec(s, &d.audio) == MovieResult::Ok) {
       d.audioIndex = a;
       d.audioTb = s->time_base;
       d.audioRate = rate >= 8000 && rate <= 192000 ? static_cast<uint32_t>(rate) : 44100;
@@ -417,24 +475,40 @@ MovieResult Decoder::Open(const std::string& nativePath, const std::atomic<bool>
   }
   if (!d.video && !d.audio) return MovieResult::BadFormat;
 
-  // Position 0 is the first picture, else the first sound.
+  // Position 0 is the first picture, else the first sound. Times so far
+  // off that the arithmetic below could overflow are refused.
+  constexpr int64_t kFarTime = int64_t{1} << 60;
+  auto far = [&](int64_t units) { return units < -kFarTime || units > kFarTime; };
   AVStream* first = d.fmt->streams[d.video ? d.videoIndex : d.audioIndex];
   if (first->start_time != AV_NOPTS_VALUE)
     d.origin = av_rescale_q(first->start_time, first->time_base, kUnits);
   else if (d.fmt->start_time != AV_NOPTS_VALUE)
     d.origin = av_rescale_q(d.fmt->start_time, AV_TIME_BASE_Q, kUnits);
+  if (far(d.origin)) return MovieResult::BadFormat;
 
+  // Every rewind and seek goes by time stamp: a container that cannot seek
+  // cannot loop and is refused. Reading then starts at position 0.
+  if (!d.fmt->pb || !(d.fmt->pb->seekable & AVIO_SEEKABLE_NORMAL) || !d.SeekDemuxer(0)) return MovieResult::BadFormat;
+
+  // The length: a stream's own duration covers its last frame; one estimated
+  // from the time stamps ends where the last frame starts.
+  const bool fromStamps = d.fmt->duration_estimation_method == AVFMT_DURATION_FROM_PTS;
   int64_t end = 0;
-  if (d.fmt->duration != AV_NOPTS_VALUE) {
-    int64_t start = d.fmt->start_time != AV_NOPTS_VALUE ? d.fmt->start_time : 0;
-    end = av_rescale_q(start + d.fmt->duration, AV_TIME_BASE_Q, kUnits) - d.origin;
+  if (d.fmt->duration != AV_NOPTS_VALUE && d.fmt->duration > 0) {
+    const int64_t start = d.fmt->start_time != AV_NOPTS_VALUE ? d.fmt->start_time : 0;
+    const int64_t e = av_rescale_q(start, AV_TIME_BASE_Q, kUnits);
+    const int64_t length = av_rescale_q(d.fmt->duration, AV_TIME_BASE_Q, kUnits);
+    if (!far(e) && !far(length)) end = e + length - d.origin;
   }
   for (int i : {d.videoIndex, d.audioIndex}) {
     if (i < 0) continue;
     AVStream* s = d.fmt->streams[i];
-    if (s->duration == AV_NOPTS_VALUE || s->start_time == AV_NOPTS_VALUE) continue;
-    int64_t e = av_rescale_q(s->start_time + s->duration, s->time_base, kUnits) - d.origin;
-    if (i == d.videoIndex) e += d.frameDuration;
+    if (s->duration == AV_NOPTS_VALUE || s->start_time == AV_NOPTS_VALUE || s->duration <= 0) continue;
+    const int64_t start = av_rescale_q(s->start_time, s->time_base, kUnits);
+    const int64_t length = av_rescale_q(s->duration, s->time_base, kUnits);
+    if (far(start) || far(length)) continue;
+    int64_t e = start + length - d.origin;
+    if (i == d.videoIndex && fromStamps) e += d.frameDuration;
     end = std::max(end, e);
   }
   d.duration = std::max<int64_t>(end, 0);
@@ -443,6 +517,8 @@ MovieResult Decoder::Open(const std::string& nativePath, const std::atomic<bool>
   d.scratch.reset(av_frame_alloc());
   d.audioFrame.reset(av_frame_alloc());
   if (!d.frame || !d.scratch || !d.audioFrame) return MovieResult::OutOfMemory;
+  // The first lap starts as every later one does.
+  d.SeekContainer(0);
   return MovieResult::Ok;
 }
 

@@ -29,6 +29,9 @@ constexpr auto kPresenterGrace = std::chrono::milliseconds(200);
 constexpr uint32_t kWantedSurfaces = 2;
 // Silence put before sound that starts late after a seek, at most.
 constexpr int64_t kMaxLeadSilence = kMovieUnitsPerSecond;
+constexpr int64_t kFarLead = int64_t{1} << 60;
+// Sound this far before the position is dropped whole, whatever its length.
+constexpr int64_t kMaxCutLead = 3600 * kMovieUnitsPerSecond;
 
 constexpr uint32_t kKnownSurfaceFlags = kMovieSurfaceTexture | kMovieSurfaceOffscreen | kMovieSurface3DTarget;
 
@@ -195,8 +198,19 @@ struct GraphCore : std::enable_shared_from_this<GraphCore> {
 
   size_t FifoFrames(const Work& w) const { return (w.fifo.size() - w.fifoRead) / 2; }
 
-  // Decodes sound until the ring could be filled from the queue.
+  // Decodes sound until the ring could be filled from the queue. Memory that
+  // cannot be had ends the sound, never the decoding thread.
   void DecodeAudio(Work& w) {
+    try {
+      DecodeAudioChunks(w);
+    } catch (const std::bad_alloc&) {
+      std::vector<int16_t>().swap(w.fifo);
+      w.fifoRead = 0;
+      w.audioEof = true;
+    }
+  }
+
+  void DecodeAudioChunks(Work& w) {
     if (!buffer) return;
     if (w.fifoRead > 0 && w.fifoRead * 2 > w.fifo.size()) {
       w.fifo.erase(w.fifo.begin(), w.fifo.begin() + static_cast<ptrdiff_t>(w.fifoRead));
@@ -213,7 +227,9 @@ struct GraphCore : std::enable_shared_from_this<GraphCore> {
       int64_t frames = static_cast<int64_t>(chunk.size() / 2);
       if (w.audioSync) {
         int64_t at = pts != kNoTime ? pts : w.audioNext;
-        int64_t lead = at - w.audioNext;  // > 0: the sound starts late
+        // > 0: the sound starts late; far times are bounded before the arithmetic.
+        int64_t lead = std::clamp<int64_t>(at, -kFarLead, kFarLead) - std::clamp<int64_t>(w.audioNext, -kFarLead, kFarLead);
+        if (lead < -kMaxCutLead) continue;  // all before the position
         if (lead < 0) {
           int64_t cut = -lead * rate / kMovieUnitsPerSecond;
           if (cut >= frames) continue;  // all before the position
@@ -251,11 +267,12 @@ struct GraphCore : std::enable_shared_from_this<GraphCore> {
     const uint8_t* src = reinterpret_cast<const uint8_t*>(w.fifo.data() + w.fifoRead);
     uint32_t bytes = data * 4;
     uint32_t n1 = std::min(bytes, b1);
-    std::memcpy(p1, src, n1);
+    // An empty queue has no data pointer to copy from.
+    if (n1 > 0) std::memcpy(p1, src, n1);
     std::memset(static_cast<uint8_t*>(p1) + n1, 0, b1 - n1);
     if (p2) {
       uint32_t n2 = bytes - n1;
-      std::memcpy(p2, src + n1, n2);
+      if (n2 > 0) std::memcpy(p2, src + n1, n2);
       std::memset(static_cast<uint8_t*>(p2) + n2, 0, b2 - n2);
     }
     buffer->Unlock(p1, b1, p2, b2);

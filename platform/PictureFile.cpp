@@ -27,6 +27,8 @@ void SetError(std::string* error, const std::string& text) {
 
 // ---- PNG -------------------------------------------------------------------
 
+constexpr uint64_t kDeflateMaxRatio = 1032;
+
 struct PngRead {
   const uint8_t* data = nullptr;
   size_t size = 0;
@@ -50,7 +52,8 @@ void PngReadBytes(png_structp png, png_bytep out, png_size_t n) {
   r->pos += n;
 }
 
-Result DecodePng(const uint8_t* data, size_t size, Picture* out, std::string* error) {
+// With headerOnly the size is taken and checked and no pixel is decoded.
+Result DecodePng(const uint8_t* data, size_t size, Picture* out, std::string* error, bool headerOnly) {
   // Everything that outlives a long jump lives on the heap.
   auto work = std::make_unique<PngRead>();
   work->data = data;
@@ -73,6 +76,13 @@ Result DecodePng(const uint8_t* data, size_t size, Picture* out, std::string* er
   png_uint_32 w = 0, h = 0;
   int depth = 0, type = 0, interlace = 0;
   png_get_IHDR(png, info, &w, &h, &depth, &type, &interlace, nullptr, nullptr);
+  // Deflate yields at most 1032 bytes per byte: a header that claims more
+  // filtered rows than the rest of the file could give is refused before any
+  // pixel memory is taken.
+  const uint64_t rowBits = uint64_t{w} * static_cast<uint64_t>(depth) * png_get_channels(png, info);
+  const uint64_t filtered = uint64_t{h} * ((rowBits + 7) / 8 + 1);
+  if (filtered > (uint64_t{size - work->pos} + 1) * kDeflateMaxRatio)
+    png_error(png, "the PNG header claims more pixels than its data can hold");
   bool alpha = (type & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
   png_set_expand(png);
   if (depth == 16) png_set_scale_16(png);
@@ -82,6 +92,13 @@ Result DecodePng(const uint8_t* data, size_t size, Picture* out, std::string* er
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
   if (png_get_rowbytes(png, info) != static_cast<size_t>(w) * 4) png_error(png, "unexpected PNG row layout");
+  if (headerOnly) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    out->width = w;
+    out->height = h;
+    out->pixels.clear();
+    return Result::Ok;
+  }
   try {
     work->pixels.resize(static_cast<size_t>(w) * h);
     work->rows.resize(h);
@@ -246,7 +263,7 @@ Result DecodePicture(const void* data, size_t size, Picture* out, std::string* e
   if (!data || !out) return Result::InvalidCall;
   const auto* d = static_cast<const uint8_t*>(data);
   switch (SniffPicture(data, size)) {
-    case PictureKind::Png: return DecodePng(d, size, out, error);
+    case PictureKind::Png: return DecodePng(d, size, out, error, false);
     case PictureKind::Jpeg: return DecodeWithCodec(AV_CODEC_ID_MJPEG, d, size, out, error);
     case PictureKind::Bmp: return DecodeWithCodec(AV_CODEC_ID_BMP, d, size, out, error);
     case PictureKind::Tga: return DecodeWithCodec(AV_CODEC_ID_TARGA, d, size, out, error);
@@ -256,8 +273,10 @@ Result DecodePicture(const void* data, size_t size, Picture* out, std::string* e
   return Result::Fail;
 }
 
-Result ReadPictureFile(const char* gamePath, Picture* out, std::string* error) {
-  if (!gamePath || !out) return Result::InvalidCall;
+namespace {
+
+Result ReadWholePictureFile(const char* gamePath, std::vector<uint8_t>* outBytes, std::string* error) {
+  std::vector<uint8_t>& bytes = *outBytes;
   File file;
   if (!file.Open(gamePath, FileAccess::Read, FileOpen::OpenExisting)) {
     SetError(error, "the picture file does not open");
@@ -268,7 +287,6 @@ Result ReadPictureFile(const char* gamePath, Picture* out, std::string* error) {
     SetError(error, "the picture file is empty or too large");
     return Result::Fail;
   }
-  std::vector<uint8_t> bytes;
   try {
     bytes.resize(static_cast<size_t>(size));
   } catch (const std::bad_alloc&) {
@@ -279,7 +297,32 @@ Result ReadPictureFile(const char* gamePath, Picture* out, std::string* error) {
     SetError(error, "the picture file does not read");
     return Result::Fail;
   }
+  return Result::Ok;
+}
+
+}  // namespace
+
+Result ReadPictureFile(const char* gamePath, Picture* out, std::string* error) {
+  if (!gamePath || !out) return Result::InvalidCall;
+  std::vector<uint8_t> bytes;
+  if (Result r = ReadWholePictureFile(gamePath, &bytes, error); r != Result::Ok) return r;
   return DecodePicture(bytes.data(), bytes.size(), out, error);
+}
+
+Result ProbePicture(const void* data, size_t size, Picture* out, std::string* error) {
+  if (!data || !out) return Result::InvalidCall;
+  if (SniffPicture(data, size) == PictureKind::Png)
+    return DecodePng(static_cast<const uint8_t*>(data), size, out, error, true);
+  if (Result r = DecodePicture(data, size, out, error); r != Result::Ok) return r;
+  out->pixels.clear();
+  return Result::Ok;
+}
+
+Result ProbePictureFile(const char* gamePath, Picture* out, std::string* error) {
+  if (!gamePath || !out) return Result::InvalidCall;
+  std::vector<uint8_t> bytes;
+  if (Result r = ReadWholePictureFile(gamePath, &bytes, error); r != Result::Ok) return r;
+  return ProbePicture(bytes.data(), bytes.size(), out, error);
 }
 
 Result EncodePng(const uint32_t* pixels, uint32_t width, uint32_t height, int pitch, bool alpha,

@@ -29,6 +29,11 @@ PictureKind SniffPicture(const void* data, size_t size);
 Result DecodePicture(const void* data, size_t size, Picture* out, std::string* error = nullptr);
 // Reads a whole file by game path and decodes it.
 Result ReadPictureFile(const char* gamePath, Picture* out, std::string* error = nullptr);
+// Whether the data reads as a picture, from its header alone where the format
+// allows (PNG: every check up to the first pixel row); only the size is set,
+// the pixels stay empty. Other formats are decoded and their pixels dropped.
+Result ProbePicture(const void* data, size_t size, Picture* out, std::string* error = nullptr);
+Result ProbePictureFile(const char* gamePath, Picture* out, std::string* error = nullptr);
 
 // PNG bytes of 32-bit pixels in rows `pitch` bytes apart: RGBA with alpha,
 // else RGB.

@@ -312,7 +312,7 @@ void Window::PumpEvents() {
   PostCloseSignals();
   State& s = *state_;
   if (s.headless) {
-    RepeatCtrl(g_headlessFocus.load());
+    RepeatCtrl(HasFocus());
     return;
   }
   SDL_Event e;
@@ -361,7 +361,7 @@ void Window::PumpEvents() {
     }
   }
   PaintChangedDialogs();
-  RepeatCtrl((SDL_GetWindowFlags(s.window) & SDL_WINDOW_INPUT_FOCUS) != 0);
+  RepeatCtrl(HasFocus());
 }
 
 bool Window::PeekMessage(Message* out, bool remove) {
@@ -479,9 +479,12 @@ bool IsKeyHeld(int vk) {
 bool IsWindowActive(WindowHandle window) {
   Window* w = Window::Current();
   if (!w || window != w->Handle() || w->IsDestroyed()) return false;
-  if (w->IsHeadless()) return g_headlessFocus.load();
-  SDL_Window* sw = SDL_GetKeyboardFocus();
-  return sw != nullptr;
+  return w->HasFocus();
+}
+
+bool Window::HasFocus() const {
+  if (state_->headless) return g_headlessFocus.load();
+  return SDL_GetKeyboardFocus() == state_->window;
 }
 
 void Window::CursorPosition(int* x, int* y) const {

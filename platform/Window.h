@@ -99,6 +99,8 @@ class Window : public gfx::PresentTarget {
   uint32_t ClientWidth() const;
   uint32_t ClientHeight() const;
   bool IsFullScreen() const;
+  // The window has the keyboard focus.
+  bool HasFocus() const;
   // The cursor in back-buffer pixels.
   void CursorPosition(int* x, int* y) const;
   // Posts kMsgDestroy (once).

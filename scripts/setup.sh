@@ -14,6 +14,7 @@ fonts-ipafont-gothic fonts-dejavu-core
 ffmpeg sox vorbis-tools
 xvfb xauth xdotool x11-apps
 genisoimage
+clang libclang-rt-14-dev
 "
 
 missing=""

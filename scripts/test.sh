@@ -12,9 +12,13 @@ for config in release asan; do
   ./scripts/build.sh "$config"
   echo "== $config tests"
   ctest --test-dir "build/$config" --output-on-failure -j "$jobs" --timeout 300
+  # The X and GL libraries keep allocations past exit that the leak check
+  # would count; the headless runs above check the program's own.
   echo "== $config real window (Xvfb)"
   (cd "build/$config/tests" &&
-    MORVELIN_REAL_WINDOW=1 MORVELIN_HEADLESS=0 SDL_VIDEODRIVER=x11 \
+    MORVELIN_REAL_WINDOW=1 MORVELIN_HEADLESS=0 SDL_VIDEODRIVER=x11 ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" \
     xvfb-run -a -s "-screen 0 1280x1024x24" ./test_app --gtest_filter='RealWindowTest.*')
 done
+echo "== fuzz targets on their seeds"
+./scripts/fuzz.sh --seeds
 echo "== all tests passed"

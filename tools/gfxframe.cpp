@@ -14,6 +14,7 @@
 #include "graphics/MOTextureControl.h"
 #include "platform/PictureFile.h"
 #include "tools/ToolScene.h"
+#include "tools/ToolUsage.h"
 
 using namespace plat::gfx;
 
@@ -39,11 +40,12 @@ MOTextureHandle LoadPicture(const std::string& path, std::string* error) {
 
 }  // namespace
 
+const char kUsage[] = "usage: gfxframe OUT.png [-s WIDTHxHEIGHT] PICTURE[@X,Y[,ALPHA[,SCALE]]]...\n";
+
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: gfxframe OUT.png [-s WIDTHxHEIGHT] PICTURE[@X,Y[,ALPHA[,SCALE]]]...\n");
-    return 2;
-  }
+  if (tools::AnswerHelp(argc, argv, kUsage)) return 0;
+  if (argc < 2) return tools::UsageError("gfxframe", "no output file", kUsage);
+  if (argv[1][0] == '-') return tools::UsageError("gfxframe", std::string("unknown option ") + argv[1], kUsage);
   unsigned width = 1024, height = 768;
   int first = 2;
   if (argc > 3 && std::string(argv[2]) == "-s") {
@@ -51,6 +53,8 @@ int main(int argc, char** argv) {
       return Fail(std::string("bad size ") + argv[3]);
     first = 4;
   }
+  for (int i = first; i < argc; ++i)
+    if (argv[i][0] == '-') return tools::UsageError("gfxframe", std::string("unknown option ") + argv[i], kUsage);
   if (argc - first > kLayerCount - kFirstPictureLayer) return Fail("too many pictures");
 
   // The game's device, its back buffer then set to the size asked for.

@@ -27,6 +27,7 @@
 #include "platform/GfxPresent.h"
 #include "platform/Headless.h"
 #include "tools/ToolScene.h"
+#include "tools/ToolUsage.h"
 
 using namespace plat::gfx;
 using tools::Layer;
@@ -128,11 +129,12 @@ int Fail(const std::string& message) {
 
 }  // namespace
 
+const char kUsage[] = "usage: layerframe OUT.png [--at MS] [--wide] [--show SECONDS]\n";
+
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: layerframe OUT.png [--at MS] [--wide] [--show SECONDS]\n");
-    return 2;
-  }
+  if (tools::AnswerHelp(argc, argv, kUsage)) return 0;
+  if (argc < 2) return tools::UsageError("layerframe", "no output file", kUsage);
+  if (argv[1][0] == '-') return tools::UsageError("layerframe", std::string("unknown option ") + argv[1], kUsage);
   uint32_t at = 500, show = 0;
   bool wide = false;
   for (int i = 2; i < argc; ++i) {
@@ -140,7 +142,7 @@ int main(int argc, char** argv) {
     if (a == "--wide") wide = true;
     else if (a == "--at" && i + 1 < argc) at = uint32_t(std::strtoul(argv[++i], nullptr, 10));
     else if (a == "--show" && i + 1 < argc) show = uint32_t(std::strtoul(argv[++i], nullptr, 10));
-    else return Fail("unknown argument " + a);
+    else return tools::UsageError("layerframe", "unknown argument " + a, kUsage);
   }
   const uint32_t width = wide ? 1280 : 1024;
   std::unique_ptr<PresentTarget> window;

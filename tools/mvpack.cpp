@@ -22,7 +22,7 @@ const char kUsage[] =
     "usage: mvpack pack OUT.pck FILE...     build a pack of the files (named by their file names)\n"
     "       mvpack list PACK.pck            list the entries: offset, size, id, name\n"
     "       mvpack extract PACK.pck NAME [OUT]\n"
-    "                                       write one entry to OUT (default: its name)\n"
+    "                                       write one entry to OUT (default: its base name, here)\n"
     "       mvpack scramble IN OUT          make a scrambled container of a file\n"
     "       mvpack unscramble IN OUT        restore the plain file of a container\n";
 
@@ -64,7 +64,7 @@ class Tool {
     size_t n = args.size() - 1;
     if (cmd == "pack" && n >= 2) return Pack(args);
     if (cmd == "list" && n == 1) return List(args[1]);
-    if (cmd == "extract" && (n == 2 || n == 3)) return Extract(args[1], args[2], n == 3 ? args[3] : args[2]);
+    if (cmd == "extract" && (n == 2 || n == 3)) return Extract(args[1], args[2], n == 3 ? &args[3] : nullptr);
     if (cmd == "scramble" && n == 2) return Scramble(args[1], args[2], true);
     if (cmd == "unscramble" && n == 2) return Scramble(args[1], args[2], false);
     err_ << "mvpack: unknown command or wrong arguments\n" << kUsage;
@@ -88,6 +88,15 @@ class Tool {
   int Pack(const std::vector<std::string>& args) {
     std::string outPath;
     if (!GamePath(args[1], &outPath)) return 1;
+    // The output must not be one of the inputs: nothing is written then.
+    for (size_t i = 2; i < args.size(); ++i) {
+      std::string path;
+      if (GamePath(args[i], &path) && plat::SameFile(outPath.c_str(), path.c_str())) {
+        err_ << "mvpack: the output '" << args[1] << "' is also an input\n";
+        return 1;
+      }
+    }
+    const bool existed = plat::FileExists(outPath.c_str());
     GFilePack pack;
     pack.BeginBuild(static_cast<int32_t>(args.size() - 2));
     for (size_t i = 2; i < args.size(); ++i) {
@@ -103,7 +112,8 @@ class Tool {
     }
     GFileError e = pack.WriteAll(outPath.c_str());
     if (e) {
-      plat::RemoveFile(outPath.c_str());
+      // Only a file this run created is removed.
+      if (!existed) plat::RemoveFile(outPath.c_str());
       return Fail("cannot write", args[1], e);
     }
     out_ << args[1] << ": " << (args.size() - 2) << " entries\n";
@@ -124,7 +134,18 @@ class Tool {
     return 0;
   }
 
-  int Extract(const std::string& packArg, const std::string& nameArg, const std::string& outArg) {
+  // An entry's name without its folders (either slash), in the current folder.
+  static std::string BaseName(const std::string& utf8) {
+    const size_t slash = utf8.find_last_of("/\\");
+    return slash == std::string::npos ? utf8 : utf8.substr(slash + 1);
+  }
+
+  int Extract(const std::string& packArg, const std::string& nameArg, const std::string* outGiven) {
+    const std::string outArg = outGiven ? *outGiven : BaseName(nameArg);
+    if (!outGiven && (outArg.empty() || outArg == "." || outArg == "..")) {
+      err_ << "mvpack: the entry '" << nameArg << "' has no file name to write to; give OUT\n";
+      return 1;
+    }
     std::string path, name, outPath;
     if (!GamePath(packArg, &path) || !GamePath(nameArg, &name) || !GamePath(outArg, &outPath)) return 1;
     GFilePack pack;

@@ -19,6 +19,7 @@
 #include "platform/GfxPresent.h"
 #include "platform/MovieGraph.h"
 #include "tools/ToolScene.h"
+#include "tools/ToolUsage.h"
 
 namespace playmovie {
 
@@ -32,8 +33,15 @@ void Frame() {
 }
 
 int Main(int argc, char** argv, std::ostream& out, std::ostream& err) {
-  if (argc != 2) {
-    err << "usage: playmovie MOVIE\n";
+  static const char kUsage[] = "usage: playmovie MOVIE\n";
+  for (int i = 1; i < argc; ++i)
+    if (tools::IsHelpOption(argv[i])) {
+      out << kUsage;
+      return 0;
+    }
+  if (argc != 2 || argv[1][0] == '-') {
+    err << "playmovie: " << (argc == 2 ? std::string("unknown option ") + argv[1] : "one movie file expected") << "\n"
+        << kUsage;
     return 2;
   }
   const char* path = argv[1];

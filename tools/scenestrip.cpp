@@ -35,6 +35,7 @@
 #include "platform/PictureFile.h"
 #include "platform/Random.h"
 #include "tools/ToolScene.h"
+#include "tools/ToolUsage.h"
 
 using namespace plat::gfx;
 using tools::NewSky;
@@ -71,13 +72,14 @@ int Fail(const std::string& message) {
 
 }  // namespace
 
+const char kUsage[] =
+    "usage: scenestrip OUT.png [--type T] [--ms D] [--frames N] [--columns C] [--scale S] [--blur] "
+    "[--weather 1|2]\n";
+
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr,
-                 "usage: scenestrip OUT.png [--type T] [--ms D] [--frames N] [--columns C] [--scale S] [--blur] "
-                 "[--weather 1|2]\n");
-    return 2;
-  }
+  if (tools::AnswerHelp(argc, argv, kUsage)) return 0;
+  if (argc < 2) return tools::UsageError("scenestrip", "no output file", kUsage);
+  if (argv[1][0] == '-') return tools::UsageError("scenestrip", std::string("unknown option ") + argv[1], kUsage);
   int type = 21, frames = 8, columns = 4, scale = 4, weather = 0;
   int32_t ms = 1000;
   bool blur = false;
@@ -91,7 +93,7 @@ int main(int argc, char** argv) {
     else if (a == "--scale") scale = number();
     else if (a == "--weather") weather = number();
     else if (a == "--blur") blur = true;
-    else return Fail("unknown argument " + a);
+    else return tools::UsageError("scenestrip", "unknown argument " + a, kUsage);
   }
   if (frames < 1 || columns < 1 || scale < 1) return Fail("frames, columns and scale must be 1 or more");
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "graphics/MOSystemData.h"
 #include <functional>
 #include <utility>
 

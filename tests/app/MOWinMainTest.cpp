@@ -77,6 +77,11 @@ TEST_F(WinMainTest, StartsOnTheLogoPlaceholderAndShutsDownInOrder) {
   ASSERT_NE(MOGetWindow(), nullptr);
   EXPECT_EQ(g_sysMain.GetWindow(), MOGetWindow()->Handle());
   EXPECT_EQ(g_sysMain.GetStageNo(), 0);
+  // The core's protocol against placeholders in place of the real logo and title.
+  for (int32_t id : {kStageLogo, kStageTitle}) {
+    g_sysMain.SetStage(id, new MOStagePlaceholder(id));
+    g_sysMain.GetStage(id)->Reset();
+  }
   const MOLayer& base = *g_layerControl.GetLayer(kLayerBlackBase);
   EXPECT_TRUE(base.inUse);
   EXPECT_EQ(base.group, kGroupBase);

@@ -42,6 +42,18 @@ const void* Picture() {
   return t ? t->Snapshot().get() : nullptr;
 }
 
+// Frame 0 is in the movie texture: the frame-ready flag (lowered before
+// the movie opened) is up. Its picture cannot be told from the blank one by
+// identity alone, since it may come before the blank one is looked at.
+bool WaitFirstFrame() {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!g_layerControl.IsMovieFrameReady() || !Picture()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(20));
+  }
+  return true;
+}
+
 bool WaitPictureChange(const void* last) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (Picture() == last) {
@@ -66,14 +78,14 @@ void PlayThroughThePlayer(benchmark::State& state, bool sound) {
   double cpu = 0;
   for (auto _ : state) {
     state.PauseTiming();
+    g_layerControl.ResetForTests();
     if (g_dshow.Open(&screen) != MovieResult::Ok || g_dshow.Play(path.c_str(), 0) != MovieResult::Ok) {
       state.SkipWithError("the movie does not play (is ffmpeg installed?)");
       break;
     }
     plat::MovieState s;
     g_dshow.GetGraph()->GetState(10000, &s);
-    const void* blank = Picture();
-    if (!WaitPictureChange(blank)) {
+    if (!WaitFirstFrame()) {
       state.SkipWithError("no first frame");
       break;
     }

@@ -272,6 +272,11 @@ TEST_F(GDSoundTest, SampleLevelsAndABlankSound) {
   EXPECT_EQ(sound.GetDurationMs(b), 500u);
   sound.Play(b);
   for (int16_t v : capture->Pull(100)) ASSERT_EQ(v, 0);
+  // The silence of an unsigned 8-bit blank is 0x80.
+  const GSoundHandle b8 = sound.CreateBuffer(sound.CreateBlank(1, 44100, 8));
+  ASSERT_NE(b8 & 0xFFFF, 0xFFFFu);
+  sound.Play(b8);
+  for (int16_t v : capture->Pull(100)) ASSERT_EQ(v, 0);
 }
 
 TEST_F(GDSoundTest, EffectsOnlyOn3DCopiesOfAtLeast300Ms) {

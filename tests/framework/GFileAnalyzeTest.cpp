@@ -87,6 +87,13 @@ TEST(GFileAnalyze, GetTokenCodes) {
   char buf[8] = "keep";
   EXPECT_EQ(a.GetToken(nullptr, 8), kFileNullArgument);
   EXPECT_EQ(a.GetToken(buf, 8), kFileNoData);
+  // Reading an image without a buffer gives an empty token and reads nothing.
+  GFileAnalyze plain;
+  a.ReadUntilSeparator(buf, 8);
+  EXPECT_STREQ(buf, "");
+  strcpy(buf, "keep");
+  plain.ReadUntilSeparator(buf, 8);
+  EXPECT_STREQ(buf, "");
   Put(a, "  a  ");
   EXPECT_EQ(a.GetToken(buf, 0), kFileSeekFailed);
   EXPECT_EQ(a.SetSeparators(nullptr), kFileNullArgument);

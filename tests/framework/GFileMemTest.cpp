@@ -1,7 +1,11 @@
 #include "framework/GFileMem.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -108,10 +112,24 @@ TEST(GFileMem, SaveReplacesTheFileWhole) {
   EXPECT_EQ(m.SaveToFile((dir / "empty.dat").c_str(), 0), kFileZeroLength);
   EXPECT_TRUE(dir.Exists("empty.dat"));
   EXPECT_EQ(dir.Read("empty.dat"), "");
-  // A write that cannot be made is reported and leaves no temporary behind.
-  EXPECT_EQ(m.SaveToFile((dir / "no/such/folder.dat").c_str(), 3), kFileIoFailed);
+  // A file that cannot be created is 13, a write that fails 14; neither
+  // leaves a temporary behind.
+  EXPECT_EQ(m.SaveToFile((dir / "no/such/folder.dat").c_str(), 3), kFileOpenFailed);
   std::filesystem::create_directory(dir / "taken");
-  EXPECT_EQ(m.SaveToFile((dir / "taken").c_str(), 3), kFileIoFailed);
+  EXPECT_EQ(m.SaveToFile((dir / "taken").c_str(), 3), kFileOpenFailed);
+  // A file size limit makes the write itself fail, in a child process.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{2, 2};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    _exit(m.SaveToFile((dir / "big.dat").c_str(), 6));
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kFileIoFailed);
   int entries = 0;
   for (auto& e : std::filesystem::directory_iterator(dir.path())) entries += e.is_regular_file();
   EXPECT_EQ(entries, 2);
@@ -234,12 +252,28 @@ TEST(GFileText, ReadLineNeverPassesTheEnd) {
   EXPECT_STREQ(t.ReadLine(line, 200), "c");
   Put(t, "abcdef\r\nxy\r\n");
   EXPECT_STREQ(t.ReadLine(line, 4), "abcd");  // the rest of a long line comes next
-  EXPECT_STREQ(t.ReadLine(line, 2), "ef");  // it filled max exactly: the line end is still ahead
-  EXPECT_EQ(t.GetCursor(), 6u);
-  EXPECT_STREQ(t.ReadLine(line, 200), "");
+  EXPECT_STREQ(t.ReadLine(line, 2), "ef");  // it filled max exactly: its line end goes with it
+  EXPECT_EQ(t.GetCursor(), 8u);
   EXPECT_STREQ(t.ReadLine(line, 200), "xy");
   EXPECT_STREQ(t.ReadLine(line, -5), "");
   EXPECT_EQ(t.ReadLine(nullptr, 5), nullptr);
+}
+
+TEST(GFileText, ReadLineCutsBetweenDoubleByteCharacters) {
+  GFileText t;
+  char line[8];
+  // \x82\xa0 and \x82\xa2 are double-byte characters (あ, い).
+  Put(t, "a\x82\xa0\x82\xa2\r\n\x82\xa0\x82\xa2\r\n");
+  const char* pieces[] = {"a", "\x82\xa0", "\x82\xa2", "\x82\xa0\x82\xa2"};
+  EXPECT_STREQ(t.ReadLine(line, 2), pieces[0]);  // the first character would be cut
+  EXPECT_STREQ(t.ReadLine(line, 3), pieces[1]);
+  EXPECT_STREQ(t.ReadLine(line, 3), pieces[2]);
+  EXPECT_EQ(t.GetCursor(), 7u);
+  EXPECT_STREQ(t.ReadLine(line, 4), pieces[3]);  // exactly max bytes: one line, no empty one after
+  EXPECT_EQ(t.GetCursor(), 13u);
+  // A character wider than max is the one cut that cannot be avoided.
+  Put(t, "\x82\xa0\r\n");
+  EXPECT_STREQ(t.ReadLine(line, 1), "\x82");
 }
 
 TEST(GFileText, WritesKeepOneByteFreeAndCountLines) {

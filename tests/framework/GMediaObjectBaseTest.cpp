@@ -129,6 +129,8 @@ TEST(GMediaObjectBase, OggThatIsDamagedOrNotOggFails) {
       {"headers cut short", ogg.substr(0, 200)},
       {"garbage behind the tag", "OggS" + std::string(5000, '\x5a')},
       {"header only", std::string("KVB\0", 4)},
+      // More channels than the device plays, behind a count of 4 GiB.
+      {"three channels", Kvb(EncodeOgg(Music(4000, 3, 22050, 5), 3, 22050), 0xFFFFFFFF)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -136,6 +138,8 @@ TEST(GMediaObjectBase, OggThatIsDamagedOrNotOggFails) {
     GMediaObject o;
     EXPECT_EQ(o.LoadOgg((dir / "bad.eog").c_str()), 0);
     EXPECT_TRUE(o.GetPcm().empty());
+    GMediaObject stream;
+    EXPECT_EQ(stream.OpenOggStream((dir / "bad.eog").c_str()), 0);
   }
 }
 

@@ -182,6 +182,30 @@ TEST_F(GMediaObjectStreamTest, PlayOnceGivesTheDataThenSilenceThenStops) {
   }
 }
 
+TEST_F(GMediaObjectStreamTest, SilenceAndFramesOfTheSampleFormat) {
+  Start();
+  // An unsigned 8-bit track played once ends in its own silence, not in a
+  // full-scale step.
+  const std::string silence8(3000, '\x80');
+  const GSoundHandle once = Open(Put("u8.wav", Riff(Chunk("fmt ", FmtBody(1, 1, 44100, 8)) + Chunk("data", silence8))));
+  sound.Play(once);
+  const std::vector<int16_t> out = Run(once, kRingFrames + 3 * kChunkFrames, 1000);
+  EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](int16_t v) { return v == 0; }));
+  sound.Release(once);
+
+  // A stereo track whose data is cut short mid-frame loops on whole frames:
+  // the second lap is the first, channels in place.
+  const std::vector<int16_t> data = Pattern(2 * 30001, 6);
+  std::string file = Riff(Chunk("fmt ", FmtBody(1, 2, 44100, 16))) + "data" + U32(0x7FFFFFF0) + Bytes(data);
+  file.resize(file.size() - 3);  // one whole sample and one byte of the last frame missing
+  const std::vector<int16_t> whole(data.begin(), data.end() - 2);
+  const GSoundHandle loop = Open(Put("cut.wav", file));
+  EXPECT_EQ(sound.GetDataSize(loop), whole.size() * 2);
+  sound.PlayLoop(loop, 0);
+  const size_t frames = 3 * whole.size() / 2;
+  EXPECT_EQ(FirstDifference(Run(loop, frames, 1000), Laps(whole, 0, frames)), -1);
+}
+
 TEST_F(GMediaObjectStreamTest, FadeOutFollowsTheCosineAndStops) {
   Start();
   const GSoundHandle h = Open(Put("f.wav", Wav(2, 44100, Pattern(2 * 30000, 1))));

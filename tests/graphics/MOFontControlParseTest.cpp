@@ -76,13 +76,13 @@ TEST_F(Parser, RubyIsWalkedByCharacter) {
       {"wide space and zo", "@[" + kWideSpace + kZo + ":" + kZo + kWideSpace + "]z", kWideSpace + kZo,
        kZo + kWideSpace, "z", 64},
       // Single-byte characters do not swallow ':' or ']'.
-      {"single-byte base and ruby", "@[a:b]c", "a", "b", "c", 32},
-      {"mixed", "@[a" + kKan + ":x" + kKa + "y]", "a" + kKan, "x" + kKa + "y", "", 64},
+      {"single-byte base and ruby", "@[a:b]c", "a", "b", "c", 16},  // half a cell
+      {"mixed", "@[a" + kKan + ":x" + kKa + "y]", "a" + kKan, "x" + kKa + "y", "", 48},
       {"empty ruby", "@[" + kKan + ":]", kKan, "", "", 32},
       {"empty base", "@[:" + kKa + "]", "", kKa, "", 0},
       {"no colon", "@[" + kKan, kKan, "", "", 32},
       {"no bracket", "@[" + kKan + ":" + kKa + kN, kKan, kKa + kN, "", 32},
-      {"bracket inside the base", "@[a]b:c]d", "a]b", "c", "d", 96},
+      {"bracket inside the base", "@[a]b:c]d", "a]b", "c", "d", 48},
   };
   for (const RubyCase& c : cases) {
     SCOPED_TRACE(c.label);

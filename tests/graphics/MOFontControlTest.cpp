@@ -8,6 +8,7 @@
 
 #include "TextTestSupport.h"
 #include "graphics/MOSysAnime.h"
+#include "platform/SjisText.h"
 
 namespace {
 
@@ -375,6 +376,29 @@ TEST_F(Renderer, RubyIsCentredOverItsBase) {
   // The base itself is drawn as plain text in red.
   EXPECT_EQ(ColorOf(Live(3505)), 0xFFFF0000u);
   EXPECT_EQ(g_fontControl.GetRubyDrawIndex(), 1);
+}
+
+TEST_F(Renderer, RubyOverHalfWidthCharactersIsCentredOnTheirCells) {
+  struct Case {
+    const char* label;
+    std::string base, ruby;
+    float offset;  // of the ruby's left edge from the base's
+  } cases[] = {
+      // "AB" spans one cell of 32: one ruby glyph of 12 sits 10 in.
+      {"half-width base", "AB", kKa, 10},
+      // A cell and a half (48) under two half-width ruby glyphs (12).
+      {"mixed base, half-width ruby", "A" + kKan, "xy", 18},
+      {"double-byte base", kKan + kJi, kKa + kN, 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    g_fontControl.ReleaseTextSlot(0);
+    g_fontControl.ReleaseTextSlot(1);
+    MOTextStyle style = MessageStyle(2);
+    Draw("@[" + c.base + ":" + c.ruby + "]", style);
+    const std::string first = c.ruby.substr(0, plat::IsSjisLead(static_cast<unsigned char>(c.ruby[0])) ? 2 : 1);
+    EXPECT_EQ(Live(4401).x, 80 + c.offset + OriginX(first, 12, 6));
+  }
 }
 
 TEST_F(Renderer, RubyOverAWrappedBaseGoesToTheNextLine) {

@@ -144,6 +144,37 @@ TEST_F(TextureCache, GaxComesFirstAndCountsAsMissingWhenItDoesNotDecode) {
   }
 }
 
+TEST_F(TextureCache, ImageExistsReadsHeadersAndNoPixels) {
+  const std::string good = Png(64, 64, 0xFF102030);
+  // Damage behind the header is found only by decoding the pixels.
+  std::string damagedPixels = good;
+  for (size_t i = 41 + 8; i < damagedPixels.size() - 12; ++i) damagedPixels[i] ^= 0x55;
+  std::string badSignature = good;
+  badSignature[1] = 'Q';
+  struct Case {
+    const char* what;
+    const char* file;
+    std::string bytes;
+    bool exists, loads;
+  } cases[] = {
+      {"good", "a.png", good, true, true},
+      {"pixels damaged", "b.png", damagedPixels, true, false},
+      {"pixels damaged in a container", "c.gax", Scramble(damagedPixels), true, false},
+      {"wrong signature", "d.png", badSignature, false, false},
+      {"cut inside the header", "e.png", good.substr(0, 24), false, false},
+      {"no picture in the container", "f.gax", Scramble("no picture in here at all"), false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteCg(c.file, c.bytes);
+    const std::string name = std::string(c.file).substr(0, 1);
+    EXPECT_EQ(g_textureControl.ImageExists(name.c_str()), c.exists);
+    MOTextureHandle h = g_textureControl.Load(nullptr, name.c_str(), 0, 0);
+    EXPECT_EQ(bool(h), c.loads);
+    g_textureControl.Release(h);
+  }
+}
+
 TEST_F(TextureCache, ReadsPicturesMadeByOtherTools) {
   // Written by the fixture script (PNG) and by FFmpeg (BMP, TGA inside ".gax").
   WriteCg("rgba8.png", Slurp(FixturePath("png/rgba8.png")));

@@ -165,25 +165,35 @@ TEST_F(Rasteriser, PixelsAreWhiteWithTheCoverageAsAlpha) {
 }
 
 TEST_F(Rasteriser, AGlyphAboveItsAscentIsClippedToItsLine) {
-  // At 15x31 "|" rises one row above the ascent. After 34 spaces it starts
-  // row 1 of the texture: its top row would fall into row 0's last row.
-  const plat::Font& font = DefaultFont(31, 15);
-  plat::GlyphMetrics bar;
-  font.RenderGlyph('|', &bar, nullptr, 0);
-  ASSERT_EQ(bar.originY, font.metrics().ascent + 1);
-  std::vector<MOGlyphInfo> infos = Render(std::string(34, ' ') + "|", 31, 15);
-  ASSERT_EQ(infos[34].y, 31);
-  for (int x = 0; x < kSize; ++x) ASSERT_EQ(Texel(x, 30), 0u) << x;
+  // In the proportional face at 7x14 "げ" rises one row above the ascent (its
+  // Latin descenders keep the baseline where it rounds). After spaces up to
+  // the texture's edge it starts row 1: its top row would fall into row 0.
+  const char* face = "\x82\x6c\x82\x72\x20\x82\x6f\x83\x53\x83\x56\x83\x62\x83\x4e";  // ＭＳ Ｐゴシック
+  const std::string ge = "\x82\xb0";
+  constexpr int kHeight = 14, kWidth = 7;
+  const plat::Font* font = plat::DefaultFontLibrary().OpenFont(face, kHeight, kWidth);
+  ASSERT_NE(font, nullptr);
+  plat::GlyphMetrics glyph, space;
+  font->RenderGlyph(0x82B0, &glyph, nullptr, 0);
+  font->RenderGlyph(' ', &space, nullptr, 0);
+  ASSERT_EQ(glyph.originY, font->metrics().ascent + 1);
+  ASSERT_GT(space.cellIncX, 0);
+  const int spaces = kSize / space.cellIncX;
+  std::vector<MOGlyphInfo> infos = Render(std::string(spaces, ' ') + ge, kHeight, kWidth, face);
+  ASSERT_EQ(infos[spaces].y, kHeight);
+  for (int x = 0; x < kSize; ++x) ASSERT_EQ(Texel(x, kHeight - 1), 0u) << x;
   bool inked = false;
-  for (int x = 0; x < bar.blackBoxWidth; ++x) inked |= Texel(x, 31) >> 24 != 0;
+  for (int y = kHeight; y < 2 * kHeight; ++y)
+    for (int x = 0; x < glyph.blackBoxWidth; ++x) inked |= Texel(x, y) >> 24 != 0;
   EXPECT_TRUE(inked);
 
-  // On row 0 the same top row would be row -1.
+  // On row 0 the same top row would be row -1; the rest is drawn.
   g_textureControl.Release(texture);
   texture = g_textureControl.CreateBlankTexture(nullptr, kSize, kSize);
-  Render("|", 31, 15);
+  Render(ge, kHeight, kWidth, face);
   bool top = false;
-  for (int x = 0; x < bar.blackBoxWidth; ++x) top |= Texel(x, 0) >> 24 != 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < glyph.blackBoxWidth; ++x) top |= Texel(x, y) >> 24 != 0;
   EXPECT_TRUE(top);
 }
 

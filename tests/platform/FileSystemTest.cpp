@@ -1,6 +1,9 @@
 #include "platform/FileSystem.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -101,6 +104,50 @@ TEST(FileSystem, AtomicWriteReplacesWholeAndLeavesNoTemporary) {
   EXPECT_EQ(entries, 1);
   // Writing into a folder that does not exist fails and changes nothing.
   EXPECT_FALSE(plat::WriteFileAtomic((dir / "nope/x.dat").c_str(), "a", 1));
+}
+
+TEST(FileSystem, AtomicWriteRemovesStaleTemporariesOfItsTarget) {
+  TempDir dir;
+  // The id of a process that has ended.
+  const pid_t gone = fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) _exit(0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  const std::string dead = std::to_string(gone), self = std::to_string(getpid());
+  const std::string kept[] = {
+      "save.dat.tmp-" + self + "-7",   // this process may be writing it
+      "save.dat.tmp-1-3",              // a running process
+      "other.dat.tmp-" + dead + "-0",  // another target
+      "save.dat.tmp-" + dead + "-x",   // not the pattern
+      "save.dat.tmpfile",
+  };
+  for (const std::string& name : kept) dir.Write(name, "k");
+  dir.Write("save.dat.tmp-" + dead + "-0", std::string(1000, 'x'));
+  dir.Write("save.dat.tmp-" + dead + "-12", "x");
+  ASSERT_TRUE(plat::WriteFileAtomic((dir / "save.dat").c_str(), "new", 3));
+  EXPECT_EQ(dir.Read("save.dat"), "new");
+  EXPECT_FALSE(dir.Exists("save.dat.tmp-" + dead + "-0"));
+  EXPECT_FALSE(dir.Exists("save.dat.tmp-" + dead + "-12"));
+  for (const std::string& name : kept) EXPECT_TRUE(dir.Exists(name)) << name;
+}
+
+TEST(FileSystem, AtomicWriteThroughALinkKeepsTheLinkAndTheMode) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "real");
+  dir.Write("real/save.dat", "old");
+  ASSERT_EQ(chmod((dir / "real/save.dat").c_str(), 0640), 0);
+  std::filesystem::create_symlink("real/save.dat", dir / "link.dat");
+  ASSERT_TRUE(plat::WriteFileAtomic((dir / "link.dat").c_str(), "new", 3));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.dat"));
+  EXPECT_EQ(dir.Read("real/save.dat"), "new");
+  struct stat st;
+  ASSERT_EQ(stat((dir / "real/save.dat").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  // A dangling link gets its file.
+  std::filesystem::create_symlink("real/fresh.dat", dir / "fresh.dat");
+  ASSERT_TRUE(plat::WriteFileAtomic((dir / "fresh.dat").c_str(), "f", 1));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "fresh.dat"));
+  EXPECT_EQ(dir.Read("real/fresh.dat"), "f");
 }
 
 TEST(FileSystem, FullDiskIsAFailure) {

@@ -52,11 +52,19 @@ TEST(FontScale, CellHeightSetsMetricsAndHalfWidthSetsAdvance) {
     const int width = height / 2;
     const plat::Font& font = Open("IPAGothic", height, width);
     const plat::FontMetrics& m = font.metrics();
+    // Rounded, or rounded up with the rest of the cell below when the face's
+    // descenders still fit there.
     const int ascent = (2 * font_test::kIpaWinAscent * height + cell) / (2 * cell);
     const int descent = (2 * font_test::kIpaWinDescent * height + cell) / (2 * cell);
-    EXPECT_EQ(m.ascent, ascent);
-    EXPECT_EQ(m.descent, descent);
-    EXPECT_EQ(m.height, ascent + descent);
+    const int raised = (font_test::kIpaWinAscent * height + cell - 1) / cell;
+    if (m.ascent == ascent) {
+      EXPECT_EQ(m.descent, descent);
+    } else {
+      EXPECT_EQ(m.ascent, raised);
+      EXPECT_GT(raised, ascent);
+      EXPECT_EQ(m.descent, height - raised);
+    }
+    EXPECT_EQ(m.height, m.ascent + m.descent);
     EXPECT_EQ(m.averageCharWidth, width);
 
     Glyph kan = Render(font, kKan);
@@ -70,7 +78,34 @@ TEST(FontScale, CellHeightSetsMetricsAndHalfWidthSetsAdvance) {
     EXPECT_LE(kan.metrics.originY, m.ascent);
     EXPECT_GE(kan.metrics.originY - kan.metrics.blackBoxHeight, -m.descent);
   }
-  EXPECT_EQ(Open("IPAGothic", 32, 16).metrics().ascent, 26);  // round(1802 * 32 / 2203)
+  EXPECT_EQ(Open("IPAGothic", 32, 16).metrics().ascent, 27);  // 1802 * 32 / 2203 = 26.2, rounded up
+}
+
+TEST(FontScale, EveryGlyphFitsItsCellAtEverySize) {
+  // Symbols, kana, Greek, Cyrillic, box drawing, the first kanji rows and
+  // ASCII: the ink of each stays within the cell's rows (ascent above the
+  // baseline, the rest below), so nothing is cut where the text is drawn.
+  std::vector<unsigned> codes;
+  for (unsigned lead = 0x81; lead <= 0x89; ++lead)
+    for (unsigned trail = 0x40; trail <= 0xFC; ++trail)
+      if (trail != 0x7F) codes.push_back(lead << 8 | trail);
+  for (unsigned c = 0x21; c < 0x7F; ++c) codes.push_back(c);
+  {
+    for (int height = 12; height <= 48; ++height) {
+      const plat::Font& font = Open("", height, height / 2);
+      int cut = 0;
+      unsigned first = 0;
+      for (unsigned code : codes) {
+        plat::GlyphMetrics g;
+        if (font.RenderGlyph(code, &g, nullptr, 0) <= 0) continue;
+        const int top = font.metrics().ascent - g.originY;
+        if (top < 0 || top + g.blackBoxHeight > height) {
+          if (cut++ == 0) first = code;
+        }
+      }
+      EXPECT_EQ(cut, 0) << "cell " << height << ", first cut glyph " << std::hex << first;
+    }
+  }
 }
 
 TEST(FontScale, ZeroWidthKeepsTheFaceProportions) {
@@ -79,7 +114,7 @@ TEST(FontScale, ZeroWidthKeepsTheFaceProportions) {
   // A wider average width stretches only horizontally.
   const plat::Font& wide = Open("IPAGothic", 32, 32);
   EXPECT_EQ(Render(wide, kKan).metrics.cellIncX, 64);
-  EXPECT_EQ(wide.metrics().ascent, 26);
+  EXPECT_EQ(wide.metrics().ascent, 27);
 }
 
 TEST(GlyphBitmap, SixtyFiveGreyLevelsInDwordRows) {

@@ -2,6 +2,8 @@
 // ffmpeg, see tests/fixtures/png/make_fixtures.py), damaged data, PNG output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -205,6 +207,33 @@ TEST(GfxPicture, DamagedDataFailsCleanly) {
     EXPECT_NE(DecodePicture(bad[i].data(), bad[i].size(), &p, &error), Result::Ok) << "case " << i;
     EXPECT_FALSE(error.empty()) << "case " << i;
   }
+}
+
+TEST(GfxPicture, APngHeaderIsBoundByWhatItsDataCanHold) {
+  // 8192 x 8192 grey pixels claimed by a 68-byte file: refused before any
+  // pixel memory is taken.
+  auto withSize = [](std::string png, uint32_t w, uint32_t h) {
+    for (int i = 0; i < 4; ++i) {
+      png[16 + i] = char(w >> (24 - 8 * i));
+      png[20 + i] = char(h >> (24 - 8 * i));
+    }
+    const uint32_t crc = Crc32(png.substr(12, 17));
+    for (int i = 0; i < 4; ++i) png[29 + i] = char(crc >> (24 - 8 * i));
+    return png;
+  };
+  const std::string gray = Slurp(FixturePath("png/gray8.png"));
+  const std::string hostile = withSize(gray, 8192, 8192);
+  Picture p;
+  std::string error;
+  EXPECT_EQ(DecodePicture(hostile.data(), hostile.size(), &p, &error), Result::Fail);
+  EXPECT_NE(error.find("more pixels than its data can hold"), std::string::npos) << error;
+  // A flat picture packed as tightly as zlib can still reads whole.
+  const std::string flat = Slurp(FixturePath("png/flat_2048.png"));
+  ASSERT_LT(flat.size(), 30000u);
+  ASSERT_EQ(DecodePicture(flat.data(), flat.size(), &p, &error), Result::Ok) << error;
+  EXPECT_EQ(p.width, 2048u);
+  EXPECT_EQ(p.height, 2048u);
+  EXPECT_TRUE(std::all_of(p.pixels.begin(), p.pixels.end(), [](uint32_t v) { return v == 0xFF336699u; }));
 }
 
 TEST(GfxPicture, PngRoundTripsThroughOurWriterAndAnotherReader) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support/TempDir.h"
 #include "support/ToolRun.h"
 
@@ -41,6 +43,62 @@ TEST(Mvpack, PacksListsAndExtracts) {
   EXPECT_FALSE(dir.Exists("w.pck"));
   dir.Write("other/a.EOG", "dup");
   EXPECT_EQ(RunTool({"pack", dir / "w.pck", dir / "in/A.eog", dir / "other/a.EOG"}).code, 1);
+}
+
+TEST(Mvpack, AnOutputThatIsAnInputIsRefusedAndKept) {
+  TempDir dir;
+  dir.Write("in/a.eog", "aaaa");
+  dir.Write("in/b.eog", "bb");
+  std::filesystem::create_hard_link(dir / "in/a.eog", dir / "alias.pck");
+  for (const std::string& out : {dir / "in/a.eog", dir / "alias.pck", dir / "in/../in/a.eog"}) {
+    SCOPED_TRACE(out);
+    Result r = RunTool({"pack", out, dir / "in/a.eog", dir / "in/b.eog"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("also an input"), std::string::npos);
+    EXPECT_EQ(dir.Read("in/a.eog"), "aaaa");
+  }
+}
+
+TEST(Mvpack, ExtractWithoutOutWritesTheBaseNameHere) {
+  TempDir dir;
+  // A pack made by hand whose entry names folders: count, record (id, offset, size), name, data.
+  auto packOf = [](const std::string& name) {
+    const std::string names = name + '\0';
+    const uint32_t offset = static_cast<uint32_t>(4 + 12 + names.size());
+    std::string p("\x01\0\0\0", 4);
+    for (uint32_t v : {0u, offset, 3u}) p += std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+    return p + names + "bad";
+  };
+  std::filesystem::create_directory(dir / "work");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir / "work");
+  struct Case {
+    const char* entry;
+    const char* written;  // in the current folder; null: refused
+  } cases[] = {
+      {"../evil.eog", "evil.eog"},
+      {"/tmp/abs.eog", "abs.eog"},
+      {"se\\deep\\voice.eog", "voice.eog"},
+      {"sub/..", nullptr},
+      {"sub/.", nullptr},
+      {"sub/", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    dir.Write("p.pck", packOf(c.entry));
+    Result r = RunTool({"extract", dir / "p.pck", c.entry});
+    if (c.written) {
+      EXPECT_EQ(r.code, 0) << r.err;
+      EXPECT_EQ(dir.Read(std::string("work/") + c.written), "bad");
+    } else {
+      EXPECT_NE(r.code, 0);
+    }
+  }
+  EXPECT_FALSE(dir.Exists("evil.eog"));
+  std::filesystem::current_path(before);
+  int entries = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir / "work")) entries += e.is_regular_file();
+  EXPECT_EQ(entries, 3);
 }
 
 TEST(Mvpack, ScramblesAndRestores) {

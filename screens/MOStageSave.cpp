@@ -1,0 +1,141 @@
+#include "screens/MOStageSave.h"
+
+#include "app/MOInputControl.h"
+#include "app/MOSysConfig.h"
+#include "app/MOSysMain.h"
+#include "app/MOSysSave.h"
+#include "app/MOUserInterface.h"
+#include "graphics/MOSaveSlot.h"
+#include "graphics/MOSystemData.h"
+#include "platform/MessageBox.h"
+#include "platform/MessageQueue.h"
+#include "screens/MOMenuScreen.h"
+
+namespace {
+
+constexpr int32_t kBoxOverwrite = 6;
+// "セーブデータを書き込めませんでした。"
+constexpr const char kWriteFailedText[] =
+    "\x83\x5a\x81\x5b\x83\x75\x83\x66\x81\x5b\x83\x5e\x82\xf0\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1"
+    "\x82\xc5\x82\xb5\x82\xbd\x81\x42";
+
+}  // namespace
+
+MOStageSave::MOStageSave() = default;
+
+int32_t MOStageSave::TitleFromCode() const {
+  return GetPreviousStage() == kStagePlay ? kFromSaveOfPlay : kFromSaveOfCard;
+}
+
+bool MOStageSave::Update() {
+  switch (state_) {
+    case kBuild:
+      Enter("spSave", "spSaveButton", 10);
+      [[fallthrough]];
+    case kIdle:
+      HoverInfo();
+      break;
+    case kBanner:
+      state_ = kWriteNow;
+      break;
+    case kWriteNow:
+      WriteSlot(awaiting_);
+      awaiting_ = -1;
+      g_userInterface.Update(focus_);
+      DrawPage();
+      state_ = kIdle;
+      // The overwrite box, answered before the write, goes with its lock.
+      Refresh();
+      lastHovered_ = -1;
+      break;
+    default:
+      break;
+  }
+  return false;
+}
+
+void MOStageSave::BuildScreen() {
+  ClearScreen();
+  if (GetPreviousStage() != kStageTitle)
+    g_userInterface.AddButton(35, 732, 706, 258, 38, 2, 309, atlas_, -1, -1, -1, nullptr, 0, 1.0, 0);
+  g_userInterface.AddButton(37, 383, 706, 258, 38, 2, 229, atlas_, -1, -1, -1, nullptr, 0, 1.0, 0);
+  MOStageSLBase::BuildScreen();
+}
+
+bool MOStageSave::WriteSlot(int32_t n) {
+  if (n < 0 || n >= MOSysSave::kSlotCount) return false;
+  MOSaveSlot& slot = g_sysSave.GetSlots()[n];
+  const MOSaveSlot before = slot;
+  if (!g_sysSave.SaveSlot(n)) {
+    // Nothing on disk: the page shows what the file holds, the mark stays.
+    slot = before;
+    plat::ShowMessageBox(kWriteFailedText, g_sysMain.GetTitle(), plat::kBoxIconError);
+    plat::MessageQueue::Main().RemoveInput();
+    return false;
+  }
+  g_sysMain.GetSystemData()->lastSaveSlot = n;
+  g_sysConfig.Save();
+  g_sysMain.SaveThumbnail(n);
+  ShowThumbnail(n);
+  ShowLabel(n);
+  // Input that arrived during the write is dropped; close and the music
+  // timer stay.
+  plat::MessageQueue::Main().RemoveInput();
+  return true;
+}
+
+void MOStageSave::Close() {
+  g_sysMain.ChangeStage(GetPreviousStage(), kStageSave, false);
+  state_ = kLeaving;
+  g_userInterface.RemoveAll();
+  g_inputControl.ClearKey();
+  g_sysMain.ResumeMovie();
+}
+
+void MOStageSave::SwitchToLoad() { LeaveTo(kStageLoad, TitleFromCode()); }
+
+void MOStageSave::Decide() {
+  if (!g_userInterface.OnClick(focus_)) return;
+  g_userInterface.Update(-1);
+  const int32_t id = focus_;
+  if (!DecideCommon(id, 10)) {
+    if (id >= 24 && id <= 33) {
+      const int32_t n = GetPage() * 10 + id - 24;
+      awaiting_ = n;
+      if (!g_sysSave.IsSlotUsed(n)) {
+        ShowBanner();
+        state_ = kBanner;
+      } else if (!AskConfirm(kBoxOverwrite, kOverwriteBox)) {
+        DoConfirmed();
+      }
+    } else if (id == 35) {
+      SwitchToLoad();
+    } else if (id == 36) {
+      Close();
+    }
+  }
+  g_inputControl.ClearKey();
+}
+
+void MOStageSave::OnInput(int32_t code) {
+  if (state_ >= kDeleteAllBox && state_ <= kTitleBox) {
+    BoxKeys(code);
+    return;
+  }
+  // The banner and the write take no input.
+  if (state_ != kBuild && state_ != kIdle) return;
+  g_inputControl.SetKey(code);
+  const int32_t key = g_inputControl.GetKey();
+  switch (key) {
+    case 1: case 13: Decide(); break;
+    case 2: case 27: Close(); break;
+    case 276: WheelPage(1, 10); break;
+    case 275: WheelPage(-1, 10); break;
+    case 'L': SwitchToLoad(); break;
+    case 37: case 38: case 39: case 40: ArrowKey(key, false); break;
+    default:
+      if (!momenu::DisplayModeKey(key, true) && key != 0 && selection_ < 0)
+        focus_ = selection_ = g_inputControl.HitTest(g_sysMain.GetWindow());
+      break;
+  }
+}
