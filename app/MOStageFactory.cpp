@@ -2,13 +2,17 @@
 
 #include "app/MOStageCard.h"
 #include "app/MOStagePlaceholder.h"
+#include "screens/MOStageArt.h"
+#include "screens/MOStageConfig.h"
 #include "screens/MOStageEnding.h"
 #include "screens/MOStageFlow.h"
 #include "screens/MOStageLoad.h"
 #include "screens/MOStageLogo.h"
+#include "screens/MOStageMemory.h"
 #include "screens/MOStageMusic.h"
 #include "screens/MOStagePlay.h"
 #include "screens/MOStageSave.h"
+#include "screens/MOStageSound.h"
 #include "screens/MOStageTitle.h"
 
 bool MOStageIdHasScreen(int32_t id) {
@@ -28,10 +32,14 @@ MOStage* MOCreateStage(int32_t id) {
   switch (id) {
     case kStageLogo: return new MOStageLogo();
     case kStageTitle: return new MOStageTitle();
+    case kStageArt: return new MOStageArt();
+    case kStageMemory: return new MOStageMemory();
     case kStageMusic: return new MOStageMusic();
     case kStagePlay: return new MOStagePlay();
     case kStageSave: return new MOStageSave();
     case kStageLoad: return new MOStageLoad();
+    case kStageConfig: return new MOStageConfig();
+    case kStageSound: return new MOStageSound();
     case kStageFlow: return new MOStageFlow();
     case kStageEnding: return new MOStageEnding();
     default: break;

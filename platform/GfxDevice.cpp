@@ -190,7 +190,9 @@ Result Device::TestCooperativeLevel() const {
 
 void Device::InjectDeviceLost() {
   state_.store(State::Lost, std::memory_order_release);
-  raster_->Discard();
+  // Clears made outside a scene count as done; a scene's work is dropped.
+  raster_->DiscardScene();
+  raster_->Flush();
 }
 
 void Device::InjectDeviceResettable() {
@@ -202,7 +204,8 @@ Result Device::Reset(const PresentParams& params) {
   if (state_.load(std::memory_order_acquire) == State::Lost) return Result::DeviceLost;
   inScene_ = false;
   backBufferLocked_ = false;
-  raster_->Discard();
+  raster_->DiscardScene();
+  raster_->Flush();
   Result r = Apply(params);
   if (r != Result::Ok) {
     state_.store(State::NotReset, std::memory_order_release);
@@ -215,6 +218,7 @@ Result Device::Reset(const PresentParams& params) {
 Result Device::BeginScene() {
   if (inScene_) return Result::InvalidCall;
   inScene_ = true;
+  raster_->MarkScene();
   return Result::Ok;
 }
 
@@ -240,8 +244,9 @@ Result Device::Clear(uint32_t flags, uint32_t color, float, uint32_t stencil) {
   if ((flags & (kClearZBuffer | kClearStencil)) && !params_.autoDepthStencil) return Result::InvalidCall;
   if (state_.load(std::memory_order_acquire) != State::Operational) return Result::Ok;
   uint32_t kept = flags & (kClearTarget | kClearStencil);
+  // Carried out by the next flush (end of scene, present, lock or save),
+  // with the bands of the scene that follows.
   if (kept) raster_->RecordClear(kept, color | 0xFF000000u, static_cast<uint8_t>(stencil));
-  if (!inScene_) raster_->Flush();
   return Result::Ok;
 }
 

@@ -1,8 +1,9 @@
 #include "platform/GfxRaster.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -15,6 +16,7 @@ namespace {
 
 constexpr int kBandRows = 16;
 constexpr int kChunk = 256;             // pixels shaded per pass
+constexpr int64_t kPixelsPerThread = 65536;
 constexpr double kGuard = 1048576.0;    // coordinates beyond this are clipped first
 constexpr double kClipBox = 65536.0;    // the box they are clipped to
 constexpr double kFixed = 4294967296.0; // 2^32: texel coordinates are 32.32
@@ -33,16 +35,15 @@ bool CompareOk(Compare f, uint32_t a, uint32_t b) {
   return true;
 }
 
-int64_t FloorDiv(int64_t n, int64_t d) {  // d > 0
-  int64_t q = n / d;
-  if ((n % d) != 0 && n < 0) --q;
+// floor(n / d) for d > 0 and |n| < 2^60: a double quotient, then corrected
+// to the exact one (an integer division costs several times as much).
+inline int64_t FloorDiv(int64_t n, int64_t d) {
+  int64_t q = static_cast<int64_t>(std::floor(static_cast<double>(n) / static_cast<double>(d)));
+  while (q * d > n) --q;
+  while ((q + 1) * d <= n) ++q;
   return q;
 }
-int64_t CeilDiv(int64_t n, int64_t d) {  // d > 0
-  int64_t q = n / d;
-  if ((n % d) != 0 && n > 0) ++q;
-  return q;
-}
+inline int64_t CeilDiv(int64_t n, int64_t d) { return -FloorDiv(-n, d); }
 
 // Nearest integer (halves up) of |x| < 2^52.
 inline int64_t RoundToInt(double x) {
@@ -80,6 +81,12 @@ int64_t StepFixed(double d, uint32_t size) {
 inline __m128i Div255(__m128i t) { return _mm_mulhi_epu16(t, _mm_set1_epi16(257)); }
 inline __m128i Mul255(__m128i a, __m128i b) {
   return Div255(_mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128)));
+}
+// (s x a + d x (255 - a)) / 255 rounded. Two multiplies measure faster than
+// the one of d x 255 + (s - d) x a, whose chain is longer.
+inline __m128i Lerp255(__m128i s, __m128i d, __m128i a) {
+  __m128i t = _mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, _mm_sub_epi16(_mm_set1_epi16(255), a)));
+  return Div255(_mm_add_epi16(t, _mm_set1_epi16(128)));
 }
 inline uint32_t Mul255(uint32_t a, uint32_t b) {
   uint32_t t = a * b + 128;
@@ -208,16 +215,12 @@ inline void Shade4(uint32_t* dst, uint8_t* st, const uint32_t* src, const Shade&
     int full = _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_set1_epi32(255)));
     if (full != 0xFFFF) {
       __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
-      // Each pixel's alpha in its four 16-bit lanes.
-      __m128i a16 = _mm_packs_epi32(alpha, alpha);
-      a16 = _mm_unpacklo_epi16(a16, a16);
-      __m128i alo = _mm_unpacklo_epi32(a16, a16), ahi = _mm_unpackhi_epi32(a16, a16);
-      const __m128i c255 = _mm_set1_epi16(255), c128 = _mm_set1_epi16(128);
       __m128i slo = _mm_unpacklo_epi8(s, zero), shi = _mm_unpackhi_epi8(s, zero);
+      // Each pixel's alpha (its top lane) in its four 16-bit lanes.
+      __m128i alo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(slo, 0xFF), 0xFF);
+      __m128i ahi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(shi, 0xFF), 0xFF);
       __m128i dlo = _mm_unpacklo_epi8(d, zero), dhi = _mm_unpackhi_epi8(d, zero);
-      __m128i tlo = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(slo, alo), _mm_mullo_epi16(dlo, _mm_sub_epi16(c255, alo))), c128);
-      __m128i thi = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(shi, ahi), _mm_mullo_epi16(dhi, _mm_sub_epi16(c255, ahi))), c128);
-      out = _mm_packus_epi16(Div255(tlo), Div255(thi));
+      out = _mm_packus_epi16(Lerp255(slo, dlo, alo), Lerp255(shi, dhi, ahi));
       if (!kStencil && kAlphaTest == kAlphaNonZero) select = false;
       out = _mm_or_si128(out, opaque);
       if (select) out = Select(pass, out, d);
@@ -249,6 +252,97 @@ void ShadeSpan(uint32_t* dst, uint8_t* st, const uint32_t* src, int n, const Sha
 
 using SpanFn = void (*)(uint32_t*, uint8_t*, const uint32_t*, int, const Shade&);
 
+// ---- the same without stencil, eight pixels at a time on AVX2 ------------------
+
+#define MORVELIN_AVX2 __attribute__((target("avx2")))
+
+MORVELIN_AVX2 inline __m256i Div255x(__m256i t) { return _mm256_mulhi_epu16(t, _mm256_set1_epi16(257)); }
+MORVELIN_AVX2 inline __m256i Mul255x(__m256i a, __m256i b) {
+  return Div255x(_mm256_add_epi16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(128)));
+}
+MORVELIN_AVX2 inline __m256i Lerp255x(__m256i s, __m256i d, __m256i a) {
+  __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(s, a),
+                               _mm256_mullo_epi16(d, _mm256_sub_epi16(_mm256_set1_epi16(255), a)));
+  return Div255x(_mm256_add_epi16(t, _mm256_set1_epi16(128)));
+}
+
+template <Modulate kMod, AlphaTest kAlphaTest, bool kBlend>
+MORVELIN_AVX2 inline void Shade8(uint32_t* dst, const uint32_t* src, const Shade& sh) {
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i s = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src)),
+                              _mm256_broadcastsi128_si256(sh.srcOr));
+  __m256i alpha;
+  if constexpr (kMod == kModulateAll) {
+    const __m256i diffuse = _mm256_broadcastsi128_si256(sh.diffuse16);
+    __m256i lo = Mul255x(_mm256_unpacklo_epi8(s, zero), diffuse);
+    __m256i hi = Mul255x(_mm256_unpackhi_epi8(s, zero), diffuse);
+    s = _mm256_packus_epi16(lo, hi);
+    alpha = _mm256_srli_epi32(s, 24);
+  } else if constexpr (kMod == kModulateAlpha) {
+    alpha = Mul255x(_mm256_srli_epi32(s, 24), _mm256_broadcastsi128_si256(sh.diffuseAlpha32));
+    s = _mm256_or_si256(_mm256_and_si256(s, _mm256_set1_epi32(0x00FFFFFF)), _mm256_slli_epi32(alpha, 24));
+  } else {
+    alpha = _mm256_srli_epi32(s, 24);
+  }
+  __m256i pass;
+  if constexpr (kAlphaTest == kAlphaNonZero || kAlphaTest == kAlphaGreater)
+    pass = _mm256_cmpgt_epi32(alpha, _mm256_broadcastsi128_si256(sh.alphaRef));
+  else
+    pass = _mm256_set1_epi32(-1);
+  const int m = _mm256_movemask_epi8(pass);
+  if (m == 0) return;
+  const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  bool select = m != -1;
+  __m256i out = s;
+  if constexpr (kBlend) {
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, _mm256_set1_epi32(255))) != -1) {
+      const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
+      // Each pixel's alpha byte into its four 16-bit lanes.
+      const __m256i spreadLo = _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1, 3, -1, 3, -1,
+                                                3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
+      const __m256i spreadHi = _mm256_add_epi8(spreadLo, _mm256_setr_epi8(8, 0, 8, 0, 8, 0, 8, 0, 8, 0, 8, 0, 8, 0, 8, 0,
+                                                                          8, 0, 8, 0, 8, 0, 8, 0, 8, 0, 8, 0, 8, 0, 8, 0));
+      const __m256i alo = _mm256_shuffle_epi8(s, spreadLo), ahi = _mm256_shuffle_epi8(s, spreadHi);
+      out = _mm256_packus_epi16(Lerp255x(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero), alo),
+                                Lerp255x(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero), ahi));
+      // Blending alpha 0 leaves the target as it is.
+      if (kAlphaTest == kAlphaNonZero) select = false;
+      out = _mm256_or_si256(out, opaque);
+      if (select) out = _mm256_blendv_epi8(d, out, pass);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), out);
+      return;
+    }
+  }
+  out = _mm256_or_si256(out, opaque);
+  if (select) out = _mm256_blendv_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst)), out, pass);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), out);
+}
+
+template <Modulate kMod, AlphaTest kAlphaTest, bool kBlend>
+MORVELIN_AVX2 void ShadeSpanAvx2(uint32_t* dst, uint8_t* st, const uint32_t* src, int n, const Shade& sh) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) Shade8<kMod, kAlphaTest, kBlend>(dst + i, src + i, sh);
+  if (i < n) ShadeSpan<kMod, kAlphaTest, false, kBlend>(dst + i, st + i, src + i, n - i, sh);
+}
+
+std::atomic<bool> g_wideAllowed{true};
+
+bool HaveAvx2() {
+  static const bool have = __builtin_cpu_supports("avx2");
+  return have && g_wideAllowed.load(std::memory_order_relaxed);
+}
+
+template <Modulate kMod>
+SpanFn PickAvx2(AlphaTest alphaTest, bool blend) {
+  switch (alphaTest) {
+    case kNoAlphaTest: return blend ? &ShadeSpanAvx2<kMod, kNoAlphaTest, true> : &ShadeSpanAvx2<kMod, kNoAlphaTest, false>;
+    case kAlphaNonZero: return blend ? &ShadeSpanAvx2<kMod, kAlphaNonZero, true> : &ShadeSpanAvx2<kMod, kAlphaNonZero, false>;
+    case kAlphaGreater: return blend ? &ShadeSpanAvx2<kMod, kAlphaGreater, true> : &ShadeSpanAvx2<kMod, kAlphaGreater, false>;
+    case kAlphaAny: break;
+  }
+  return nullptr;
+}
+
 template <Modulate kMod, AlphaTest kAlphaTest, bool kStencil>
 SpanFn PickBlend(bool blend) {
   return blend ? &ShadeSpan<kMod, kAlphaTest, kStencil, true> : &ShadeSpan<kMod, kAlphaTest, kStencil, false>;
@@ -267,7 +361,16 @@ SpanFn PickAlpha(AlphaTest alphaTest, bool stencil, bool blend) {
   }
   return PickStencil<kMod, kAlphaAny>(stencil, blend);
 }
-SpanFn PickSpan(Modulate mod, AlphaTest alphaTest, bool stencil, bool blend) {
+// wide: the AVX2 spans where the processor has them (none for the stencil
+// or a general alpha comparison).
+SpanFn PickSpan(Modulate mod, AlphaTest alphaTest, bool stencil, bool blend, bool wide = true) {
+  if (wide && !stencil && alphaTest != kAlphaAny && HaveAvx2()) {
+    switch (mod) {
+      case kModulateNone: return PickAvx2<kModulateNone>(alphaTest, blend);
+      case kModulateAlpha: return PickAvx2<kModulateAlpha>(alphaTest, blend);
+      case kModulateAll: return PickAvx2<kModulateAll>(alphaTest, blend);
+    }
+  }
   switch (mod) {
     case kModulateNone: return PickAlpha<kModulateNone>(alphaTest, stencil, blend);
     case kModulateAlpha: return PickAlpha<kModulateAlpha>(alphaTest, stencil, blend);
@@ -323,16 +426,14 @@ void CopyOpaqueSpan(uint32_t* dst, const uint32_t* src, int n) {
 // Opaque texels blended with one alpha (a faded layer) over a row.
 void BlendConstAlphaSpan(uint32_t* dst, const uint32_t* src, int n, uint32_t a) {
   const __m128i zero = _mm_setzero_si128();
-  const __m128i a16 = _mm_set1_epi16(static_cast<short>(a)), ia = _mm_set1_epi16(static_cast<short>(255 - a));
-  const __m128i c128 = _mm_set1_epi16(128), opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m128i a16 = _mm_set1_epi16(static_cast<short>(a));
+  const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
   auto four = [&](uint32_t* d4, const uint32_t* s4) {
     __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s4));
     __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d4));
-    __m128i lo = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(sv, zero), a16),
-                                             _mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), ia)), c128);
-    __m128i hi = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(sv, zero), a16),
-                                             _mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), ia)), c128);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d4), _mm_or_si128(_mm_packus_epi16(Div255(lo), Div255(hi)), opaque));
+    __m128i lo = Lerp255(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero), a16);
+    __m128i hi = Lerp255(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero), a16);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d4), _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
   };
   int i = 0;
   for (; i + 4 <= n; i += 4) four(dst + i, src + i);
@@ -344,6 +445,33 @@ void BlendConstAlphaSpan(uint32_t* dst, const uint32_t* src, int n, uint32_t a) 
     std::memcpy(dst + i, d, (n - i) * 4);
   }
 }
+
+}  // namespace
+
+bool HaveWideSpans() { return __builtin_cpu_supports("avx2"); }
+void AllowWidePaths(bool allow) { g_wideAllowed.store(allow, std::memory_order_relaxed); }
+
+void BlendTexelsOver(uint32_t* dst, const uint32_t* src, int n, bool wide) {
+  std::vector<uint8_t> stencil(static_cast<size_t>(n));
+  PickSpan(kModulateNone, kNoAlphaTest, false, true, wide)(dst, stencil.data(), src, n, Shade{});
+}
+
+void ShadeTexelsForTest(uint32_t* dst, const uint32_t* src, int n, uint32_t diffuse, bool alphaTest, bool blend,
+                        bool wide) {
+  Shade sh{};
+  sh.diffuse16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(diffuse)), _mm_setzero_si128());
+  sh.diffuseAlpha32 = _mm_set1_epi32(static_cast<int>(diffuse >> 24));
+  const Modulate mod = diffuse == 0xFFFFFFFFu                 ? kModulateNone
+                       : (diffuse & 0x00FFFFFFu) == 0x00FFFFFFu ? kModulateAlpha
+                                                                : kModulateAll;
+  std::vector<uint8_t> stencil(static_cast<size_t>(n));
+  PickSpan(mod, alphaTest ? kAlphaNonZero : kNoAlphaTest, false, blend, wide)(dst, stencil.data(), src, n, sh);
+}
+void BlendTexelsWithAlpha(uint32_t* dst, const uint32_t* src, int n, uint32_t alpha) {
+  BlendConstAlphaSpan(dst, src, n, alpha);
+}
+
+namespace {
 
 enum RunKind : uint32_t { kRunClear = 0, kRunOpaque = 1, kRunPartial = 2 };
 constexpr uint32_t kRunLength = (1u << 30) - 1;
@@ -413,14 +541,34 @@ int ClipSide(const double* xs, const double* ys, int n, double* ox, double* oy, 
   return m;
 }
 
+// A texture coordinate in texels. Within a few float roundings of a multiple
+// of 1/256 texel it is taken as that multiple, the sub-texel grid texture
+// units resolve coordinates to: u = source / width of a part of a texture
+// whose size is not a power of two then lands on the texel it names.
+double TexelOf(float u, uint32_t size) {
+  const double t = double(u) * size;
+  const double grid = std::nearbyint(t * 256.0) / 256.0;
+  return std::fabs(t - grid) <= std::fabs(t) * 0x1p-20 ? grid : t;
+}
+
+// Whether t x 2^32 is an integer small enough that adding a pixel coordinate
+// to t stays exact in double.
+bool ExactFixed(double t, int64_t* out) {
+  if (!(std::fabs(t) < 524288.0)) return false;
+  const double f = t * kFixed;
+  if (f != std::nearbyint(f)) return false;
+  *out = static_cast<int64_t>(f);
+  return true;
+}
+
 // Texel-coordinate planes (u x w - 0.5, v x h - 0.5) of a triangle; false when degenerate.
 bool PlaneOf(const Vertex& a, const Vertex& b, const Vertex& c, uint32_t w, uint32_t h, double plane[6]) {
   double x1 = double(b.x) - a.x, y1 = double(b.y) - a.y;
   double x2 = double(c.x) - a.x, y2 = double(c.y) - a.y;
   double det = x1 * y2 - x2 * y1;
   if (det == 0 || !std::isfinite(det)) return false;
-  double u0 = double(a.u) * w, u1 = double(b.u) * w - u0, u2 = double(c.u) * w - u0;
-  double v0 = double(a.v) * h, v1 = double(b.v) * h - v0, v2 = double(c.v) * h - v0;
+  double u0 = TexelOf(a.u, w), u1 = TexelOf(b.u, w) - u0, u2 = TexelOf(c.u, w) - u0;
+  double v0 = TexelOf(a.v, h), v1 = TexelOf(b.v, h) - v0, v2 = TexelOf(c.v, h) - v0;
   plane[0] = (u1 * y2 - u2 * y1) / det;
   plane[1] = (x1 * u2 - x2 * u1) / det;
   plane[2] = u0 - plane[0] * a.x - plane[1] * a.y - 0.5;
@@ -472,11 +620,32 @@ void Rasterizer::RecordClear(uint32_t flags, uint32_t color, uint8_t stencil) {
   c.clearFlags = flags;
   c.clearColor = color;
   c.clearStencil = stencil;
+  // Clears outside scenes must not pile up without bound.
+  if ((flags & (kClearTarget | kClearStencil)) == (kClearTarget | kClearStencil)) {
+    while (!commands_.empty() && commands_.back().kind == Command::kClear) commands_.pop_back();
+    sceneStart_ = std::min(sceneStart_, commands_.size());
+  }
   commands_.push_back(c);
 }
 
 void Rasterizer::Discard() {
   commands_.clear();
+  prims_.clear();
+  edges_.clear();
+  textures_.clear();
+  sceneStart_ = 0;
+}
+
+void Rasterizer::DiscardScene() {
+  // Only clears come before a scene: no primitives or textures to keep.
+  bool onlyClears = true;
+  for (size_t i = 0; i < sceneStart_ && i < commands_.size(); ++i)
+    onlyClears = onlyClears && commands_[i].kind == Command::kClear;
+  if (!onlyClears) {
+    Discard();
+    return;
+  }
+  commands_.resize(std::min(sceneStart_, commands_.size()));
   prims_.clear();
   edges_.clear();
   textures_.clear();
@@ -557,6 +726,16 @@ Result Rasterizer::RecordFan(const Vertex* v, uint32_t triangleCount, const Pixe
   }
   cmd.primCount = static_cast<int32_t>(prims_.size()) - cmd.firstPrim;
   if (cmd.primCount == 0) return Result::Ok;
+  if (texture) {
+    const double half = state.linear ? 0.0 : 0.5;
+    for (int32_t pi = cmd.firstPrim; pi < cmd.firstPrim + cmd.primCount; ++pi) {
+      Prim& p = prims_[pi];
+      p.du = StepFixed(p.pu, tw);
+      p.dv = StepFixed(p.pv, th);
+      p.unitMap = p.pu == 1.0 && p.qu == 0.0 && p.pv == 0.0 && p.qv == 1.0 && ExactFixed(p.ru + half, &p.u00) &&
+                  ExactFixed(p.rv + half, &p.v00);
+    }
+  }
   // Texels drawn one to a pixel: measure the rows once so that clear runs can
   // be skipped and opaque ones copied.
   if (texture && !texture->opaque && !state.stencil) {
@@ -637,13 +816,73 @@ void Rasterizer::AddPolygon(const double* xs, const double* ys, int n, uint32_t 
     edges_.push_back(e);
   }
   p.edgeCount = static_cast<int32_t>(edges_.size()) - p.firstEdge;
+  p.rect = true;
+  int64_t rowLo = p.y0, rowHi = p.y1, colLo = p.x0, colHi = p.x1;
+  for (int32_t i = p.firstEdge; i < p.firstEdge + p.edgeCount && p.rect; ++i) {
+    const Edge& e = edges_[i];
+    if (e.b == 0) {
+      if (e.a > 0) colLo = std::max(colLo, e.column);
+      else colHi = std::min(colHi, e.column);
+    } else if (e.a == 0) {
+      // b x 256 y + c >= bias
+      if (e.b > 0) rowLo = std::max(rowLo, CeilDiv(e.bias - e.c, e.b * 256));
+      else rowHi = std::min(rowHi, FloorDiv(e.c - e.bias, -e.b * 256));
+    } else {
+      p.rect = false;
+    }
+  }
+  if (p.rect) {
+    if (rowLo > rowHi || colLo > colHi) return;
+    p.rowLo = static_cast<int32_t>(rowLo);
+    p.rowHi = static_cast<int32_t>(rowHi);
+    p.colLo = static_cast<int32_t>(colLo);
+    p.colHi = static_cast<int32_t>(colHi);
+  }
   prims_.push_back(p);
 }
 
 void Rasterizer::Flush() {
   if (commands_.empty()) return;
-  int bands = static_cast<int>((height_ + kBandRows - 1) / kBandRows);
-  RunParallel(bands, threads_, [this](int band) { DrawBand(band); });
+  const int bands = static_cast<int>((height_ + kBandRows - 1) / kBandRows);
+  // Each band gets the commands that touch it, in order.
+  binStart_.assign(static_cast<size_t>(bands) + 1, 0);
+  auto bandsOf = [&](const Command& c, int* first, int* last) {
+    if (c.kind == Command::kClear) {
+      *first = 0;
+      *last = bands - 1;
+    } else {
+      *first = c.y0 / kBandRows;
+      *last = c.y1 / kBandRows;
+    }
+  };
+  for (const Command& c : commands_) {
+    int first, last;
+    bandsOf(c, &first, &last);
+    for (int b = first; b <= last; ++b) ++binStart_[b + 1];
+  }
+  for (int b = 0; b < bands; ++b) binStart_[b + 1] += binStart_[b];
+  binCommands_.resize(binStart_[bands]);
+  binFill_.assign(binStart_.begin(), binStart_.end() - 1);
+  for (size_t ci = 0; ci < commands_.size(); ++ci) {
+    int first, last;
+    bandsOf(commands_[ci], &first, &last);
+    for (int b = first; b <= last; ++b) binCommands_[binFill_[b]++] = static_cast<int32_t>(ci);
+  }
+  // Helpers are woken only for work worth sharing: about kPixelsPerThread
+  // pixels of primitive bounds each (a clear counts as a fraction of its area).
+  int64_t work = 0;
+  for (const Command& c : commands_) {
+    if (c.kind == Command::kClear) {
+      work += static_cast<int64_t>(width_) * height_ / 8;
+      continue;
+    }
+    for (int32_t pi = c.firstPrim; pi < c.firstPrim + c.primCount; ++pi) {
+      const Prim& p = prims_[pi];
+      work += static_cast<int64_t>(p.x1 - p.x0 + 1) * (p.y1 - p.y0 + 1);
+    }
+  }
+  const int threads = static_cast<int>(std::min<int64_t>(threads_, 1 + work / kPixelsPerThread));
+  RunParallel(bands, threads, [this](int band) { DrawBand(band); });
   Discard();
 }
 
@@ -662,8 +901,94 @@ struct RowContext {
   bool textured;
   bool constFill;   // untextured, no stencil
   bool constBlend;  // ... with partial alpha
+  // The texel planes are x + u00 and y + v00 (32.32, exact): rows start
+  // without floating point.
+  bool unitMap;
+  int64_t u00, v00;
   uint32_t constBuf[kChunk];
 };
+
+// f reduced into [0, full).
+inline int64_t ModFixed(int64_t f, int64_t full) {
+  if (f >= 0 && f < full) return f;
+  f %= full;
+  return f < 0 ? f + full : f;
+}
+
+
+MORVELIN_AVX2 inline void Spread8(__m256i v, __m256i* lo, __m256i* hi) {
+  // A weight per pixel in its four 16-bit lanes, in the order of unpacked texels.
+  v = _mm256_or_si256(v, _mm256_slli_epi32(v, 16));
+  *lo = _mm256_unpacklo_epi32(v, v);
+  *hi = _mm256_unpackhi_epi32(v, v);
+}
+// (a x (256 - f) + b x f + 128) >> 8 in 16-bit lanes.
+MORVELIN_AVX2 inline __m256i Mix256(__m256i a, __m256i b, __m256i f) {
+  __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(a, _mm256_sub_epi16(_mm256_set1_epi16(256), f)),
+                               _mm256_mullo_epi16(b, f));
+  return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_set1_epi16(128)), 8);
+}
+
+// A texel position as (index << 8 | weight), then one step on with the wrap.
+inline int32_t TakeStep(int64_t& t, int64_t d, int64_t full) {
+  const int32_t r = static_cast<int32_t>(((t >> 32) << 8) | ((t >> 24) & 255));
+  t += d;
+  if (t >= full) t -= full;
+  else if (t < 0) t += full;
+  return r;
+}
+
+// Bilinear texels of a run, eight at a time: the same steps and roundings as
+// Bilinear. tu and tv end where the scalar loop would leave them.
+MORVELIN_AVX2 void BilinearRunAvx2(const uint32_t* texels, uint32_t W, uint32_t H, int64_t& tuRef, int64_t& tvRef,
+                                   int64_t du, int64_t dv, uint32_t* buf, int run) {
+  const int64_t fullU = static_cast<int64_t>(W) << 32, fullV = static_cast<int64_t>(H) << 32;
+  int64_t tu = tuRef, tv = tvRef;
+  const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi32(1), c255 = _mm256_set1_epi32(255);
+  const __m256i width = _mm256_set1_epi32(static_cast<int>(W)), height = _mm256_set1_epi32(static_cast<int>(H));
+  const int* base = reinterpret_cast<const int*>(texels);
+  int i = 0;
+  for (; i + 8 <= run; i += 8) {
+    const int32_t u0 = TakeStep(tu, du, fullU), v0 = TakeStep(tv, dv, fullV);
+    const int32_t u1 = TakeStep(tu, du, fullU), v1 = TakeStep(tv, dv, fullV);
+    const int32_t u2 = TakeStep(tu, du, fullU), v2 = TakeStep(tv, dv, fullV);
+    const int32_t u3 = TakeStep(tu, du, fullU), v3 = TakeStep(tv, dv, fullV);
+    const int32_t u4 = TakeStep(tu, du, fullU), v4 = TakeStep(tv, dv, fullV);
+    const int32_t u5 = TakeStep(tu, du, fullU), v5 = TakeStep(tv, dv, fullV);
+    const int32_t u6 = TakeStep(tu, du, fullU), v6 = TakeStep(tv, dv, fullV);
+    const int32_t u7 = TakeStep(tu, du, fullU), v7 = TakeStep(tv, dv, fullV);
+    const __m256i pu = _mm256_setr_epi32(u0, u1, u2, u3, u4, u5, u6, u7);
+    const __m256i pv = _mm256_setr_epi32(v0, v1, v2, v3, v4, v5, v6, v7);
+    const __m256i x0 = _mm256_srli_epi32(pu, 8), y0 = _mm256_srli_epi32(pv, 8);
+    __m256i x1 = _mm256_add_epi32(x0, one), y1 = _mm256_add_epi32(y0, one);
+    x1 = _mm256_andnot_si256(_mm256_cmpeq_epi32(x1, width), x1);
+    y1 = _mm256_andnot_si256(_mm256_cmpeq_epi32(y1, height), y1);
+    const __m256i row0 = _mm256_mullo_epi32(y0, width), row1 = _mm256_mullo_epi32(y1, width);
+    const __m256i t00 = _mm256_i32gather_epi32(base, _mm256_add_epi32(row0, x0), 4);
+    const __m256i t01 = _mm256_i32gather_epi32(base, _mm256_add_epi32(row0, x1), 4);
+    const __m256i t10 = _mm256_i32gather_epi32(base, _mm256_add_epi32(row1, x0), 4);
+    const __m256i t11 = _mm256_i32gather_epi32(base, _mm256_add_epi32(row1, x1), 4);
+    __m256i fuLo, fuHi, fvLo, fvHi;
+    Spread8(_mm256_and_si256(pu, c255), &fuLo, &fuHi);
+    Spread8(_mm256_and_si256(pv, c255), &fvLo, &fvHi);
+    const __m256i topLo = Mix256(_mm256_unpacklo_epi8(t00, zero), _mm256_unpacklo_epi8(t01, zero), fuLo);
+    const __m256i topHi = Mix256(_mm256_unpackhi_epi8(t00, zero), _mm256_unpackhi_epi8(t01, zero), fuHi);
+    const __m256i botLo = Mix256(_mm256_unpacklo_epi8(t10, zero), _mm256_unpacklo_epi8(t11, zero), fuLo);
+    const __m256i botHi = Mix256(_mm256_unpackhi_epi8(t10, zero), _mm256_unpackhi_epi8(t11, zero), fuHi);
+    const __m256i out = _mm256_packus_epi16(Mix256(topLo, botLo, fvLo), Mix256(topHi, botHi, fvHi));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(buf + i), out);
+  }
+  for (; i < run; ++i) {
+    const uint32_t u0 = static_cast<uint32_t>(tu >> 32), u1 = u0 + 1 == W ? 0 : u0 + 1;
+    const uint32_t v0 = static_cast<uint32_t>(tv >> 32), v1 = v0 + 1 == H ? 0 : v0 + 1;
+    buf[i] = Bilinear(texels + static_cast<size_t>(v0) * W, texels + static_cast<size_t>(v1) * W, u0, u1,
+                      static_cast<uint32_t>(tu >> 24) & 255, static_cast<uint32_t>(tv >> 24) & 255);
+    TakeStep(tu, du, fullU);
+    TakeStep(tv, dv, fullV);
+  }
+  tuRef = tu;
+  tvRef = tv;
+}
 
 void ShadeTexturedRow(RowContext& rc, uint32_t* dst, uint8_t* st, int x, int y, int count) {
   const Prim& p = *rc.prim;
@@ -671,10 +996,16 @@ void ShadeTexturedRow(RowContext& rc, uint32_t* dst, uint8_t* st, int x, int y, 
   const uint32_t W = tex.width, H = tex.height;
   const bool linear = rc.cmd->state.linear;
   const double half = linear ? 0.0 : 0.5;
-  int64_t tu = WrapFixed(p.pu * x + p.qu * y + p.ru + half, W);
-  int64_t tv = WrapFixed(p.pv * x + p.qv * y + p.rv + half, H);
-  const int64_t du = rc.du, dv = rc.dv;
   const int64_t fullU = static_cast<int64_t>(W) << 32, fullV = static_cast<int64_t>(H) << 32;
+  int64_t tu, tv;
+  if (rc.unitMap) {
+    tu = ModFixed(rc.u00 + (static_cast<int64_t>(x) << 32), fullU);
+    tv = ModFixed(rc.v00 + (static_cast<int64_t>(y) << 32), fullV);
+  } else {
+    tu = WrapFixed(p.pu * x + p.qu * y + p.ru + half, W);
+    tv = WrapFixed(p.pv * x + p.qv * y + p.rv + half, H);
+  }
+  const int64_t du = rc.du, dv = rc.dv;
   const uint32_t* texels = tex.data.data();
   const int64_t one = int64_t(1) << 32;
   uint32_t buf[kChunk];
@@ -741,9 +1072,12 @@ void ShadeTexturedRow(RowContext& rc, uint32_t* dst, uint8_t* st, int x, int y, 
     if (t >= fullV) t -= fullV;
     else if (t < 0) t += fullV;
   };
+  const bool wide = linear && HaveAvx2();
   while (count > 0) {
     int run = std::min(count, kChunk);
-    if (dv == 0) {
+    if (wide) {
+      BilinearRunAvx2(texels, W, H, tu, tv, du, dv, buf, run);
+    } else if (dv == 0) {
       uint32_t iv = static_cast<uint32_t>(tv >> 32);
       const uint32_t* r0 = texels + static_cast<size_t>(iv) * W;
       if (!linear) {
@@ -837,15 +1171,17 @@ void Rasterizer::DrawBand(int band) {
   RowContext rc;
   // Colour drawn before the last draw that paints the whole band opaquely is
   // never seen: only the stencil work before it is done.
+  const int32_t* bin = binCommands_.data() + binStart_[band];
+  const size_t binCount = static_cast<size_t>(binStart_[band + 1] - binStart_[band]);
   size_t cover = 0;
-  for (size_t ci = commands_.size(); ci-- > 0;) {
-    if (CoversBand(commands_[ci], rowBegin, rowEnd)) {
-      cover = ci;
+  for (size_t bi = binCount; bi-- > 0;) {
+    if (CoversBand(commands_[bin[bi]], rowBegin, rowEnd)) {
+      cover = bi;
       break;
     }
   }
-  for (size_t ci = 0; ci < commands_.size(); ++ci) {
-    const Command& cmd = commands_[ci];
+  for (size_t ci = 0; ci < binCount; ++ci) {
+    const Command& cmd = commands_[bin[ci]];
     if (ci < cover) {
       if (cmd.kind == Command::kClear && (cmd.clearFlags & kClearStencil)) {
         for (int y = rowBegin; y <= rowEnd; ++y)
@@ -893,8 +1229,16 @@ void Rasterizer::DrawBand(int band) {
       if (ya > yb) continue;
       rc.prim = &p;
       if (rc.textured) {
-        rc.du = StepFixed(p.pu, cmd.texture->width);
-        rc.dv = StepFixed(p.pv, cmd.texture->height);
+        rc.du = p.du;
+        rc.dv = p.dv;
+        rc.unitMap = p.unitMap;
+        rc.u00 = p.u00;
+        rc.v00 = p.v00;
+      }
+      if (p.rect) {
+        ya = std::max(ya, p.rowLo);
+        yb = std::min(yb, p.rowHi);
+        if (ya > yb) continue;
       }
       const Modulate mod = p.color == 0xFFFFFFFFu                 ? kModulateNone
                            : (p.color & 0x00FFFFFFu) == 0x00FFFFFFu ? kModulateAlpha
@@ -918,8 +1262,8 @@ void Rasterizer::DrawBand(int band) {
       const bool partialWrite = s.stencil && s.stencilWriteMask != 0xFF && s.stencilWriteMask != 0;
       const Edge* edges = edges_.data() + p.firstEdge;
       for (int y = ya; y <= yb; ++y) {
-        int64_t lo, hi;
-        if (!RowSpan(p, edges, y, &lo, &hi)) continue;
+        int64_t lo = p.colLo, hi = p.colHi;
+        if (!p.rect && !RowSpan(p, edges, y, &lo, &hi)) continue;
         const int x = static_cast<int>(lo), count = static_cast<int>(hi - lo + 1);
         uint32_t* dst = color_.data() + static_cast<size_t>(y) * W + x;
         uint8_t* st = stencil_.data() + static_cast<size_t>(y) * W + x;

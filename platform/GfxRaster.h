@@ -41,6 +41,15 @@ struct Prim {
   // Texel coordinates (u x width - 0.5, v x height - 0.5) as planes in x, y.
   double pu = 0, qu = 0, ru = 0;
   double pv = 0, qv = 0, rv = 0;
+  // Every edge horizontal or vertical: rows rowLo..rowHi each cover columns
+  // colLo..colHi, and no row needs its edges walked.
+  bool rect = false;
+  int32_t rowLo = 0, rowHi = -1, colLo = 0, colHi = -1;
+  // Textured: texel steps per pixel (32.32); unitMap when the texel position
+  // is exactly (x, y) + (u00, v00), sampling offset included.
+  int64_t du = 0, dv = 0;
+  bool unitMap = false;
+  int64_t u00 = 0, v00 = 0;
 };
 
 struct Edge {
@@ -62,6 +71,18 @@ struct Command {
   int32_t y0 = 0, y1 = -1;  // rows its primitives cover
 };
 
+// The blend spans of the pixel pipeline, for tests: texels over the target
+// by their own alpha, and (texel alpha ignored) by one alpha.
+// wide: the AVX2 span where the processor has one (HaveWideSpans).
+bool HaveWideSpans();
+// Tests: false draws with the SSE2 spans and samplers alone.
+void AllowWidePaths(bool allow);
+void BlendTexelsOver(uint32_t* dst, const uint32_t* src, int n, bool wide);
+// Texels x diffuse, alpha test (alpha > 0) and blending as a layer draws them.
+void ShadeTexelsForTest(uint32_t* dst, const uint32_t* src, int n, uint32_t diffuse, bool alphaTest, bool blend,
+                        bool wide);
+void BlendTexelsWithAlpha(uint32_t* dst, const uint32_t* src, int n, uint32_t alpha);
+
 class Rasterizer {
  public:
   Rasterizer();
@@ -80,6 +101,8 @@ class Rasterizer {
   void SetThreads(int threads);
   int Threads() const { return threads_; }
 
+  // Clears go into the list like draws; a clear of the colour and stencil
+  // replaces the clears just before it.
   void RecordClear(uint32_t flags, uint32_t color, uint8_t stencil);
   // Records a fan of triangleCount triangles (triangleCount + 2 vertices).
   // InvalidCall for a non-finite coordinate; culled and transparent draws
@@ -90,6 +113,9 @@ class Rasterizer {
   void Flush();
   // Forgets what was recorded without drawing it.
   void Discard();
+  // Marks the start of a scene; DiscardScene forgets what came after.
+  void MarkScene() { sceneStart_ = commands_.size(); }
+  void DiscardScene();
 
  private:
   void AddPolygon(const double* xs, const double* ys, int n, uint32_t color, const double plane[6]);
@@ -107,6 +133,9 @@ class Rasterizer {
   std::vector<Prim> prims_;
   std::vector<Edge> edges_;
   std::vector<std::shared_ptr<const TexturePixels>> textures_;
+  size_t sceneStart_ = 0;
+  // Per flush: band b draws commands binCommands_[binStart_[b] .. binStart_[b + 1]).
+  std::vector<int32_t> binStart_, binFill_, binCommands_;
 };
 
 }  // namespace plat::gfx::detail

@@ -17,7 +17,7 @@ for config in release asan; do
   echo "== $config real window (Xvfb)"
   (cd "build/$config/tests" &&
     MORVELIN_REAL_WINDOW=1 MORVELIN_HEADLESS=0 SDL_VIDEODRIVER=x11 ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" \
-    xvfb-run -a -s "-screen 0 1280x1024x24" ./test_app --gtest_filter='RealWindowTest.*')
+    timeout -s KILL 300 xvfb-run -a -s "-screen 0 1280x1024x24" ./test_app --gtest_filter='RealWindowTest.*')
 done
 echo "== fuzz targets on their seeds"
 ./scripts/fuzz.sh --seeds

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "graphics/MOSystemData.h"
 #include <functional>
 #include <utility>
 

@@ -6,12 +6,16 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "app/MOStagePlaceholder.h"
 #include "app/MOSysConfig.h"
 #include "app/MOWinMain.h"
 #include "graphics/MOSystemData.h"
 #include "platform/Headless.h"
+#include "platform/MessageBox.h"
 #include "platform/Window.h"
 #include "tests/app/StageTestSupport.h"
 
@@ -28,6 +32,11 @@ class RealWindowTest : public ::testing::Test {
     ASSERT_NE(getenv("DISPLAY"), nullptr) << "MORVELIN_REAL_WINDOW=1 without a display";
     setenv("MORVELIN_LOCK_DIR", dir.path().c_str(), 1);
     plat::SetHeadless(0);
+    // A box on the display would wait for a click that never comes: record it.
+    plat::SetMessageBoxSink([](const std::string& text, const std::string&, unsigned) {
+      boxes.push_back(text);
+      return plat::kAnswerOk;
+    });
     g_sysMain.SetBasePath(dir.path().c_str());
     MOSetGameLoaders(Loaded, Loaded);
     int code = 0;
@@ -41,6 +50,8 @@ class RealWindowTest : public ::testing::Test {
     if (MOGetWindow()) MOShutDown();
     MOSetGameLoaders(nullptr, nullptr);
     plat::SetHeadless(-1);
+    plat::SetMessageBoxSink(nullptr);
+    boxes.clear();
     unsetenv("MORVELIN_LOCK_DIR");
   }
 
@@ -75,6 +86,7 @@ class RealWindowTest : public ::testing::Test {
 
   testing_support::TempDir dir;
   RecStage* stage = nullptr;
+  static inline std::vector<std::string> boxes;
 };
 
 TEST_F(RealWindowTest, RealInputArrivesAsInputCodes) {
@@ -115,10 +127,12 @@ TEST_F(RealWindowTest, RealInputArrivesAsInputCodes) {
 }
 
 TEST_F(RealWindowTest, DisplayModeKeysSwitchFullScreenAndBack) {
-  // The placeholder of the logo takes the display-mode keys.
+  // A placeholder in place of the logo takes the display-mode keys.
   g_sysMain.SetStage(0, nullptr);
   g_sysMain.Release();
   ASSERT_TRUE(g_sysMain.Init(nullptr, nullptr, "", 1));
+  g_sysMain.SetStage(0, new MOStagePlaceholder(0));
+  g_sysMain.GetStage(0)->Reset();
   ASSERT_TRUE(RunUntil([] { return g_layerControl.GetLayer(2301)->inUse; }));
   Xdotool("key --window %1 f");
   ASSERT_TRUE(RunUntil([] { return g_sysConfig.GetData()->displayMode == 1; }));

@@ -8,6 +8,9 @@
 //            copies of the background at alpha 0.3
 #pragma once
 
+#include <benchmark/benchmark.h>
+
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -23,7 +26,21 @@ constexpr int kW = 1024, kH = 768;
 struct Pictures {
   uint32_t bgW = kW, bgH = kH;
   std::vector<uint32_t> background, character, window, glyphs;
-  Pictures() {
+  // transparent: every texel of every picture takes a random alpha 0..255,
+  // so no run is skipped as clear or copied as opaque.
+  explicit Pictures(bool transparent) {
+    Draw();
+    if (!transparent) return;
+    uint32_t seed = 12345;
+    for (std::vector<uint32_t>* pic : {&background, &character, &window, &glyphs})
+      for (uint32_t& t : *pic) {
+        seed = seed * 1664525u + 1013904223u;
+        t = (t & 0x00FFFFFFu) | (seed >> 24) << 24;
+      }
+  }
+
+ private:
+  void Draw() {
     background.resize(kW * kH);
     for (int y = 0; y < kH; ++y)
       for (int x = 0; x < kW; ++x)
@@ -53,9 +70,9 @@ struct Pictures {
   }
 };
 
-inline const Pictures& Pics() {
-  static Pictures p;
-  return p;
+inline const Pictures& Pics(bool transparent = false) {
+  static Pictures opaque(false), clear(true);
+  return transparent ? clear : opaque;
 }
 
 // The mask tiles of the heavy frame: a 16 x 16 grid, each grown to a
@@ -87,8 +104,8 @@ struct PixmanScene {
   static pixman_image_t* Wrap(std::vector<uint32_t>& px, int w, int h) {
     return pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, px.data(), w * 4);
   }
-  PixmanScene() {
-    const Pictures& p = Pics();
+  explicit PixmanScene(bool transparent = false) {
+    const Pictures& p = Pics(transparent);
     dstPixels.assign(kW * kH, 0);
     bgPx = Premultiply(p.background);
     chPx = Premultiply(p.character);
@@ -113,6 +130,9 @@ struct PixmanScene {
     pixman_image_t* mask = pixman_image_create_solid_fill(&fade);
     pixman_image_composite32(PIXMAN_OP_OVER, win, mask, dst, 0, 0, 0, 0, 0, 568, 1024, 200);
     pixman_image_unref(mask);
+    Glyphs();
+  }
+  void Glyphs() {
     for (int i = 0; i < 300; ++i) {
       int cell = i % 441;
       pixman_image_composite32(PIXMAN_OP_OVER, gl, nullptr, dst, cell % 21 * 24, cell / 21 * 24, 0, 0,
@@ -165,6 +185,45 @@ struct PixmanScene {
   }
 };
 
+#endif
+
+// Times our frame and, between iterations (untimed), pixman's composite of
+// the same layers on one thread; "vs_pixman" is ours over pixman's.
+template <typename Ours, typename Theirs>
+void FrameAgainstPixman(benchmark::State& state, Ours ours, Theirs theirs) {
+  using Clock = std::chrono::steady_clock;
+  double oursSeconds = 0, theirsSeconds = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    ours();
+    oursSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
+    state.PauseTiming();
+    t0 = Clock::now();
+    theirs();
+    theirsSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
+    state.ResumeTiming();
+  }
+  if (theirsSeconds > 0) {
+    state.counters["pixman_ms"] = theirsSeconds * 1e3 / double(state.iterations());
+    state.counters["vs_pixman"] = oursSeconds / theirsSeconds;
+  }
+}
+
+#ifdef MORVELIN_HAVE_PIXMAN
+struct Yardstick {
+  PixmanScene scene;
+  explicit Yardstick(bool transparent) : scene(transparent) {}
+  void Typical() { scene.Typical(); }
+  void Heavy() { scene.Heavy(); }
+  void Glyphs() { scene.Glyphs(); }
+};
+#else
+struct Yardstick {
+  explicit Yardstick(bool) {}
+  void Typical() {}
+  void Heavy() {}
+  void Glyphs() {}
+};
 #endif
 
 }  // namespace benchframes

@@ -36,11 +36,11 @@ MOLayer Layer(int id, int32_t group, float x, float y, uint32_t w, uint32_t h, M
 // and the layers of one frame.
 class LayerScene {
  public:
-  explicit LayerScene(bool heavy) {
+  explicit LayerScene(bool heavy, bool transparent = false) {
     g_graSystem.Create(nullptr, 0, 1024, 768);
     g_graSystem.GetPresentParams()->backBufferWidth = 1024;
     g_graSystem.ResetDevice();
-    const Pictures& p = Pics();
+    const Pictures& p = Pics(transparent);
     MOTextureHandle bg = MakeTexture(kW, kH, p.background), ch = MakeTexture(400, 700, p.character),
                     win = MakeTexture(1024, 200, p.window), gl = MakeTexture(512, 512, p.glyphs);
     Submit(Layer(kLayerBlackBase, kGroupBase, 0, 0, kW, kH, {}));
@@ -90,20 +90,35 @@ class LayerScene {
 };
 
 void RunFrames(benchmark::State& state, bool heavy) {
-  LayerScene scene(heavy);
+  const bool transparent = state.range(1) != 0;
+  LayerScene scene(heavy, transparent);
   g_graSystem.GetDevice()->SetRasterThreads(int(state.range(0)));
   scene.Frame();
+#ifdef MORVELIN_HAVE_PIXMAN
+  PixmanScene pixman(transparent);
+  FrameAgainstPixman(state, [&] { scene.Frame(); }, [&] { heavy ? pixman.Heavy() : pixman.Typical(); });
+#else
   for (auto _ : state) scene.Frame();
+#endif
   state.counters["layers"] = scene.Drawn();
   state.counters["threads"] = g_graSystem.GetDevice()->RasterThreads();
 }
 
-// Argument: drawing threads, 0 for the machine's.
+// Arguments: drawing threads (0 for the machine's); content, 0 opaque
+// figures inside clear texels, 1 partly transparent texels everywhere.
 void BM_LayerTypicalFrame(benchmark::State& state) { RunFrames(state, false); }
-BENCHMARK(BM_LayerTypicalFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LayerTypicalFrame)
+    ->ArgsProduct({{1, 0}, {0, 1}})
+    ->ArgNames({"threads", "transparent"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_LayerHeavyFrame(benchmark::State& state) { RunFrames(state, true); }
-BENCHMARK(BM_LayerHeavyFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LayerHeavyFrame)
+    ->ArgsProduct({{1, 0}, {0, 1}})
+    ->ArgNames({"threads", "transparent"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The table's own work per frame: the step over ids 100 to 9999 and the draw
 // list, then the drawing calls recorded by the device (nothing rasterised).

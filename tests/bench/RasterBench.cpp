@@ -26,9 +26,9 @@ using namespace benchframes;
 struct Scene {
   std::unique_ptr<Device> device;
   Texture *background = nullptr, *character = nullptr, *window = nullptr, *glyphs = nullptr;
-  explicit Scene(int threads) : device(gfxtest::MakeDevice(kW, kH)) {
+  explicit Scene(int threads, bool transparent = false) : device(gfxtest::MakeDevice(kW, kH)) {
     device->SetRasterThreads(threads);
-    const Pictures& pics = Pics();
+    const Pictures& pics = Pics(transparent);
     background = gfxtest::MakeTexture(kW, kH, pics.background);
     character = gfxtest::MakeTexture(400, 700, pics.character);
     window = gfxtest::MakeTexture(1024, 200, pics.window);
@@ -74,6 +74,14 @@ struct Scene {
     Text();
   }
 
+  void Glyphs() {
+    for (int i = 0; i < 300; ++i) {
+      int cell = i % 441;
+      Layer(float(40 + (i % 38) * 25), float(590 + (i / 38) * 22), 24, 24, 0xFFFFFFFF, glyphs,
+            float(cell % 21 * 24), float(cell / 21 * 24), 24, 24);
+    }
+  }
+
   void Heavy() {
     Device& d = *device;
     // The mask band: tiles of a 16 x 16 grid, each grown to a different size.
@@ -112,30 +120,88 @@ struct Scene {
   }
 };
 
-// Argument: drawing threads, 0 for the machine's.
+// Arguments: drawing threads (0 for the machine's); content, 0 opaque
+// figures inside clear texels, 1 partly transparent texels everywhere.
 void BM_TypicalFrame(benchmark::State& state) {
-  Scene scene(int(state.range(0)));
-  for (auto _ : state) {
-    scene.device->Clear(kClearStencil | kClearZBuffer, 0, 1.0f, 0);
-    scene.device->BeginScene();
-    scene.Typical();
-    scene.device->EndScene();
-  }
+  const bool transparent = state.range(1) != 0;
+  Scene scene(int(state.range(0)), transparent);
+  Yardstick pixman(transparent);
+  FrameAgainstPixman(
+      state,
+      [&] {
+        scene.device->Clear(kClearStencil | kClearZBuffer, 0, 1.0f, 0);
+        scene.device->BeginScene();
+        scene.Typical();
+        scene.device->EndScene();
+      },
+      [&] { pixman.Typical(); });
   state.counters["threads"] = scene.device->RasterThreads();
 }
-BENCHMARK(BM_TypicalFrame)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TypicalFrame)
+    ->ArgsProduct({{1, 2, 4, 8, 0}, {0, 1}})
+    ->ArgNames({"threads", "transparent"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_HeavyFrame(benchmark::State& state) {
-  Scene scene(int(state.range(0)));
-  for (auto _ : state) {
-    scene.device->Clear(kClearStencil | kClearZBuffer, 0, 1.0f, 0);
-    scene.device->BeginScene();
-    scene.Heavy();
-    scene.device->EndScene();
-  }
+  const bool transparent = state.range(1) != 0;
+  Scene scene(int(state.range(0)), transparent);
+  Yardstick pixman(transparent);
+  FrameAgainstPixman(
+      state,
+      [&] {
+        scene.device->Clear(kClearStencil | kClearZBuffer, 0, 1.0f, 0);
+        scene.device->BeginScene();
+        scene.Heavy();
+        scene.device->EndScene();
+      },
+      [&] { pixman.Heavy(); });
   state.counters["threads"] = scene.device->RasterThreads();
 }
-BENCHMARK(BM_HeavyFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HeavyFrame)
+    ->ArgsProduct({{1, 0}, {0, 1}})
+    ->ArgNames({"threads", "transparent"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The 300 glyph layers alone, partly transparent texels, one thread.
+void BM_GlyphLayers(benchmark::State& state) {
+  Scene scene(1, true);
+  Yardstick pixman(true);
+  FrameAgainstPixman(
+      state,
+      [&] {
+        scene.device->BeginScene();
+        scene.Glyphs();
+        scene.device->EndScene();
+      },
+      [&] { pixman.Glyphs(); });
+}
+BENCHMARK(BM_GlyphLayers)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// A 1:1 layer at an integer position showing a 300x200 part of a 1000x700
+// texture (argument 1), against a whole 300x200 texture (argument 0), one
+// thread, partly transparent texels.
+void BM_SubRectangleLayer(benchmark::State& state) {
+  Scene scene(1, true);
+  const bool part = state.range(0) != 0;
+  std::vector<uint32_t> texels(part ? 1000 * 700 : 300 * 200);
+  uint32_t seed = 99;
+  for (uint32_t& t : texels) {
+    seed = seed * 1664525u + 1013904223u;
+    t = seed;
+  }
+  Texture* tex = part ? gfxtest::MakeTexture(1000, 700, texels) : gfxtest::MakeTexture(300, 200, texels);
+  for (auto _ : state) {
+    scene.device->BeginScene();
+    if (part) scene.Layer(100, 100, 300, 200, 0xFFFFFFFF, tex, 123, 77, 300, 200);
+    else scene.Layer(100, 100, 300, 200, 0xFFFFFFFF, tex);
+    scene.device->EndScene();
+  }
+  tex->Release();
+  state.SetItemsProcessed(state.iterations() * 300 * 200);
+}
+BENCHMARK(BM_SubRectangleLayer)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Recording alone: the set-up cost of one glyph-sized draw.
 void BM_RecordDraw(benchmark::State& state) {

@@ -67,6 +67,41 @@ TEST(GfxRaster, UnscaledLayerCopiesTexelsExactly) {
   }
 }
 
+// u = source / width in float is inexact for sizes that are not powers of
+// two; the layer must still copy or blend the texels it names.
+TEST(GfxRaster, UnscaledPartOfATextureOfAnySizeIsExact) {
+  struct Case {
+    uint32_t tw, th;
+    bool opaque;
+  } cases[] = {{400, 300, true}, {285, 97, false}, {1000, 700, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.tw << "x" << c.th << (c.opaque ? " opaque" : " translucent"));
+    auto texels = Pattern(c.tw, c.th, c.opaque);
+    TexRef tex(MakeTexture(c.tw, c.th, texels));
+    int wrong = 0;
+    for (uint32_t sx = 0; sx + 24 <= c.tw; sx += 7) {
+      const uint32_t sy = (sx * 5) % (c.th - 24);
+      auto d = MakeDevice(64, 64);
+      d->BeginScene();
+      Base(*d, 0x336699);
+      const float tw = float(c.tw), th = float(c.th), u0 = float(sx) / tw, v0 = float(sy) / th;
+      Draw(*d, LayerQuad(20, 10, 24, 24, 0xFFFFFFFF, u0, v0, 24.0f / tw + u0, 24.0f / th + v0), tex.get());
+      d->EndScene();
+      auto bb = BackBuffer(*d);
+      for (uint32_t y = 0; y < 24; ++y)
+        for (uint32_t x = 0; x < 24; ++x) {
+          const uint32_t t = texels[(sy + y) * c.tw + sx + x], a = ChannelA(t), base = 0xFF336699u;
+          const uint32_t want = a == 0 ? base
+                                       : Argb(255, BlendChannel(ChannelR(t), ChannelR(base), a),
+                                              BlendChannel(ChannelG(t), ChannelG(base), a),
+                                              BlendChannel(ChannelB(t), ChannelB(base), a));
+          wrong += bb[(10 + y) * 64 + 20 + x] != want;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 TEST(GfxRaster, UnblendedLayerCopiesColourOfTranslucentTexels) {
   auto d = MakeDevice(1024, 768);
   d->SetRenderState(RenderState::AlphaBlendEnable, 0u);

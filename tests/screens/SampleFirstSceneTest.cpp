@@ -59,9 +59,9 @@ TEST(SampleFirstScene, PlaysThroughTextAChoiceATransitionAndAVoice) {
   });
   setenv("MORVELIN_LOCK_DIR", dir.path().c_str(), 1);
   {
-    PlayHarness h(16, 100000, false);
+    PlayHarness h(32, 100000, false);
     g_sysMain.SetBasePath(dir.path().c_str());
-    MOSetHeadlessFrameTime(16);
+    MOSetHeadlessFrameTime(32);
     int code = -1;
     ASSERT_TRUE(MOStartUp(nullptr, nullptr, "", 1, &code)) << code;
     h.UseWindow(MOGetWindow());
@@ -101,7 +101,7 @@ TEST(SampleFirstScene, PlaysThroughTextAChoiceATransitionAndAVoice) {
       }
       // The first case leads to the second scene.
       if (decided && std::string(record->background) == "bg02") sawChosenScene = true;
-      if (f - lastAction < 25) return true;
+      if (f - lastAction < 12) return true;
       // Start-up screens: a click goes on. In play: a click on empty space
       // advances and ends the movie; a choice is taken with the keys.
       // The point is also the title's first new-game button.

@@ -1,0 +1,82 @@
+// The scene replay list (stage 4): eight thumbnails a page of the defined
+// scenes, filtered by category, with the unlocked and total counts and the
+// title of the scene under the cursor; an unlocked scene starts its replay
+// on the in-game screen.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "app/MOStage.h"
+
+struct MOGlyphInfo;
+
+class MOStageMemory : public MOStage {
+ public:
+  enum : int32_t {
+    kStateEntered = 0,
+    kStateSetUp = 1,
+    kStateLeaving = 3,
+    kStateList = 4,
+  };
+  static constexpr int32_t kSlots = 8;
+  static constexpr int32_t kSlotFirst = 13;
+  static constexpr int32_t kFilterFirst = 21;
+  static constexpr int32_t kBack = 28;
+  static constexpr int32_t kMaxTabs = 13;
+  // Scene numbers run from 1; the unlock marks hold 200 entries.
+  static constexpr int32_t kLastScene = 199;
+  static constexpr int32_t kTitleSlot = 70;
+  static constexpr int32_t kHoverLayer = 5245;
+  static constexpr int32_t kHoverGroup = 116;
+
+  MOStageMemory();
+  ~MOStageMemory() override;
+
+  void Reset() override { state_ = kStateEntered; }
+  bool Update() override;
+  void SetState(int32_t value) override { state_ = value; }
+  void BuildScreen() override;
+  void OnDisplayModeChanged() override { BuildScreen(); }
+  void OnMouseMove() override;
+  void OnInput(int32_t code) override;
+
+  static bool IsSceneUnlocked(int32_t n);
+  // The scene is defined and passes the filter.
+  bool IsListed(int32_t n) const;
+  // Defined scenes 1..199, and those of them unlocked.
+  static int32_t SceneTotal();
+  static int32_t SceneUnlockedCount();
+
+  int32_t GetState() const { return state_; }
+  int32_t GetFocus() const { return focus_; }
+  int32_t GetSelection() const { return selection_; }
+  void SetFocus(int32_t id) { focus_ = selection_ = id; }
+  int32_t GetPage() const { return page_; }
+  int32_t GetPageCount() const { return pageCount_; }
+  int32_t GetFilter() const { return filter_; }
+  int32_t GetShownScene(int32_t s) const { return shownScenes_[s]; }
+
+ private:
+  void SetUp();
+  void DrawCounters();
+  void DrawBigDigit(int32_t id, int32_t digit, float x, float y);
+  void ShowHoverFrame();
+  void ShowSceneTitle(int32_t n);
+  void ActivateFocused();
+  void StartReplay(int32_t n);
+  void Back();
+  void DisplayModeKey(int32_t key);
+  int32_t MoveSelection(int32_t s, int32_t key) const;
+
+  int32_t state_ = kStateEntered;
+  int32_t focus_ = -1;
+  int32_t selection_ = -1;
+  int32_t previousSelection_ = -1;
+  int32_t page_ = 0;
+  int32_t pageCount_ = 0;
+  int32_t filter_ = 0;
+  char pictureName_[260] = {};
+  int32_t shownScenes_[100] = {};
+  std::unique_ptr<MOGlyphInfo[]> glyphInfos_;
+};
