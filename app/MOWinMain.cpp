@@ -21,6 +21,7 @@
 #include "graphics/MOSystemData.h"
 #include "graphics/MOTextureControl.h"
 #include "platform/Clock.h"
+#include "platform/Dialog.h"
 #include "platform/Headless.h"
 #include "platform/PeriodicTimer.h"
 #include "platform/Random.h"
@@ -35,6 +36,8 @@ namespace {
 std::unique_ptr<plat::Window> g_window;
 plat::InstanceLock g_instanceLock;
 uint32_t g_headlessFrameMs = 0;
+plat::WindowHandle g_flagDialog = nullptr;
+plat::WindowHandle g_sceDialog = nullptr;
 
 bool LoadDefineDefault(const char* base, int32_t mode) { return g_sceSystem.LoadDefine(base, mode); }
 bool LoadScenarioDefault(const char* base, int32_t mode) { return g_sceMain.LoadScenario(base, mode); }
@@ -168,12 +171,17 @@ bool MOStartUp(void* instance, void* previousInstance, const char* commandLine, 
 
   progress.reset();
 
-  // The debug windows have no dialogs here: their services run without one.
   if (mode == kDebugFlagWindow || mode == kDebugBothWindows) {
-    g_sysFlagWindow.Init(nullptr);
+    g_flagDialog = plat::CreateDialog(MOSysFlagWindow::FlagDialogTemplate(), MOSysFlagWindow::FlagDialogProc,
+                                      plat::IsHeadless());
+    g_sysFlagWindow.Init(g_flagDialog);
     g_sysFlagWindow.Refresh();
   }
-  if (mode == kDebugScenarioWindow || mode == kDebugBothWindows) g_sceMain.SetDebugDialog(nullptr);
+  if (mode == kDebugScenarioWindow || mode == kDebugBothWindows) {
+    g_sceDialog = plat::CreateDialog(MOSysFlagWindow::ScenarioDialogTemplate(), MOSysFlagWindow::ScenarioDialogProc,
+                                     plat::IsHeadless());
+    g_sceMain.SetDebugDialog(g_sceDialog);
+  }
 
   g_sysMessage.Init();
   g_otherEffect.Init();
@@ -212,6 +220,14 @@ bool MOLoopPass() {
 
 int MOShutDown() {
   plat::EndTimerPeriod(1);
+  // The debug windows store their positions as they close.
+  plat::SendDialogMessage(g_flagDialog, plat::kMsgClose, 0, 0);
+  plat::SendDialogMessage(g_sceDialog, plat::kMsgClose, 0, 0);
+  g_sysFlagWindow.Init(nullptr);
+  g_sceMain.SetDebugDialog(nullptr);
+  plat::DestroyDialog(g_flagDialog);
+  plat::DestroyDialog(g_sceDialog);
+  g_flagDialog = g_sceDialog = nullptr;
   g_sysConfig.Save();
   g_sysMain.DeleteThumbnailFile();
   g_textureControl.ReleaseAll();

@@ -1,5 +1,7 @@
 #include "platform/Window.h"
 
+#include "platform/Dialog.h"
+
 #include <SDL.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -315,6 +317,7 @@ void Window::PumpEvents() {
   }
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
+    if (RouteDialogEvent(&e)) continue;
     switch (e.type) {
       case SDL_QUIT:
         MessageQueue::Main().Post(Message{kMsgClose, 0, 0});
@@ -357,6 +360,7 @@ void Window::PumpEvents() {
         break;
     }
   }
+  PaintChangedDialogs();
   RepeatCtrl(HasFocus());
 }
 

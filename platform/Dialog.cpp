@@ -1,0 +1,481 @@
+#include "platform/Dialog.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "platform/Font.h"
+#include "platform/FontLibrary.h"
+#include "platform/SjisText.h"
+#include "platform/Window.h"
+
+namespace plat {
+namespace {
+
+constexpr int kEditMaxBytes = 15;
+constexpr int kTextCellHeight = 12;
+constexpr uint32_t kFace = 0xFFF0F0F0, kInk = 0xFF000000, kWhite = 0xFFFFFFFF, kEdge = 0xFF808080,
+                   kLight = 0xFFFFFFFF, kShadow = 0xFF404040, kSelect = 0xFF3060C0;
+
+struct ItemState {
+  DialogItem item;
+  bool visible = true;
+  bool highlighted = false;
+  bool selected = false;
+};
+
+struct DialogState {
+  DialogTemplate source;
+  DialogProc proc = nullptr;
+  bool headless = true;
+  SDL_Window* window = nullptr;
+  std::vector<ItemState> items;
+  int focus = 0;
+  DialogRect rect;
+  bool shown = false;
+  bool changed = true;
+  int borderLeft = 0, borderTop = 0;
+};
+
+std::vector<std::unique_ptr<DialogState>>& Dialogs() {
+  static std::vector<std::unique_ptr<DialogState>> dialogs;
+  return dialogs;
+}
+
+DialogState* Find(WindowHandle h) {
+  if (!h) return nullptr;
+  for (auto& d : Dialogs())
+    if (d.get() == h) return d.get();
+  return nullptr;
+}
+
+ItemState* FindItem(DialogState* d, int id) {
+  if (!d || id == 0) return nullptr;
+  for (auto& it : d->items)
+    if (it.item.id == id) return &it;
+  return nullptr;
+}
+
+// Frame sizes (0 without a window manager), as last known while shown: a
+// hidden window has no frame, and its outer position must not move by it.
+void Borders(DialogState* d, int* left, int* top) {
+  int t = 0, l = 0, b = 0, r = 0;
+  if (d->shown && SDL_GetWindowBordersSize(d->window, &t, &l, &b, &r) == 0) {
+    d->borderLeft = l;
+    d->borderTop = t;
+  }
+  *left = d->borderLeft;
+  *top = d->borderTop;
+}
+
+// --- drawing on a 32-bit buffer ---
+
+struct Canvas {
+  std::vector<uint32_t> px;
+  int w = 0, h = 0;
+  void Fill(int x, int y, int cw, int ch, uint32_t c) {
+    const int x0 = std::max(0, x), y0 = std::max(0, y), x1 = std::min(w, x + cw), y1 = std::min(h, y + ch);
+    for (int j = y0; j < y1; ++j)
+      for (int i = x0; i < x1; ++i) px[static_cast<size_t>(j) * w + i] = c;
+  }
+  void Frame(int x, int y, int cw, int ch, uint32_t topLeft, uint32_t bottomRight) {
+    Fill(x, y, cw, 1, topLeft);
+    Fill(x, y, 1, ch, topLeft);
+    Fill(x, y + ch - 1, cw, 1, bottomRight);
+    Fill(x + cw - 1, y, 1, ch, bottomRight);
+  }
+  void Blend(int x, int y, uint32_t c, int level) {
+    if (x < 0 || y < 0 || x >= w || y >= h || level <= 0) return;
+    uint32_t& d = px[static_cast<size_t>(y) * w + x];
+    auto mix = [&](int shift) {
+      const int a = (c >> shift) & 0xFF, b = (d >> shift) & 0xFF;
+      return static_cast<uint32_t>(b + (a - b) * level / kGlyphMaxLevel) << shift;
+    };
+    d = 0xFF000000 | mix(16) | mix(8) | mix(0);
+  }
+};
+
+struct Glyph {
+  GlyphMetrics m;
+  std::vector<uint8_t> bits;
+};
+
+const Font* TextFont() {
+  static FontLibrary library;
+  static const Font* font = library.OpenFont(kDefaultFaceName, kTextCellHeight, 0);
+  return font;
+}
+
+const Glyph& GlyphOf(unsigned code) {
+  static std::map<unsigned, Glyph> cache;
+  auto found = cache.find(code);
+  if (found != cache.end()) return found->second;
+  Glyph g;
+  if (const Font* f = TextFont()) {
+    const long n = f->RenderGlyph(code, &g.m, nullptr, 0);
+    if (n > 0) {
+      g.bits.resize(static_cast<size_t>(n));
+      f->RenderGlyph(code, &g.m, g.bits.data(), g.bits.size());
+    }
+  }
+  return cache.emplace(code, std::move(g)).first->second;
+}
+
+int TextWidth(const std::string& s) {
+  int w = 0;
+  for (size_t i = 0; i < s.size();) {
+    const size_t n = SjisCharLen(s.data(), i, s.size());
+    const unsigned code = n == 2 ? static_cast<unsigned char>(s[i]) * 256u + static_cast<unsigned char>(s[i + 1])
+                                 : static_cast<unsigned char>(s[i]);
+    w += GlyphOf(code).m.cellIncX;
+    i += n;
+  }
+  return w;
+}
+
+void DrawText(Canvas& c, const std::string& s, int x, int y, int clipRight, uint32_t color) {
+  const Font* f = TextFont();
+  if (!f) return;
+  const int baseline = y + f->metrics().ascent;
+  for (size_t i = 0; i < s.size();) {
+    const size_t n = SjisCharLen(s.data(), i, s.size());
+    const unsigned code = n == 2 ? static_cast<unsigned char>(s[i]) * 256u + static_cast<unsigned char>(s[i + 1])
+                                 : static_cast<unsigned char>(s[i]);
+    i += n;
+    const Glyph& g = GlyphOf(code);
+    if (x + g.m.cellIncX > clipRight) break;
+    const size_t pitch = GlyphPitch(g.m.blackBoxWidth);
+    for (int row = 0; row < g.m.blackBoxHeight; ++row)
+      for (int col = 0; col < g.m.blackBoxWidth; ++col)
+        c.Blend(x + g.m.originX + col, baseline - g.m.originY + row, color, g.bits[row * pitch + col]);
+    x += g.m.cellIncX;
+  }
+}
+
+void Draw(DialogState& d) {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(d.window, &w, &h);
+  if (w <= 0 || h <= 0) return;
+  Canvas c;
+  c.w = w;
+  c.h = h;
+  c.px.assign(static_cast<size_t>(w) * h, kFace);
+  const int lineHeight = TextFont() ? TextFont()->metrics().height : kTextCellHeight;
+  for (const ItemState& it : d.items) {
+    if (!it.visible) continue;
+    const DialogItem& i = it.item;
+    const int textY = i.y + std::max(0, (i.height - lineHeight) / 2);
+    switch (i.kind) {
+      case DialogItemKind::kGroup:
+        c.Frame(i.x, i.y + lineHeight / 2, i.width, i.height - lineHeight / 2, kEdge, kEdge);
+        c.Fill(i.x + 6, i.y, TextWidth(i.text) + 4, lineHeight, kFace);
+        DrawText(c, i.text, i.x + 8, i.y, i.x + i.width, kInk);
+        break;
+      case DialogItemKind::kLabel:
+        if (it.highlighted) c.Fill(i.x, i.y, i.width, i.height, kWhite);
+        DrawText(c, i.text, i.x, textY, i.x + i.width, kInk);
+        break;
+      case DialogItemKind::kButton: {
+        c.Frame(i.x, i.y, i.width, i.height, kLight, kShadow);
+        const int tw = TextWidth(i.text);
+        DrawText(c, i.text, i.x + std::max(2, (i.width - tw) / 2), textY, i.x + i.width - 2, kInk);
+        break;
+      }
+      case DialogItemKind::kEdit: {
+        c.Fill(i.x, i.y, i.width, i.height, kWhite);
+        c.Frame(i.x, i.y, i.width, i.height, kShadow, kLight);
+        if (it.selected && !i.text.empty()) c.Fill(i.x + 3, textY, TextWidth(i.text) + 2, lineHeight, kSelect);
+        DrawText(c, i.text, i.x + 4, textY, i.x + i.width - 2, it.selected ? kWhite : kInk);
+        if (d.focus == i.id && !it.selected) c.Fill(i.x + 4 + TextWidth(i.text), textY, 1, lineHeight, kInk);
+        break;
+      }
+    }
+  }
+  SDL_Surface* target = SDL_GetWindowSurface(d.window);
+  if (!target) return;
+  SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(c.px.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (src) {
+    SDL_BlitSurface(src, nullptr, target, nullptr);
+    SDL_FreeSurface(src);
+  }
+  SDL_UpdateWindowSurface(d.window);
+}
+
+int VkOf(SDL_Keycode k) {
+  if (k >= SDLK_0 && k <= SDLK_9) return '0' + (k - SDLK_0);
+  if (k >= SDLK_KP_1 && k <= SDLK_KP_9) return '1' + (k - SDLK_KP_1);
+  switch (k) {
+    case SDLK_KP_0: return '0';
+    case SDLK_ESCAPE: return kVkEscape;
+    case SDLK_BACKSPACE: return kVkBack;
+    case SDLK_DELETE: return kVkDelete;
+    case SDLK_RETURN: case SDLK_KP_ENTER: return kVkReturn;
+    case SDLK_MINUS: case SDLK_KP_MINUS: return kVkSubtract;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+WindowHandle CreateDialog(const DialogTemplate& t, DialogProc proc, bool headless) {
+  auto d = std::make_unique<DialogState>();
+  d->source = t;
+  d->proc = proc;
+  d->headless = headless;
+  d->rect = DialogRect{t.left, t.top, t.width, t.height};
+  for (const DialogItem& i : t.items) d->items.push_back(ItemState{i});
+  // The SDL window is made when first shown, where it is placed by then: a
+  // window moved before it is mapped is put back where it was made.
+  if (!headless && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+  DialogState* raw = d.get();
+  Dialogs().push_back(std::move(d));
+  if (proc) proc(raw, kMsgInitDialog, 0, 0);
+  return raw;
+}
+
+void DestroyDialog(WindowHandle h) {
+  DialogState* d = Find(h);
+  if (!d) return;
+  if (d->proc) d->proc(d, kMsgDestroy, 0, 0);
+  auto& all = Dialogs();
+  for (auto it = all.begin(); it != all.end(); ++it) {
+    if (it->get() != d) continue;
+    if (d->window) SDL_DestroyWindow(d->window);
+    if (!d->headless) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    all.erase(it);
+    return;
+  }
+}
+
+bool IsDialog(WindowHandle h) { return Find(h) != nullptr; }
+
+intptr_t SendDialogMessage(WindowHandle h, uint32_t message, uintptr_t wparam, intptr_t lparam) {
+  DialogState* d = Find(h);
+  return d && d->proc ? d->proc(d, message, wparam, lparam) : 0;
+}
+
+bool SetDialogItemText(WindowHandle h, int id, const char* text) {
+  DialogState* d = Find(h);
+  ItemState* it = FindItem(d, id);
+  if (!it) return false;
+  it->item.text = text ? text : "";
+  it->selected = false;
+  d->changed = true;
+  return true;
+}
+
+int GetDialogItemText(WindowHandle h, int id, char* buffer, int max) {
+  if (!buffer || max <= 0) return 0;
+  buffer[0] = '\0';
+  ItemState* it = FindItem(Find(h), id);
+  if (!it) return 0;
+  const int n = static_cast<int>(std::min<size_t>(it->item.text.size(), static_cast<size_t>(max - 1)));
+  std::memcpy(buffer, it->item.text.data(), static_cast<size_t>(n));
+  buffer[n] = '\0';
+  return n;
+}
+
+std::string DialogItemText(WindowHandle h, int id) {
+  ItemState* it = FindItem(Find(h), id);
+  return it ? it->item.text : std::string();
+}
+
+void ShowDialogItem(WindowHandle h, int id, bool show) {
+  DialogState* d = Find(h);
+  ItemState* it = FindItem(d, id);
+  if (!it || it->visible == show) return;
+  it->visible = show;
+  if (!show && d->focus == id) d->focus = 0;
+  d->changed = true;
+}
+
+bool IsDialogItemVisible(WindowHandle h, int id) {
+  ItemState* it = FindItem(Find(h), id);
+  return it && it->visible;
+}
+
+void FocusDialogItem(WindowHandle h, int id) {
+  DialogState* d = Find(h);
+  ItemState* it = FindItem(d, id);
+  if (!it) return;
+  for (ItemState& other : d->items) other.selected = false;
+  d->focus = id;
+  it->selected = it->item.kind == DialogItemKind::kEdit;
+  d->changed = true;
+  if (d->window && d->shown) SDL_RaiseWindow(d->window);
+}
+
+int FocusedDialogItem(WindowHandle h) {
+  DialogState* d = Find(h);
+  return d ? d->focus : 0;
+}
+
+bool IsDialogItemSelected(WindowHandle h, int id) {
+  ItemState* it = FindItem(Find(h), id);
+  return it && it->selected;
+}
+
+bool GetDialogRect(WindowHandle h, DialogRect* out) {
+  DialogState* d = Find(h);
+  if (!d || !out) return false;
+  if (d->window) {
+    int x = 0, y = 0, bl = 0, bt = 0;
+    SDL_GetWindowPosition(d->window, &x, &y);
+    Borders(d, &bl, &bt);
+    d->rect.left = x - bl;
+    d->rect.top = y - bt;
+    SDL_GetWindowSize(d->window, &d->rect.width, &d->rect.height);
+  }
+  *out = d->rect;
+  return true;
+}
+
+void MoveDialog(WindowHandle h, int left, int top, int width, int height) {
+  DialogState* d = Find(h);
+  if (!d) return;
+  d->rect = DialogRect{left, top, std::max(1, width), std::max(1, height)};
+  if (d->window) {
+    int bl = 0, bt = 0;
+    Borders(d, &bl, &bt);
+    SDL_SetWindowSize(d->window, d->rect.width, d->rect.height);
+    SDL_SetWindowPosition(d->window, left + bl, top + bt);
+  }
+  d->changed = true;
+}
+
+void ShowDialog(WindowHandle h, bool show) {
+  DialogState* d = Find(h);
+  if (!d || d->shown == show) return;
+  // The frame appears with the window: keep the outer position across it.
+  DialogRect r;
+  GetDialogRect(d, &r);
+  if (show && !d->headless && !d->window) {
+    d->window = SDL_CreateWindow(Cp932ToUtf8(d->source.caption).c_str(), r.left, r.top, r.width, r.height,
+                                 SDL_WINDOW_SHOWN);
+    if (!d->window) return;
+    d->shown = true;
+    MoveDialog(d, r.left, r.top, r.width, r.height);  // past the frame, once it is known
+  } else if (d->window) {
+    d->shown = show;
+    if (show) {
+      SDL_ShowWindow(d->window);
+      MoveDialog(d, r.left, r.top, r.width, r.height);
+    } else {
+      SDL_HideWindow(d->window);
+    }
+  }
+  d->shown = show;
+  d->changed = true;
+  if (show) PaintDialog(d);
+}
+
+bool IsDialogVisible(WindowHandle h) {
+  DialogState* d = Find(h);
+  return d && d->shown;
+}
+
+void PaintDialog(WindowHandle h) {
+  DialogState* d = Find(h);
+  if (!d) return;
+  for (ItemState& it : d->items)
+    it.highlighted = it.item.kind == DialogItemKind::kLabel && it.item.id != 0 && d->proc &&
+                     d->proc(d, kMsgCtlColorStatic, static_cast<uintptr_t>(it.item.id), 0) != 0;
+  d->changed = false;
+  if (d->window && d->shown) Draw(*d);
+}
+
+bool IsDialogItemHighlighted(WindowHandle h, int id) {
+  ItemState* it = FindItem(Find(h), id);
+  return it && it->highlighted;
+}
+
+void PaintChangedDialogs() {
+  for (auto& d : Dialogs())
+    if (d->changed) PaintDialog(d.get());
+}
+
+void DialogClick(WindowHandle h, int x, int y) {
+  DialogState* d = Find(h);
+  if (!d) return;
+  for (ItemState& it : d->items) {
+    const DialogItem& i = it.item;
+    if (!it.visible || i.id == 0 || x < i.x || y < i.y || x >= i.x + i.width || y >= i.y + i.height) continue;
+    if (i.kind == DialogItemKind::kButton) {
+      if (d->proc) d->proc(d, kMsgCommand, static_cast<uintptr_t>(i.id), 0);
+      return;
+    }
+    if (i.kind == DialogItemKind::kEdit) {
+      d->focus = i.id;
+      it.selected = false;
+      d->changed = true;
+      return;
+    }
+  }
+  if (d->proc) d->proc(d, kMsgLButtonDown, 0, MakePointParam(x, y));
+}
+
+void DialogKey(WindowHandle h, int vk, char typed) {
+  DialogState* d = Find(h);
+  if (!d) return;
+  if (vk == kVkEscape) {
+    if (d->proc) d->proc(d, kMsgCommand, kDialogCancel, 0);
+    return;
+  }
+  ItemState* it = FindItem(d, d->focus);
+  if (!it || it->item.kind != DialogItemKind::kEdit || !it->visible) return;
+  std::string& text = it->item.text;
+  if (vk == kVkBack || vk == kVkDelete) {
+    if (it->selected) text.clear();
+    else if (!text.empty()) text.pop_back();
+  } else if ((typed >= '0' && typed <= '9') || typed == '-') {
+    if (it->selected) text.clear();
+    if (static_cast<int>(text.size()) < kEditMaxBytes) text.push_back(typed);
+  } else {
+    return;
+  }
+  it->selected = false;
+  d->changed = true;
+}
+
+void DialogCloseRequest(WindowHandle h) {
+  DialogState* d = Find(h);
+  if (d && d->proc) d->proc(d, kMsgClose, 0, 0);
+}
+
+bool RouteDialogEvent(const void* event) {
+  const SDL_Event& e = *static_cast<const SDL_Event*>(event);
+  uint32_t windowId = 0;
+  switch (e.type) {
+    case SDL_WINDOWEVENT: windowId = e.window.windowID; break;
+    case SDL_KEYDOWN: case SDL_KEYUP: windowId = e.key.windowID; break;
+    case SDL_TEXTINPUT: windowId = e.text.windowID; break;
+    case SDL_TEXTEDITING: windowId = e.edit.windowID; break;
+    case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP: windowId = e.button.windowID; break;
+    case SDL_MOUSEMOTION: windowId = e.motion.windowID; break;
+    case SDL_MOUSEWHEEL: windowId = e.wheel.windowID; break;
+    default: return false;
+  }
+  DialogState* d = nullptr;
+  for (auto& candidate : Dialogs())
+    if (candidate->window && SDL_GetWindowID(candidate->window) == windowId) d = candidate.get();
+  if (!d) return false;
+  if (e.type == SDL_WINDOWEVENT) {
+    if (e.window.event == SDL_WINDOWEVENT_CLOSE) DialogCloseRequest(d);
+    else if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+      d->changed = true;
+  } else if (e.type == SDL_KEYDOWN) {
+    const int vk = VkOf(e.key.keysym.sym);
+    const char typed = vk >= '0' && vk <= '9' ? static_cast<char>(vk) : vk == kVkSubtract ? '-' : '\0';
+    if (vk) DialogKey(d, vk, typed);
+  } else if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT) {
+    // Keys follow the keyboard focus: a click takes it, as a window manager would.
+    SDL_SetWindowInputFocus(d->window);
+    DialogClick(d, e.button.x, e.button.y);
+  }
+  return true;
+}
+
+}  // namespace plat

@@ -1,0 +1,156 @@
+// The debug windows as real SDL windows on an X display (Xvfb in CI):
+// positions kept across restarts, clicks and keys that stay in the flag
+// window, and the game window's input left alone. Runs only with
+// MORVELIN_REAL_WINDOW=1 and a DISPLAY; MORVELIN_DEBUG_SCREENSHOT=<file.png>
+// also saves the screen with both windows.
+#include <stdlib.h>
+
+#include <chrono>
+#include <string>
+
+#include "app/MOSysMain.h"
+#include "app/MOSysSave.h"
+#include "app/MOWinMain.h"
+#include "platform/Dialog.h"
+#include "platform/Headless.h"
+#include "platform/MessageBox.h"
+#include "platform/Window.h"
+#include "scenario/MOSceMain.h"
+#include "scenario/MOSysFlagWindow.h"
+#include "tests/app/StageTestSupport.h"
+
+namespace stagetest {
+namespace {
+
+bool Loaded(const char*, int32_t) { return true; }
+
+class RealDebugWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* on = getenv("MORVELIN_REAL_WINDOW");
+    if (!on || std::string(on) != "1") GTEST_SKIP() << "needs MORVELIN_REAL_WINDOW=1 and a display";
+    ASSERT_NE(getenv("DISPLAY"), nullptr) << "MORVELIN_REAL_WINDOW=1 without a display";
+    setenv("MORVELIN_LOCK_DIR", dir.path().c_str(), 1);
+    plat::SetHeadless(0);
+    g_sysMain.SetBasePath(dir.path().c_str());
+    MOSetGameLoaders(Loaded, Loaded);
+    // The folder has no game pictures: their warnings must not wait for a click.
+    plat::SetMessageBoxSink([](const std::string&, const std::string&, unsigned) { return plat::kAnswerOk; });
+  }
+  void TearDown() override {
+    if (MOGetWindow()) MOShutDown();
+    MOSetGameLoaders(nullptr, nullptr);
+    plat::SetMessageBoxSink(nullptr);
+    plat::SetHeadless(-1);
+    unsetenv("MORVELIN_LOCK_DIR");
+  }
+  void Start(const char* commandLine) {
+    int code = 0;
+    ASSERT_TRUE(MOStartUp(nullptr, nullptr, commandLine, 1, &code)) << code;
+    ASSERT_FALSE(MOGetWindow()->IsHeadless());
+    stage = new RecStage();
+    g_sysMain.SetStage(0, stage);
+    if (g_sysFlagWindow.GetDialog()) {
+      ASSERT_TRUE(plat::IsDialogVisible(g_sysFlagWindow.GetDialog()));
+    }
+  }
+  template <typename F>
+  static bool RunUntil(F done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      MODispatchWaiting();
+      g_sysMain.RunFrame();
+    }
+    return true;
+  }
+  // xdotool on the window of the given title.
+  static void Xdotool(const std::string& title, const std::string& args) {
+    const std::string cmd = "timeout 10 xdotool search --sync --name '^" + title + "$' " + args;
+    ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
+  }
+  static plat::DialogRect Rect(plat::WindowHandle d) {
+    plat::DialogRect r;
+    EXPECT_TRUE(plat::GetDialogRect(d, &r));
+    return r;
+  }
+  bool SawInput() const {
+    for (const std::string& c : stage->calls)
+      if (c.rfind("input", 0) == 0) return true;
+    return false;
+  }
+
+  testing_support::TempDir dir;
+  RecStage* stage = nullptr;
+};
+
+constexpr char kFlagTitle[] = "FLAG WINDOW";
+
+TEST_F(RealDebugWindowTest, PositionsSurviveThreeRestarts) {
+  Start("6");
+  plat::WindowHandle flag = g_sysFlagWindow.GetDialog();
+  plat::WindowHandle sce = static_cast<plat::WindowHandle>(g_sceMain.GetDebugDialog());
+  ASSERT_TRUE(plat::IsDialogVisible(flag));
+  ASSERT_TRUE(plat::IsDialogVisible(sce));
+  Xdotool(kFlagTitle, "windowmove --sync %1 123 77");
+  // The scenario window's Japanese title is no search key for xdotool: it moves itself.
+  plat::MoveDialog(sce, 700, 40, Rect(sce).width, Rect(sce).height);
+  EXPECT_TRUE(RunUntil([&] { return Rect(flag).left == 123 && Rect(flag).top == 77; }));
+  EXPECT_TRUE(RunUntil([&] { return Rect(sce).left == 700 && Rect(sce).top == 40; }));
+  MOShutDown();
+  ASSERT_EQ(dir.Read("FlagDebugWindowSetting.ini"), "123\r\n77");
+  ASSERT_EQ(dir.Read("SceDebugWindowSetting.ini"), "700\r\n40");
+  for (int run = 0; run < 3; ++run) {
+    Start("6");
+    flag = g_sysFlagWindow.GetDialog();
+    sce = static_cast<plat::WindowHandle>(g_sceMain.GetDebugDialog());
+    RunUntil([] { return false; });  // let the windows settle (5 s at most)
+    EXPECT_EQ(Rect(flag).left, 123) << run;
+    EXPECT_EQ(Rect(flag).top, 77) << run;
+    EXPECT_EQ(Rect(sce).left, 700) << run;
+    EXPECT_EQ(Rect(sce).top, 40) << run;
+    MOShutDown();
+    EXPECT_EQ(dir.Read("FlagDebugWindowSetting.ini"), "123\r\n77") << run;
+    EXPECT_EQ(dir.Read("SceDebugWindowSetting.ini"), "700\r\n40") << run;
+  }
+}
+
+TEST_F(RealDebugWindowTest, ClicksAndKeysInTheFlagWindowStayThere) {
+  g_sysSave.GetGameData()->localFlags[12] = 5;
+  Start("6");
+  plat::WindowHandle flag = g_sysFlagWindow.GetDialog();
+  stage->calls.clear();
+  // f12: column 1, row 2 of local page 0.
+  Xdotool(kFlagTitle, "mousemove --window %1 130 45 click 1");
+  ASSERT_TRUE(RunUntil([&] { return plat::IsDialogItemVisible(flag, MOSysFlagWindow::kIdLocalEdit); }));
+  EXPECT_EQ(plat::DialogItemText(flag, MOSysFlagWindow::kIdLocalEditName), "f12");
+  Xdotool(kFlagTitle, "windowfocus --sync %1 key --window %1 4 2 minus");
+  ASSERT_TRUE(RunUntil([&] { return plat::DialogItemText(flag, MOSysFlagWindow::kIdLocalEdit) == "42-"; }));
+  Xdotool(kFlagTitle, "key --window %1 BackSpace");
+  ASSERT_TRUE(RunUntil([&] { return plat::DialogItemText(flag, MOSysFlagWindow::kIdLocalEdit) == "42"; }));
+  Xdotool(kFlagTitle, "mousemove --window %1 400 115 click 1");  // SET
+  ASSERT_TRUE(RunUntil([] { return g_sysSave.GetGameData()->localFlags[12] == 42; }));
+  g_sysFlagWindow.FlagChanged(0, 12);
+  g_sysFlagWindow.SetStatusLine(0, "7");
+  g_sysFlagWindow.SetStatusLine(3, "rain");
+  g_sysFlagWindow.SetScenarioLine(g_sceMain.GetDebugDialog(), 1223, "12 MP 7  \x81\x9A\x83\x65\x83\x58\x83\x67");
+  Xdotool(kFlagTitle, "mousemove --window %1 430 170 click 1");  // show the global block
+  ASSERT_TRUE(RunUntil([] { return g_sysFlagWindow.GetTall() == 1; }));
+  RunUntil([] { return false; });
+  if (const char* shot = getenv("MORVELIN_DEBUG_SCREENSHOT")) {
+    const std::string xwd = dir / "screen.xwd";
+    const std::string cmd =
+        "xwd -root -silent > '" + xwd + "' && ffmpeg -loglevel error -y -i '" + xwd + "' '" + shot + "'";
+    EXPECT_EQ(system(cmd.c_str()), 0);
+  }
+  Xdotool(kFlagTitle, "key --window %1 Escape");
+  ASSERT_TRUE(RunUntil([&] { return !plat::IsDialogVisible(flag); }));
+  EXPECT_FALSE(SawInput());
+  EXPECT_NE(g_sysMain.GetStageNo(), kStageQuit);
+  // The game window still takes its own keys.
+  Xdotool(g_sysMain.GetTitle(), "windowfocus %1 key --window %1 Return");
+  EXPECT_TRUE(RunUntil([&] { return SawInput(); }));
+}
+
+}  // namespace
+}  // namespace stagetest
