@@ -233,6 +233,7 @@ int MOShutDown() {
   g_textureControl.ReleaseAll();
   g_layerControl.FreeAllLayers();
   g_sysMain.Release();
+  g_sysMain.GetSound().Shutdown();
   g_graSystem.Release();
   g_window.reset();
   g_sysMain.SetWindow(nullptr);
