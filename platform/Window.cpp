@@ -177,6 +177,16 @@ uint32_t BitsPerPixel(uint32_t format) { return SDL_BYTESPERPIXEL(format) == 4 ?
 
 void OnCloseSignal(int) { g_closeSignals.fetch_add(1); }
 
+// The X server can refuse a connection for a moment (just started, or still
+// closing the previous one): try a few times before giving up.
+bool InitVideo() {
+  for (int attempt = 0;; ++attempt) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+    if (attempt == 4) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
 }  // namespace
 
 struct Window::State {
@@ -263,7 +273,7 @@ std::unique_ptr<Window> Window::Create(const char* titleSjis, uint32_t width, ui
     };
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail("video");
+    if (!InitVideo()) return fail("video");
     state->videoInit = true;
     const std::string caption = Cp932ToUtf8(titleSjis ? titleSjis : "");
     state->window = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -515,7 +525,7 @@ bool GetDesktopMode(ScreenMode* out) {
     *out = g_display.desktop;
     return true;
   }
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  if (!InitVideo()) return false;
   SDL_DisplayMode mode{};
   bool ok = SDL_GetDesktopDisplayMode(0, &mode) == 0;
   if (ok) {
@@ -532,7 +542,7 @@ bool GetDesktopMode(ScreenMode* out) {
 std::vector<ScreenMode> ListScreenModes() {
   if (IsHeadless()) return g_display.modes;
   std::vector<ScreenMode> list;
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return list;
+  if (!InitVideo()) return list;
   const char* name = SDL_GetDisplayName(0);
   const int n = SDL_GetNumDisplayModes(0);
   for (int i = 0; i < n; ++i) {
