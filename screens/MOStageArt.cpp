@@ -22,7 +22,6 @@ namespace {
 constexpr const char* kPicture = "pCg";
 constexpr const char* kSheet = "pCgButton";
 constexpr uint32_t kCurtainMs = 400;
-constexpr int32_t kBigDigitBase = 2300;
 constexpr int32_t kStripLayer = 2302;
 
 MOSystemData& Data() { return *g_sysConfig.GetData(); }
@@ -36,9 +35,6 @@ int32_t MovieCount() {
   return n < 0 ? 0 : n > MOSceSystem::kMaxNames ? MOSceSystem::kMaxNames : n;
 }
 
-float SlotX(int32_t s) { return static_cast<float>(88 + 216 * (s % 4)); }
-float SlotY(int32_t s) { return static_cast<float>(122 + 166 * (s / 4)); }
-
 // The first four bytes of a name, for the group comparison.
 void Prefix(const char* name, char out[5]) {
   std::memset(out, 0, 5);
@@ -49,9 +45,14 @@ void AtlasName(char* out, size_t size, const char* stem, int32_t number) {
   std::snprintf(out, size, "%s%02d", stem, number);
 }
 
+constexpr MOMenuPages::Layout kLayout = {
+    MOStageArt::kSlots, MOStageArt::kSlotFirst, MOStageArt::kFilterFirst, MOStageArt::kBack,
+    MOStageArt::kMaxTabs, MOStageArt::kStateLeaving, kStageArt,
+    true, kSheet, kSheet, kPicture, MOStageArt::kHoverLayer, MOStageArt::kHoverGroup};
+
 }  // namespace
 
-MOStageArt::MOStageArt() {
+MOStageArt::MOStageArt() : MOMenuPages(kLayout) {
   std::strcpy(pictureName_, kPicture);
   for (int32_t& m : slotMovie_) m = -1;
 }
@@ -134,11 +135,6 @@ void MOStageArt::DrawCompletion() {
   DrawBigDigit(400, -1, 964, 28);
 }
 
-void MOStageArt::DrawBigDigit(int32_t id, int32_t digit, float x, float y) {
-  const uint32_t cellX = digit < 0 ? 2 : static_cast<uint32_t>(digit * 28 + 30);
-  MOMenuLayers::ShowCell(kBigDigitBase + id, kGroupMenuPicture, x, y, 26, 44, kSheet, cellX, 229);
-}
-
 void MOStageArt::DrawCounterDigit(int32_t digit, float x, float y) {
   const uint32_t cellX = digit < 0 ? 2 : static_cast<uint32_t>(digit * 18 + 20);
   MOMenuLayers::ShowCell(kCounterLayer + counterDigit_, kCounterGroup, x, y, 16, 25, kSheet, cellX, 275);
@@ -171,29 +167,12 @@ void MOStageArt::BuildScreen() {
 }
 
 void MOStageArt::AddCommonButtons() {
-  const int32_t tabs = pageCount_ < kMaxTabs ? pageCount_ : kMaxTabs;
-  for (int32_t t = 0; t < tabs; ++t)
-    g_userInterface.AddButton(t, static_cast<float>(224 + 55 * t), 24, 47, 47, static_cast<float>((t % 10) * 49 + 2),
-                              2, kSheet, t == page_ ? 1 : 0, 0, -1, nullptr, 0, 1.0, 0);
+  AddTabButtons();
   g_userInterface.AddButton(kModeCg, 209, 630, 258, 38, 310, 149, kSheet, mode_ == 0 ? 1 : 0, 3, -1, nullptr, 0, 1.0,
                             0);
   g_userInterface.AddButton(kModeMovie, 558, 630, 258, 38, 570, 149, kSheet, mode_ == 1 ? 1 : 0, 3, -1, nullptr, 0,
                             1.0, 0);
-  const float filterX[4] = {488, 608, 729, 849};
-  for (int32_t f = 0; f < 4; ++f)
-    g_userInterface.AddButton(kFilterFirst + f, filterX[f], 695, 96, 38, static_cast<float>(426 + 98 * f), 302, kSheet,
-                              f == filter_ ? 1 : 0, 4, -1, nullptr, 0, 1.0, 0);
-  g_userInterface.Update(-1);
-  g_userInterface.AddButton(kBack, 34, 706, 258, 38, 2, 149, kSheet, -1, -1, -1, nullptr, 0, 1.0, 0);
-}
-
-void MOStageArt::AddThumbnail(int32_t s, bool unlocked, const char* atlas, int32_t cell) {
-  if (unlocked)
-    g_userInterface.AddButton(kSlotFirst + s, SlotX(s), SlotY(s), 200, 150, static_cast<float>(202 * (cell % 4) + 2),
-                              static_cast<float>(304 * (cell / 4) + 2), atlas, -1, -1, -1, nullptr, 0, 1.0, 150);
-  else
-    g_userInterface.AddButton(kSlotFirst + s, SlotX(s) - 5, SlotY(s) - 5, 210, 160, 2, 770, kPicture, -1, -1, -1,
-                              nullptr, 0, 1.0, 150);
+  AddFilterButtons();
 }
 
 void MOStageArt::BuildCgButtons() {
@@ -263,25 +242,10 @@ void MOStageArt::BuildMovieButtons() {
   }
 }
 
-void MOStageArt::ShowHoverFrame() {
-  if (focus_ >= kSlotFirst && focus_ <= 31) {
-    g_layerControl.FreeGroup(kHoverGroup);
-    const int32_t h = focus_ - kSlotFirst;
-    MOMenuLayers::ShowCell(kHoverLayer, kHoverGroup, static_cast<float>(83 + 216 * (h % 4)),
-                           static_cast<float>(117 + 166 * (h / 4)), 210, 160, kSheet, 214, 302);
-  } else if (g_layerControl.GetLayer(kHoverLayer)->inUse) {
-    g_layerControl.FadeOutLayer(kHoverLayer, 100, 0);
-  }
-}
+void MOStageArt::ShowHoverFrame() { ShowHoverCell(31); }
 
-void MOStageArt::ActivateFocused() {
-  if (!g_userInterface.OnClick(focus_)) return;
-  g_userInterface.Update(-1);
-  const int32_t id = focus_;
-  if (id >= 0 && id < kMaxTabs && id < pageCount_) {
-    page_ = id;
-    BuildScreen();
-  } else if (id >= kSlotFirst && id < kSlotFirst + kSlots && mode_ == 0) {
+void MOStageArt::ActivateItem(int32_t id) {
+  if (id >= kSlotFirst && id < kSlotFirst + kSlots && mode_ == 0) {
     // The listed group of this slot, and its first unlocked CG.
     const int32_t n = CgCount();
     const int32_t wanted = page_ * kSlots + (id - kSlotFirst);
@@ -311,25 +275,11 @@ void MOStageArt::ActivateFocused() {
       g_inputControl.DisableAllHitRects();
       focus_ = selection_ = previousSelection_ = -1;
     }
-  } else if (id >= kFilterFirst && id <= kFilterFirst + 3) {
-    page_ = 0;
-    filter_ = id - kFilterFirst;
-    BuildScreen();
   } else if (id == kModeCg || id == kModeMovie) {
     page_ = 0;
     mode_ = id == kModeMovie ? 1 : 0;
     BuildScreen();
-  } else if (id == kBack) {
-    Back();
   }
-}
-
-void MOStageArt::Back() {
-  state_ = kStateLeaving;
-  focus_ = selection_ = previousSelection_ = -1;
-  g_inputControl.ClearKey();
-  g_sysMain.ChangeStage(kStageTitle, kStageArt, false);
-  g_inputControl.ResetCursor();
 }
 
 void MOStageArt::NextCg() {
@@ -425,20 +375,6 @@ void MOStageArt::CloseMovie() {
   BuildScreen();
 }
 
-void MOStageArt::DisplayModeKey(int32_t key) {
-  if (key == 'E') g_sysMain.SetWideFullScreen(true);
-  if (key == 'F') g_sysMain.SetFullScreen(true);
-  if (key == 'W') g_sysMain.SetWindowed(true);
-}
-
-void MOStageArt::OnMouseMove() {
-  if (state_ == kStateLeaving) return;
-  void* window = g_sysMain.GetWindow();
-  if (!g_inputControl.HasCursorMoved(window)) return;
-  focus_ = selection_ = g_inputControl.HitTest(window);
-  g_userInterface.Update(focus_);
-}
-
 void MOStageArt::OnInput(int32_t code) {
   if (state_ == kStateLeaving) return;
   g_inputControl.SetKey(code);
@@ -487,45 +423,12 @@ void MOStageArt::OnInput(int32_t code) {
   }
 }
 
-void MOStageArt::OnListKey(int32_t key) {
-  switch (key) {
-    case kInputLeft: case kInputEnter: ActivateFocused(); return;
-    case kInputRight: case kInputEsc: Back(); return;
-    case kInputWheelUp: case kInputWheelDown:
-      // With no pages the page stays 0.
-      focus_ = -1;
-      if (pageCount_ > 0) page_ = MOMenuLayers::Wrap(page_ + (key == kInputWheelUp ? -1 : 1), pageCount_);
-      BuildScreen();
-      g_inputControl.ClearKey();
-      return;
-    case 'E': case 'F': case 'W': DisplayModeKey(key); return;
-    case kInputLeftArrow: case kInputUp: case kInputRightArrow: case kInputDown:
-      previousSelection_ = selection_;
-      selection_ = MoveSelection(selection_, key);
-      focus_ = selection_;
-      g_userInterface.Update(selection_);
-      return;
-    default:
-      if (selection_ < 0) focus_ = selection_ = g_inputControl.HitTest(g_sysMain.GetWindow());
-      return;
-  }
-}
-
 int32_t MOStageArt::MoveSelection(int32_t s, int32_t key) const {
   const bool up = key == kInputUp, down = key == kInputDown, left = key == kInputLeftArrow;
-  const int32_t tabs = pageCount_ < kMaxTabs ? pageCount_ : kMaxTabs;
-  const int32_t tab = page_ < tabs ? page_ : 0;
-  if (s >= 0 && s < tabs) {
-    if (up) return kBack;
-    if (down) return kSlotFirst;
-    return MOMenuLayers::Wrap(s + (left ? -1 : 1), tabs);
-  }
-  if (s >= kSlotFirst && s < kSlotFirst + kSlots) {
-    const int32_t row = (s - kSlotFirst) / 4, col = (s - kSlotFirst) % 4;
-    if (up) return row == 0 ? tab : s - 4;
-    if (down) return row < 2 ? s + 4 : col < 2 ? kModeCg : kModeMovie;
-    return kSlotFirst + row * 4 + MOMenuLayers::Wrap(col + (left ? -1 : 1), 4);
-  }
+  const int32_t below[4] = {kModeCg, kModeCg, kModeMovie, kModeMovie};
+  int32_t to = 0;
+  if (MoveInTabsOrSlots(s, key, below, &to)) return to;
+  const int32_t tab = page_ < TabCount() ? page_ : 0;
   switch (s) {
     case 32: return up ? kModeCg : down ? tab : left ? kBack : 33;
     case 33: case 34: return up ? kModeMovie : down ? tab : left ? s - 1 : s + 1;

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "app/MOStage.h"
+#include "screens/MOMenuPages.h"
 
-class MOStageArt : public MOStage {
+class MOStageArt : public MOMenuPages {
  public:
   enum : int32_t {
     kStateEntered = 0,
@@ -38,12 +38,8 @@ class MOStageArt : public MOStage {
   MOStageArt();
   ~MOStageArt() override;
 
-  void Reset() override { state_ = kStateEntered; }
   bool Update() override;
-  void SetState(int32_t value) override { state_ = value; }
   void BuildScreen() override;
-  void OnDisplayModeChanged() override { BuildScreen(); }
-  void OnMouseMove() override;
   void OnInput(int32_t code) override;
 
   // CG i begins a group: i is 0, or CG i-1 has a name whose first four bytes
@@ -55,13 +51,6 @@ class MOStageArt : public MOStage {
   // Unlocked CGs x 100 / all CGs; 0 with no CGs.
   static int32_t CompletionPercent();
 
-  int32_t GetState() const { return state_; }
-  int32_t GetFocus() const { return focus_; }
-  int32_t GetSelection() const { return selection_; }
-  void SetFocus(int32_t id) { focus_ = selection_ = id; }
-  int32_t GetPage() const { return page_; }
-  int32_t GetPageCount() const { return pageCount_; }
-  int32_t GetFilter() const { return filter_; }
   int32_t GetArtMode() const { return mode_; }
   int32_t GetViewerIndex() const { return viewerIndex_; }
   int32_t GetSlotMovie(int32_t s) const { return slotMovie_[s]; }
@@ -79,9 +68,7 @@ class MOStageArt : public MOStage {
   void BuildCgButtons();
   void BuildMovieButtons();
   void AddCommonButtons();
-  void AddThumbnail(int32_t s, bool unlocked, const char* atlas, int32_t cell);
-  void ActivateFocused();
-  void Back();
+  void ActivateItem(int32_t id) override;
   bool PassesCg(int32_t i) const;
   bool PassesMovie(int32_t i) const;
   bool IsListed(int32_t i, bool count);
@@ -94,21 +81,11 @@ class MOStageArt : public MOStage {
   void ShowHoverFrame();
   void CloseViewer();
   void CloseMovie();
-  void DrawBigDigit(int32_t id, int32_t digit, float x, float y);
   void DrawCounterDigit(int32_t digit, float x, float y);
   void DrawGroupCounter(int32_t unlocked, int32_t total, float x, float y);
   void DrawCompletion();
-  void OnListKey(int32_t key);
-  void DisplayModeKey(int32_t key);
-  int32_t MoveSelection(int32_t s, int32_t key) const;
+  int32_t MoveSelection(int32_t s, int32_t key) const override;
 
-  int32_t state_ = kStateEntered;
-  int32_t focus_ = -1;
-  int32_t selection_ = -1;
-  int32_t previousSelection_ = -1;
-  int32_t page_ = 0;
-  int32_t pageCount_ = 0;
-  int32_t filter_ = 0;
   int32_t viewerIndex_ = -1;
   int32_t shownItem_ = 0;
   int32_t mode_ = 0;

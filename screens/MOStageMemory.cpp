@@ -31,7 +31,6 @@ constexpr const char* kPicture = "pMemory";
 constexpr const char* kSheet = "pMemoryButton";
 constexpr const char* kFilterSheet = "pCgButton";
 constexpr uint32_t kCurtainMs = 400;
-constexpr int32_t kBigDigitBase = 2300;
 constexpr int32_t kStripLayer = 2302;
 constexpr int32_t kThumbGroup = 122;
 
@@ -43,12 +42,14 @@ const MOMemoryTextEntry* Entry(int32_t n) {
   return e->defined == 1 ? e : nullptr;
 }
 
-float SlotX(int32_t s) { return static_cast<float>(88 + 216 * (s % 4)); }
-float SlotY(int32_t s) { return static_cast<float>(122 + 166 * (s / 4)); }
+constexpr MOMenuPages::Layout kLayout = {
+    MOStageMemory::kSlots, MOStageMemory::kSlotFirst, MOStageMemory::kFilterFirst, MOStageMemory::kBack,
+    MOStageMemory::kMaxTabs, MOStageMemory::kStateLeaving, kStageMemory,
+    false, kSheet, kFilterSheet, kPicture, MOStageMemory::kHoverLayer, MOStageMemory::kHoverGroup};
 
 }  // namespace
 
-MOStageMemory::MOStageMemory() : glyphInfos_(new MOGlyphInfo[MOGlyphInfo::kMaxGlyphs]) {
+MOStageMemory::MOStageMemory() : MOMenuPages(kLayout), glyphInfos_(new MOGlyphInfo[MOGlyphInfo::kMaxGlyphs]) {
   std::strcpy(pictureName_, kPicture);
   for (int32_t& s : shownScenes_) s = -1;
 }
@@ -95,11 +96,6 @@ void MOStageMemory::SetUp() {
   g_dshow.Stop(0);
 }
 
-void MOStageMemory::DrawBigDigit(int32_t id, int32_t digit, float x, float y) {
-  const uint32_t cellX = digit < 0 ? 2 : static_cast<uint32_t>(digit * 28 + 30);
-  MOMenuLayers::ShowCell(kBigDigitBase + id, kGroupMenuPicture, x, y, 26, 44, kSheet, cellX, 229);
-}
-
 void MOStageMemory::DrawCounters() {
   const int32_t total = SceneTotal();
   const int32_t u = SceneUnlockedCount();
@@ -126,16 +122,8 @@ void MOStageMemory::BuildScreen() {
   int32_t listed = 0;
   for (int32_t n = 1; n <= kLastScene; ++n) listed += IsListed(n) ? 1 : 0;
   pageCount_ = (listed + kSlots - 1) / kSlots;
-  const int32_t tabs = pageCount_ < kMaxTabs ? pageCount_ : kMaxTabs;
-  for (int32_t t = 0; t < tabs; ++t)
-    g_userInterface.AddButton(t, static_cast<float>(224 + 55 * t), 24, 47, 47, static_cast<float>((t % 10) * 49 + 2),
-                              2, kSheet, t == page_ ? 1 : 0, 0, -1, nullptr, 0, 1.0, 0);
-  const float filterX[4] = {488, 608, 729, 849};
-  for (int32_t f = 0; f < 4; ++f)
-    g_userInterface.AddButton(kFilterFirst + f, filterX[f], 695, 96, 38, static_cast<float>(426 + 98 * f), 302,
-                              kFilterSheet, f == filter_ ? 1 : 0, 4, -1, nullptr, 0, 1.0, 0);
-  g_userInterface.Update(-1);
-  g_userInterface.AddButton(kBack, 34, 706, 258, 38, 2, 149, kSheet, -1, -1, -1, nullptr, 0, 1.0, 0);
+  AddTabButtons();
+  AddFilterButtons();
 
   int32_t seen = 0, s = 0;
   for (int32_t n = 1; n <= kLastScene && s < kSlots; ++n) {
@@ -146,30 +134,15 @@ void MOStageMemory::BuildScreen() {
   for (s = 0; s < kSlots; ++s) {
     const int32_t n = shownScenes_[s];
     if (n < 1) continue;
-    if (IsSceneUnlocked(n)) {
-      char atlas[32];
-      std::snprintf(atlas, sizeof atlas, "p_metn%02d", (n - 1) / kSlots + 1);
-      const int32_t c = (n - 1) % kSlots;
-      g_userInterface.AddButton(kSlotFirst + s, SlotX(s), SlotY(s), 200, 150, static_cast<float>(202 * (c % 4) + 2),
-                                static_cast<float>(304 * (c / 4) + 2), atlas, -1, -1, -1, nullptr, 0, 1.0, 150);
-    } else {
-      g_userInterface.AddButton(kSlotFirst + s, SlotX(s) - 5, SlotY(s) - 5, 210, 160, 2, 770, kPicture, -1, -1, -1,
-                                nullptr, 0, 1.0, 150);
-    }
+    char atlas[32];
+    std::snprintf(atlas, sizeof atlas, "p_metn%02d", (n - 1) / kSlots + 1);
+    AddThumbnail(s, IsSceneUnlocked(n), atlas, (n - 1) % kSlots);
   }
 }
 
 void MOStageMemory::ShowHoverFrame() {
   g_fontControl.ReleaseTextSlot(kTitleSlot);
-  if (focus_ >= kSlotFirst && focus_ < kSlotFirst + kSlots) {
-    g_layerControl.FreeGroup(kHoverGroup);
-    const int32_t h = focus_ - kSlotFirst;
-    MOMenuLayers::ShowCell(kHoverLayer, kHoverGroup, static_cast<float>(83 + 216 * (h % 4)),
-                           static_cast<float>(117 + 166 * (h / 4)), 210, 160, kSheet, 214, 302);
-    ShowSceneTitle(shownScenes_[h]);
-  } else if (g_layerControl.GetLayer(kHoverLayer)->inUse) {
-    g_layerControl.FadeOutLayer(kHoverLayer, 100, 0);
-  }
+  if (ShowHoverCell(kSlotFirst + kSlots - 1)) ShowSceneTitle(shownScenes_[focus_ - kSlotFirst]);
 }
 
 void MOStageMemory::ShowSceneTitle(int32_t n) {
@@ -205,45 +178,11 @@ void MOStageMemory::StartReplay(int32_t n) {
   g_inputControl.ResetCursor();
 }
 
-void MOStageMemory::ActivateFocused() {
-  if (!g_userInterface.OnClick(focus_)) return;
-  g_userInterface.Update(-1);
-  const int32_t id = focus_;
-  if (id >= 0 && id < kMaxTabs && id < pageCount_) {
-    page_ = id;
-    BuildScreen();
-  } else if (id >= kSlotFirst && id < kSlotFirst + kSlots) {
+void MOStageMemory::ActivateItem(int32_t id) {
+  if (id >= kSlotFirst && id < kSlotFirst + kSlots) {
     const int32_t n = shownScenes_[id - kSlotFirst];
     if (n >= 1 && IsSceneUnlocked(n)) StartReplay(n);
-  } else if (id >= kFilterFirst && id <= kFilterFirst + 3) {
-    page_ = 0;
-    filter_ = id - kFilterFirst;
-    BuildScreen();
-  } else if (id == kBack) {
-    Back();
   }
-}
-
-void MOStageMemory::Back() {
-  state_ = kStateLeaving;
-  focus_ = selection_ = previousSelection_ = -1;
-  g_inputControl.ClearKey();
-  g_sysMain.ChangeStage(kStageTitle, kStageMemory, false);
-  g_inputControl.ResetCursor();
-}
-
-void MOStageMemory::DisplayModeKey(int32_t key) {
-  if (key == 'E') g_sysMain.SetWideFullScreen(false);
-  if (key == 'F') g_sysMain.SetFullScreen(false);
-  if (key == 'W') g_sysMain.SetWindowed(false);
-}
-
-void MOStageMemory::OnMouseMove() {
-  if (state_ == kStateLeaving) return;
-  void* window = g_sysMain.GetWindow();
-  if (!g_inputControl.HasCursorMoved(window)) return;
-  focus_ = selection_ = g_inputControl.HitTest(window);
-  g_userInterface.Update(focus_);
 }
 
 void MOStageMemory::OnInput(int32_t code) {
@@ -251,49 +190,15 @@ void MOStageMemory::OnInput(int32_t code) {
   g_inputControl.SetKey(code);
   g_inputControl.Update();
   if (state_ != kStateList) return;
-  const int32_t key = g_inputControl.GetKey();
-  switch (key) {
-    case kInputLeft: case kInputEnter: ActivateFocused(); return;
-    case kInputRight: case kInputEsc: Back(); return;
-    case kInputWheelUp: case kInputWheelDown:
-      // With no pages the page stays 0.
-      focus_ = -1;
-      if (pageCount_ > 0) page_ = MOMenuLayers::Wrap(page_ + (key == kInputWheelUp ? -1 : 1), pageCount_);
-      BuildScreen();
-      g_inputControl.ClearKey();
-      return;
-    case 'E': case 'F': case 'W': DisplayModeKey(key); return;
-    case kInputLeftArrow: case kInputUp: case kInputRightArrow: case kInputDown:
-      previousSelection_ = selection_;
-      selection_ = MoveSelection(selection_, key);
-      focus_ = selection_;
-      g_userInterface.Update(selection_);
-      return;
-    default:
-      if (selection_ < 0) focus_ = selection_ = g_inputControl.HitTest(g_sysMain.GetWindow());
-      return;
-  }
+  OnListKey(g_inputControl.GetKey());
 }
 
 int32_t MOStageMemory::MoveSelection(int32_t s, int32_t key) const {
   const bool up = key == kInputUp, down = key == kInputDown, left = key == kInputLeftArrow;
-  const int32_t tabs = pageCount_ < kMaxTabs ? pageCount_ : kMaxTabs;
-  const int32_t tab = page_ < tabs ? page_ : 0;
-  if (s >= 0 && s < tabs) {
-    if (up) return kBack;
-    if (down) return kSlotFirst;
-    return MOMenuLayers::Wrap(s + (left ? -1 : 1), tabs);
-  }
-  if (s >= kSlotFirst && s < kSlotFirst + kSlots) {
-    const int32_t row = (s - kSlotFirst) / 4, col = (s - kSlotFirst) % 4;
-    if (up) return row == 0 ? tab : s - 4;
-    if (down) {
-      if (row == 0) return s + 4;
-      const int32_t below[4] = {kBack, 21, 22, 24};
-      return below[col];
-    }
-    return kSlotFirst + row * 4 + MOMenuLayers::Wrap(col + (left ? -1 : 1), 4);
-  }
+  const int32_t below[4] = {kBack, 21, 22, 24};
+  int32_t to = 0;
+  if (MoveInTabsOrSlots(s, key, below, &to)) return to;
+  const int32_t tab = page_ < TabCount() ? page_ : 0;
   switch (s) {
     case 21: return up ? 18 : down ? tab : left ? kBack : 22;
     case 22: case 23: return up ? 19 : down ? tab : left ? s - 1 : s + 1;

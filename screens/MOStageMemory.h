@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/MOStage.h"
+#include "screens/MOMenuPages.h"
 
 struct MOGlyphInfo;
 
-class MOStageMemory : public MOStage {
+class MOStageMemory : public MOMenuPages {
  public:
   enum : int32_t {
     kStateEntered = 0,
@@ -33,12 +33,8 @@ class MOStageMemory : public MOStage {
   MOStageMemory();
   ~MOStageMemory() override;
 
-  void Reset() override { state_ = kStateEntered; }
   bool Update() override;
-  void SetState(int32_t value) override { state_ = value; }
   void BuildScreen() override;
-  void OnDisplayModeChanged() override { BuildScreen(); }
-  void OnMouseMove() override;
   void OnInput(int32_t code) override;
 
   static bool IsSceneUnlocked(int32_t n);
@@ -48,34 +44,17 @@ class MOStageMemory : public MOStage {
   static int32_t SceneTotal();
   static int32_t SceneUnlockedCount();
 
-  int32_t GetState() const { return state_; }
-  int32_t GetFocus() const { return focus_; }
-  int32_t GetSelection() const { return selection_; }
-  void SetFocus(int32_t id) { focus_ = selection_ = id; }
-  int32_t GetPage() const { return page_; }
-  int32_t GetPageCount() const { return pageCount_; }
-  int32_t GetFilter() const { return filter_; }
   int32_t GetShownScene(int32_t s) const { return shownScenes_[s]; }
 
  private:
   void SetUp();
   void DrawCounters();
-  void DrawBigDigit(int32_t id, int32_t digit, float x, float y);
   void ShowHoverFrame();
   void ShowSceneTitle(int32_t n);
-  void ActivateFocused();
+  void ActivateItem(int32_t id) override;
   void StartReplay(int32_t n);
-  void Back();
-  void DisplayModeKey(int32_t key);
-  int32_t MoveSelection(int32_t s, int32_t key) const;
+  int32_t MoveSelection(int32_t s, int32_t key) const override;
 
-  int32_t state_ = kStateEntered;
-  int32_t focus_ = -1;
-  int32_t selection_ = -1;
-  int32_t previousSelection_ = -1;
-  int32_t page_ = 0;
-  int32_t pageCount_ = 0;
-  int32_t filter_ = 0;
   char pictureName_[260] = {};
   int32_t shownScenes_[100] = {};
   std::unique_ptr<MOGlyphInfo[]> glyphInfos_;

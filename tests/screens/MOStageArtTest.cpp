@@ -286,5 +286,23 @@ TEST_F(ArtTest, ListKeysAndBack) {
   EXPECT_EQ(art->GetPage(), 0);
 }
 
+TEST_F(ArtTest, ArrowsFromTabsAndBetweenTheThreeRows) {
+  Define(Groups(25));
+  UnlockAll(25);
+  Enter();
+  Click(1);
+  ASSERT_EQ(art->GetPage(), 1);
+  struct Step {
+    int32_t from, key, to;
+  };
+  for (const Step& s : {Step{0, kInputUp, 41}, Step{2, kInputDown, 12}, Step{12, kInputDown, 16},
+                        Step{17, kInputDown, 21}, Step{23, kInputDown, 40}, Step{20, kInputUp, 16},
+                        Step{13, kInputUp, 1}, Step{23, kInputRightArrow, 20}}) {
+    art->SetFocus(s.from);
+    Press(art, s.key);
+    EXPECT_EQ(art->GetSelection(), s.to) << s.from << " key " << s.key;
+  }
+}
+
 }  // namespace
 }  // namespace screentest

@@ -223,5 +223,22 @@ TEST_F(MemoryTest, ListKeysAndBack) {
   EXPECT_EQ(g_sysMain.GetSwitchFrom(), kStageMemory);
 }
 
+TEST_F(MemoryTest, ArrowsFromTabsAndBetweenTheTwoRows) {
+  Define(Numbered(1, 17));
+  Enter();
+  Click(1);
+  ASSERT_EQ(memory->GetPage(), 1);
+  struct Step {
+    int32_t from, key, to;
+  };
+  for (const Step& s : {Step{0, kInputUp, 28}, Step{2, kInputDown, 13}, Step{14, kInputDown, 18},
+                        Step{19, kInputDown, 22}, Step{19, kInputUp, 15}, Step{15, kInputUp, 1},
+                        Step{2, kInputRightArrow, 0}}) {
+    memory->SetFocus(s.from);
+    Press(memory, s.key);
+    EXPECT_EQ(memory->GetSelection(), s.to) << s.from << " key " << s.key;
+  }
+}
+
 }  // namespace
 }  // namespace screentest
