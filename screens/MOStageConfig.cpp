@@ -46,15 +46,10 @@ constexpr Toggle kToggles[] = {
     {15, 658, 465, 422, 128, 6}, {16, 508, 555, 562, 128, 4}, {17, 658, 555, 702, 128, 4},
 };
 
-struct Hotspot {
-  int32_t id;
-  float x, y;
-  int32_t width;
-};
-
-constexpr Hotspot kHotspots[] = {{65, 38, 74, 104},   {66, 38, 164, 104},  {67, 38, 253, 136},  {68, 38, 343, 256},
-                                 {69, 38, 524, 216},  {70, 38, 614, 288},  {71, 508, 74, 136}, {72, 508, 164, 120},
-                                 {73, 508, 434, 256}, {74, 508, 523, 152}, {75, 508, 614, 272}, {76, 38, 435, 134}};
+constexpr MOStageConfig::Hotspot kHotspots[] = {
+    {65, 38, 74, 104}, {66, 38, 164, 104}, {67, 38, 253, 136}, {68, 38, 343, 256},
+    {69, 38, 524, 216}, {70, 38, 614, 288}, {71, 508, 74, 136}, {72, 508, 164, 120},
+    {73, 508, 434, 256}, {74, 508, 523, 152}, {75, 508, 614, 272}, {76, 38, 435, 134}};
 
 // Which button of each pair shows selected.
 int32_t SetDisplayButton() { return Data().displayMode <= 2 ? Data().displayMode : 0; }
@@ -78,7 +73,7 @@ bool IsSelected(int32_t id) {
   }
 }
 
-bool IsSlider(int32_t id) {
+bool IsSliderId(int32_t id) {
   return id == MOStageConfig::kSliderSpeed || id == MOStageConfig::kSliderWait || id == MOStageConfig::kSliderOpacity;
 }
 
@@ -92,7 +87,8 @@ void CopyFace(char* to, size_t size, const char* from) {
 
 }  // namespace
 
-MOStageConfig::MOStageConfig() : glyphInfos_(new MOGlyphInfo[MOGlyphInfo::kMaxGlyphs]) {
+MOStageConfig::MOStageConfig()
+    : MOStageSettingsPage(kStateIdle), glyphInfos_(new MOGlyphInfo[MOGlyphInfo::kMaxGlyphs]) {
   std::strcpy(pictureName_, kPicture);
 }
 
@@ -116,6 +112,8 @@ uint8_t MOStageConfig::OpacityFromKnob(int32_t pos) {
 int32_t MOStageConfig::KnobFromOpacity(uint8_t alpha) {
   return static_cast<int32_t>(static_cast<float>(alpha) / 255.0f * kSliderRange);
 }
+
+bool MOStageConfig::IsSlider(int32_t id) const { return IsSliderId(id); }
 
 int32_t MOStageConfig::HelpStrip(int32_t focus) {
   if (focus >= kFontRowFirst && focus < kFontRowFirst + kFontRows) return 18;
@@ -222,8 +220,7 @@ void MOStageConfig::BuildScreen() {
   g_userInterface.AddSlider(kSliderWait, 57, 649, 401, 32, 452, 452, 866, kSheetTexture, 19, 32, 374, 334);
   g_userInterface.AddSlider(kSliderOpacity, 527, 649, 401, 32, 452, 452, 866, kSheetTexture, 19, 32, 374, 334);
   PlaceKnobs();
-  for (const Hotspot& h : kHotspots)
-    g_userInterface.AddButton(h.id, h.x, h.y, h.width, 24, 452, 866, kSheetTexture, -1, -1, -1, nullptr, 0, 1.0, 0);
+  AddHotspots(kHotspots, 452, 866, kSheetTexture);
   g_userInterface.Update(-1);
   if (state_ == kStateSheet) {
     g_userInterface.LockAll();
@@ -379,63 +376,12 @@ void MOStageConfig::ShowShortcutSheet() {
 
 void MOStageConfig::Back() {
   g_sysConfig.Save();
-  g_sysMain.ChangeStage(previousStage_, kFromConfig, false);
-  state_ = kStateLeaving;
-  focus_ = selection_ = previousSelection_ = -1;
-  g_inputControl.ClearKey();
-  g_inputControl.ResetCursor();
+  Leave(previousStage_, kFromConfig);
   g_sysMain.ResumeMovie();
 }
 
 void MOStageConfig::OpenSound() {
-  const bool fromTitle = previousStage_ == kStageTitle || previousStage_ == 2;
-  g_sysMain.ChangeStage(kStageSound, fromTitle ? kFromConfigToSoundOfTitle : kFromConfigToSoundOfPlay, false);
-  state_ = kStateLeaving;
-  focus_ = selection_ = previousSelection_ = -1;
-  g_inputControl.ClearKey();
-  g_inputControl.ResetCursor();
-}
-
-void MOStageConfig::OnMouseMove() {
-  if (state_ == kStateLeaving) return;
-  void* window = g_sysMain.GetWindow();
-  if (!g_inputControl.HasCursorMoved(window)) return;
-  if (!dragging_) focus_ = selection_ = g_inputControl.HitTest(window);
-  g_userInterface.Update(focus_);
-}
-
-void MOStageConfig::OnInput(int32_t code) {
-  if (state_ == kStateLeaving) return;
-  g_inputControl.SetKey(code);
-  g_inputControl.Update();
-  if (code == kInputDrag)
-    OnDrag();
-  else if (state_ == kStateSheet || state_ == kStateDefaultsBox)
-    OnKeyConfirm();
-  else
-    OnKey();
-}
-
-void MOStageConfig::OnDrag() {
-  dragging_ = 0;
-  const int32_t key = g_inputControl.GetKey();
-  if ((key == kInputLeft || key == kInputDrag) && IsSlider(focus_)) {
-    StoreSlider(focus_);
-    dragging_ = 1;
-  }
-}
-
-void MOStageConfig::OnRelease() {
-  if (!dragging_) return;
-  dragging_ = 0;
-  focus_ = selection_ = previousSelection_ = -1;
-  g_userInterface.Update(-1);
-}
-
-void MOStageConfig::DisplayModeKey(int32_t code) {
-  if (code == 'E') g_sysMain.SetWideFullScreen(true);
-  if (code == 'F') g_sysMain.SetFullScreen(true);
-  if (code == 'W') g_sysMain.SetWindowed(true);
+  Leave(kStageSound, OpenedFromTitle() ? kFromConfigToSoundOfTitle : kFromConfigToSoundOfPlay);
 }
 
 void MOStageConfig::StepSlider(int32_t code) {
@@ -529,7 +475,7 @@ void MOStageConfig::OnKey() {
         selection_ = selection_ == first ? first + 1 : first;
       } else if (selection_ >= kBack && selection_ <= kSound) {
         selection_ = kBack + MOMenuLayers::Wrap(selection_ - kBack + (right ? 1 : -1), 3);
-      } else if (IsSlider(selection_)) {
+      } else if (IsSliderId(selection_)) {
         StepSlider(key);
       }
       break;
@@ -538,35 +484,7 @@ void MOStageConfig::OnKey() {
       previousSelection_ = selection_;
       selection_ = key == kInputUp ? NextUp(selection_) : NextDown(selection_);
       break;
-    default:
-      if (selection_ < 0) focus_ = selection_ = g_inputControl.HitTest(g_sysMain.GetWindow());
-      return;
+    default: FocusUnderCursor(); return;
   }
-  focus_ = selection_;
-  g_userInterface.Update(selection_);
-}
-
-void MOStageConfig::OnKeyConfirm() {
-  const int32_t key = g_inputControl.GetKey();
-  switch (key) {
-    case kInputLeft: case kInputEnter:
-      // While the box or the sheet is up only its own buttons answer.
-      if (focus_ == MOInputControl::kHitYes || focus_ == MOInputControl::kHitNo) ActivateFocused();
-      return;
-    case kInputRight: case kInputEsc:
-      g_systemMessageBox.Close();
-      state_ = kStateIdle;
-      Refresh();
-      return;
-    case kInputLeftArrow: case kInputRightArrow:
-      previousSelection_ = selection_;
-      selection_ = selection_ == MOInputControl::kHitYes ? MOInputControl::kHitNo : MOInputControl::kHitYes;
-      focus_ = selection_;
-      g_userInterface.Update(selection_);
-      return;
-    case 'E': case 'F': case 'W': DisplayModeKey(key); return;
-    default:
-      if (selection_ < 0) focus_ = selection_ = g_inputControl.HitTest(g_sysMain.GetWindow());
-      return;
-  }
+  FocusSelection();
 }

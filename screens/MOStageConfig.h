@@ -7,18 +7,18 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/MOStage.h"
+#include "screens/MOStageSettingsPage.h"
 
 struct MOGlyphInfo;
 
-class MOStageConfig : public MOStage {
+class MOStageConfig : public MOStageSettingsPage {
  public:
   enum : int32_t {
     kStateFindFont = 0,
     kStateSetUp = 1,
     kStateIdle = 2,
     kStateSheet = 3,
-    kStateLeaving = 4,
+    // 4 is kStateLeaving, from MOStageSettingsPage.
     kStateDefaultsBox = 6,
   };
   static constexpr int32_t kSliderSpeed = 18;
@@ -43,12 +43,7 @@ class MOStageConfig : public MOStage {
 
   void Reset() override { state_ = kStateFindFont; }
   bool Update() override;
-  void SetState(int32_t value) override { state_ = value; }
   void BuildScreen() override;
-  void OnDisplayModeChanged() override { BuildScreen(); }
-  void OnMouseMove() override;
-  void OnInput(int32_t code) override;
-  void OnRelease() override;
 
   // Knob positions (0..401) and option values, truncated toward zero.
   static uint32_t SpeedFromKnob(int32_t pos);
@@ -60,19 +55,16 @@ class MOStageConfig : public MOStage {
   // The help strip of a focus, -1 none.
   static int32_t HelpStrip(int32_t focus);
 
-  int32_t GetState() const { return state_; }
-  int32_t GetFocus() const { return focus_; }
-  int32_t GetSelection() const { return selection_; }
-  void SetFocus(int32_t id) { focus_ = selection_ = id; }
   int32_t GetFirstFont() const { return firstFont_; }
   const char* GetChosenFace() const { return chosenFace_; }
 
  private:
+  bool IsConfirming() const override { return state_ == kStateSheet || state_ == kStateDefaultsBox; }
+  bool IsSlider(int32_t id) const override;
+  void StoreSlider(int32_t id) override;
+  void ActivateFocused() override;
+  void OnKey() override;
   void SetUp();
-  void ActivateFocused();
-  void OnKey();
-  void OnKeyConfirm();
-  void OnDrag();
   void DoConfirmed();
   void Back();
   void OpenSound();
@@ -81,21 +73,13 @@ class MOStageConfig : public MOStage {
   void FindFontIndex();
   void DrawFontList();
   void DrawFontSample(int32_t index);
-  void StoreSlider(int32_t id);
   void PlaceKnobs();
   void StepSlider(int32_t code);
-  void DisplayModeKey(int32_t code);
   int32_t NextDown(int32_t s) const;
   int32_t NextUp(int32_t s) const;
   void DrawName(int32_t slot, const char* name, float x, float y, int32_t size, int32_t wrap, uint8_t stop);
 
-  int32_t state_ = kStateFindFont;
-  int32_t focus_ = -1;
-  int32_t selection_ = -1;
-  int32_t previousSelection_ = -1;
-  char pictureName_[260] = {};
   int32_t firstFont_ = 0;
   char chosenFace_[kFaceSize] = {};
-  int32_t dragging_ = 0;
   std::unique_ptr<MOGlyphInfo[]> glyphInfos_;
 };

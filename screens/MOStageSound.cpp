@@ -32,19 +32,14 @@ void StorePreset() {
   std::memcpy(d.storedVolumes + sizeof d.storedVolumes - sizeof d.keepVoice, &d.keepVoice, sizeof d.keepVoice);
 }
 
-struct Hotspot {
-  int32_t id;
-  float x, y;
-  int32_t width;
-};
-
-constexpr Hotspot kHotspots[] = {{62, 38, 74, 80},   {63, 38, 164, 56},  {64, 38, 254, 80},  {65, 38, 344, 56},
-                                 {66, 38, 434, 168}, {67, 38, 524, 80},  {68, 38, 614, 152}, {69, 510, 74, 86},
-                                 {70, 510, 164, 86}, {71, 510, 254, 70}, {74, 506, 345, 112}, {75, 506, 524, 88}};
+constexpr MOStageSound::Hotspot kHotspots[] = {
+    {62, 38, 74, 80}, {63, 38, 164, 56}, {64, 38, 254, 80}, {65, 38, 344, 56},
+    {66, 38, 434, 168}, {67, 38, 524, 80}, {68, 38, 614, 152}, {69, 510, 74, 86},
+    {70, 510, 164, 86}, {71, 510, 254, 70}, {74, 506, 345, 112}, {75, 506, 524, 88}};
 
 }  // namespace
 
-MOStageSound::MOStageSound() {
+MOStageSound::MOStageSound() : MOStageSettingsPage(kStateIdle) {
   const int32_t index[17] = {0, 1, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
   std::copy(std::begin(index), std::end(index), volumeIndex_);
   std::strcpy(pictureName_, kPicture);
@@ -67,6 +62,8 @@ GSoundHandle MOStageSound::TestChannel(int32_t testId) {
   if (testId >= 20 && testId <= kTestTableLast) return static_cast<GSoundHandle>(testId - 15) << 16;
   return 0;
 }
+
+bool MOStageSound::IsSlider(int32_t id) const { return IsSliderId(id); }
 
 int32_t MOStageSound::HelpStrip(int32_t focus) {
   if (IsSliderId(focus)) return focus;
@@ -141,8 +138,7 @@ void MOStageSound::BuildScreen() {
   g_userInterface.AddButton(kDefaults, 732, 24, 258, 38, 2, 452, kSheet, -1, -1, -1, nullptr, 0, 1.0, 0);
   g_userInterface.AddButton(kBack, 34, 706, 258, 38, 262, 452, kSheet, -1, -1, -1, nullptr, 0, 1.0, 0);
   g_userInterface.AddButton(kConfig, 732, 706, 258, 38, 522, 452, kSheet, -1, -1, -1, nullptr, 0, 1.0, 0);
-  for (const Hotspot& h : kHotspots)
-    g_userInterface.AddButton(h.id, h.x, h.y, h.width, 24, 455, 852, kSheet, -1, -1, -1, nullptr, 0, 1.0, 0);
+  AddHotspots(kHotspots, 455, 852, kSheet);
   g_userInterface.Update(-1);
 }
 
@@ -291,64 +287,13 @@ void MOStageSound::Back() {
   g_sysConfig.Save();
   g_layerControl.FreeGroup(kIndicatorGroup);
   g_layerControl.FreeGroup(MOMenuLayers::kHelpGroup);
-  g_sysMain.ChangeStage(previousStage_, kFromSound, false);
-  state_ = kStateLeaving;
-  focus_ = selection_ = previousSelection_ = -1;
-  g_inputControl.ClearKey();
-  g_inputControl.ResetCursor();
+  Leave(previousStage_, kFromSound);
   g_sysMain.ResumeMovie();
 }
 
 void MOStageSound::OpenConfig() {
   StopAllTests();
-  const bool fromTitle = previousStage_ == kStageTitle || previousStage_ == 2;
-  g_sysMain.ChangeStage(kStageConfig, fromTitle ? kFromSoundToConfigOfTitle : kFromSoundToConfigOfPlay, false);
-  state_ = kStateLeaving;
-  focus_ = selection_ = previousSelection_ = -1;
-  g_inputControl.ClearKey();
-  g_inputControl.ResetCursor();
-}
-
-void MOStageSound::OnMouseMove() {
-  if (state_ == kStateLeaving) return;
-  void* window = g_sysMain.GetWindow();
-  if (!g_inputControl.HasCursorMoved(window)) return;
-  if (!dragging_) focus_ = selection_ = g_inputControl.HitTest(window);
-  g_userInterface.Update(focus_);
-}
-
-void MOStageSound::OnRelease() {
-  if (!dragging_) return;
-  dragging_ = 0;
-  focus_ = selection_ = previousSelection_ = -1;
-  g_userInterface.Update(-1);
-}
-
-void MOStageSound::OnInput(int32_t code) {
-  if (state_ == kStateLeaving) return;
-  g_inputControl.SetKey(code);
-  g_inputControl.Update();
-  if (code == kInputDrag)
-    OnDrag();
-  else if (state_ == kStateDefaultsBox)
-    OnKeyConfirm();
-  else
-    OnKey();
-}
-
-void MOStageSound::OnDrag() {
-  dragging_ = 0;
-  const int32_t key = g_inputControl.GetKey();
-  if ((key == kInputLeft || key == kInputDrag) && IsSliderId(focus_)) {
-    StoreSlider(focus_);
-    dragging_ = 1;
-  }
-}
-
-void MOStageSound::DisplayModeKey(int32_t code) {
-  if (code == 'E') g_sysMain.SetWideFullScreen(true);
-  if (code == 'F') g_sysMain.SetFullScreen(true);
-  if (code == 'W') g_sysMain.SetWindowed(true);
+  Leave(kStageConfig, OpenedFromTitle() ? kFromSoundToConfigOfTitle : kFromSoundToConfigOfPlay);
 }
 
 int32_t MOStageSound::Move(int32_t s, int32_t key) const {
@@ -407,35 +352,7 @@ void MOStageSound::OnKey() {
       previousSelection_ = selection_;
       selection_ = Move(selection_, key);
       break;
-    default:
-      if (selection_ < 0) focus_ = selection_ = g_inputControl.HitTest(g_sysMain.GetWindow());
-      return;
+    default: FocusUnderCursor(); return;
   }
-  focus_ = selection_;
-  g_userInterface.Update(selection_);
-}
-
-void MOStageSound::OnKeyConfirm() {
-  const int32_t key = g_inputControl.GetKey();
-  switch (key) {
-    case kInputLeft: case kInputEnter:
-      // While the box is up only its own buttons answer.
-      if (focus_ == MOInputControl::kHitYes || focus_ == MOInputControl::kHitNo) ActivateFocused();
-      return;
-    case kInputRight: case kInputEsc:
-      g_systemMessageBox.Close();
-      state_ = kStateIdle;
-      Refresh();
-      return;
-    case kInputLeftArrow: case kInputRightArrow:
-      previousSelection_ = selection_;
-      selection_ = selection_ == MOInputControl::kHitYes ? MOInputControl::kHitNo : MOInputControl::kHitYes;
-      focus_ = selection_;
-      g_userInterface.Update(selection_);
-      return;
-    case 'E': case 'F': case 'W': DisplayModeKey(key); return;
-    default:
-      if (selection_ < 0) focus_ = selection_ = g_inputControl.HitTest(g_sysMain.GetWindow());
-      return;
-  }
+  FocusSelection();
 }

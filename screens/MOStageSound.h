@@ -6,16 +6,16 @@
 
 #include <cstdint>
 
-#include "app/MOStage.h"
 #include "framework/GDSound.h"
+#include "screens/MOStageSettingsPage.h"
 
-class MOStageSound : public MOStage {
+class MOStageSound : public MOStageSettingsPage {
  public:
   enum : int32_t {
     kStateEntered = 0,
     kStateSetUp = 1,
     kStateIdle = 3,
-    kStateLeaving = 4,
+    // 4 is kStateLeaving, from MOStageSettingsPage.
     kStateDefaultsBox = 5,
   };
   static constexpr int32_t kSliderCount = 10;
@@ -40,12 +40,7 @@ class MOStageSound : public MOStage {
 
   void Reset() override { state_ = kStateEntered; }
   bool Update() override;
-  void SetState(int32_t value) override { state_ = value; }
   void BuildScreen() override;
-  void OnDisplayModeChanged() override { BuildScreen(); }
-  void OnMouseMove() override;
-  void OnInput(int32_t code) override;
-  void OnRelease() override;
 
   // Knob position (0..401) and volume (0..100), truncated toward zero.
   static int32_t VolumeFromKnob(int32_t pos);
@@ -56,18 +51,15 @@ class MOStageSound : public MOStage {
   static GSoundHandle TestChannel(int32_t testId);
   static int32_t HelpStrip(int32_t focus);
 
-  int32_t GetState() const { return state_; }
-  int32_t GetFocus() const { return focus_; }
-  int32_t GetSelection() const { return selection_; }
-  void SetFocus(int32_t id) { focus_ = selection_ = id; }
   int32_t GetTestFlag(int32_t testId) const { return testFlags_[testId - 17]; }
 
  private:
+  bool IsConfirming() const override { return state_ == kStateDefaultsBox; }
+  bool IsSlider(int32_t id) const override;
+  void StoreSlider(int32_t slider) override;
+  void ActivateFocused() override;
+  void OnKey() override;
   void SetUp();
-  void ActivateFocused();
-  void OnKey();
-  void OnKeyConfirm();
-  void OnDrag();
   void SetSliders();
   void ShowHelp();
   void DrawVoiceIndicator(int32_t k);
@@ -76,20 +68,12 @@ class MOStageSound : public MOStage {
   void PlayTest(int32_t testId);
   void StopTest(int32_t testId);
   void StopAllTests();
-  void StoreSlider(int32_t slider);
   void ResetDefaults();
   void Back();
   void OpenConfig();
-  void DisplayModeKey(int32_t code);
   int32_t Move(int32_t s, int32_t key) const;
   int32_t VolumeOfTest(int32_t testId) const;
 
-  int32_t state_ = kStateEntered;
-  int32_t focus_ = -1;
-  int32_t selection_ = -1;
-  int32_t previousSelection_ = -1;
-  char pictureName_[260] = {};
   int32_t volumeIndex_[17] = {};
-  int32_t dragging_ = 0;
   int32_t testFlags_[20] = {};
 };

@@ -83,6 +83,29 @@ TEST_F(ConfigTest, KnobsShowTheStoredOptionsAndAClickStoresWhereItLands) {
   EXPECT_EQ(System().autoWait, 50u);
 }
 
+TEST_F(ConfigTest, ADragStoresOnlyASliderAndHoldsItsFocusUntilReleased) {
+  System().autoWait = 0;
+  System().effectSpeed = 0;
+  Enter();
+  g_userInterface.SetValue(MOStageConfig::kSliderWait, 0);
+  config->SetFocus(MOStageConfig::kSliderWait);
+  config->OnInput(kInputDrag);
+  EXPECT_EQ(System().autoWait, 50u);
+  // The cursor leaving the knob keeps the focus on it while dragging.
+  MoveTo(900, 100);
+  config->OnMouseMove();
+  EXPECT_EQ(config->GetFocus(), MOStageConfig::kSliderWait);
+  config->OnRelease();
+  EXPECT_EQ(config->GetFocus(), -1);
+  EXPECT_EQ(config->GetSelection(), -1);
+  // A drag over a button that is no slider changes nothing.
+  config->SetFocus(4);
+  config->OnInput(kInputDrag);
+  EXPECT_EQ(System().effectSpeed, 0);
+  config->OnRelease();
+  EXPECT_EQ(config->GetFocus(), 4);
+}
+
 TEST_F(ConfigTest, ArrowKeysStepSlidersWithinTheirRanges) {
   struct Case {
     int32_t slider;
