@@ -339,9 +339,37 @@ void MOStageSLBase::BoxKeys(int32_t code) {
       focus_ = selection_ = focus_ == MOSystemMessageBox::kYes ? MOSystemMessageBox::kNo : MOSystemMessageBox::kYes;
       g_userInterface.Update(focus_);
       break;
+    default: OtherKey(key); break;
+  }
+}
+
+void MOStageSLBase::OtherKey(int32_t key) {
+  if (!momenu::DisplayModeKey(key, true) && key != 0 && selection_ < 0)
+    focus_ = selection_ = g_inputControl.HitTest(g_sysMain.GetWindow());
+}
+
+void MOStageSLBase::ListInput(int32_t code, int32_t pages, bool load) {
+  if (state_ >= kDeleteAllBox && state_ <= kTitleBox) {
+    BoxKeys(code);
+    return;
+  }
+  // The save screen's banner and write take no input.
+  if (state_ != kBuild && state_ != kIdle) return;
+  g_inputControl.SetKey(code);
+  const int32_t key = g_inputControl.GetKey();
+  switch (key) {
+    case 1: case 13: Decide(); break;
+    case 2: case 27: Close(); break;
+    case 276: WheelPage(1, pages); break;
+    case 275: WheelPage(-1, pages); break;
+    case 37: case 38: case 39: case 40: ArrowKey(key, load); break;
     default:
-      if (!momenu::DisplayModeKey(key, true) && key != 0 && selection_ < 0)
-        focus_ = selection_ = g_inputControl.HitTest(g_sysMain.GetWindow());
+      // S on the load screen (not from the title), L on the save screen.
+      if (key == (load ? 'S' : 'L')) {
+        if (!(load && FromTitle())) SwitchScreen();
+      } else {
+        OtherKey(key);
+      }
       break;
   }
 }
