@@ -144,50 +144,65 @@ void MOUserInterface::AddButton(int32_t id, float x, float y, int32_t width, int
   g_inputControl.SetHitRect(id, Trunc(CanvasToScreenX(x)), Trunc(y), p.width, p.height);
 }
 
-void MOUserInterface::AddSlider(int32_t id, float x, float y, int32_t width, int32_t height, float sheetX,
-                                float sheetY, int32_t steps, const char* textureName, int32_t knobWidth,
-                                int32_t knobHeight, float knobSheetX, float knobSheetY) {
+int32_t MOUserInterface::AddTrack(int32_t kind, int32_t id, float x, float y, float partY, int32_t width,
+                                  int32_t height, float sheetX, float sheetY, int32_t steps, const char* textureName) {
   const int32_t index = AllocEntry();
-  if (index < 0) return;
+  if (index < 0) return -1;
   MOUIPart& t = entries_[index];
-  t.kind = kKindSlider;
+  t.kind = kind;
   t.toggle = -1;
   t.radioGroup = -1;
   t.hitId = id;
   t.x = x;
-  t.y = y;
+  t.y = partY;
   t.width = width;
   t.height = height;
   t.layer = kLayerPartsFirst + index;
   t.inUse = 1;
   t.steps = steps;
+  CopyBounded(t.textureName, sizeof t.textureName, textureName);
+  t.texture = g_textureControl.Load(nullptr, t.textureName, 0, 1);
+  MOLayer l = MakeLayer(t.layer, x, y, static_cast<uint32_t>(width), static_cast<uint32_t>(height), sheetX, sheetY,
+                        static_cast<uint32_t>(width), static_cast<uint32_t>(height), t.texture);
+  g_layerControl.SetLayer(&l);
+  return index;
+}
+
+int32_t MOUserInterface::AddSubPart(int32_t kind, float x, float y, int32_t width, int32_t height,
+                                    MOTextureHandle texture) {
+  const int32_t index = AllocEntry();
+  if (index < 0) return -1;
+  MOUIPart& p = entries_[index];
+  p.kind = kind;
+  p.toggle = -1;
+  p.radioGroup = -1;
+  p.subPart = 1;
+  p.inUse = 1;
+  p.x = x;
+  p.y = y;
+  p.width = width;
+  p.height = height;
+  p.layer = kLayerPartsFirst + index;
+  p.texture = texture;
+  return index;
+}
+
+void MOUserInterface::AddSlider(int32_t id, float x, float y, int32_t width, int32_t height, float sheetX,
+                                float sheetY, int32_t steps, const char* textureName, int32_t knobWidth,
+                                int32_t knobHeight, float knobSheetX, float knobSheetY) {
+  const int32_t index = AddTrack(kKindSlider, id, x, y, y, width, height, sheetX, sheetY, steps, textureName);
+  if (index < 0) return;
+  MOUIPart& t = entries_[index];
   t.cells[0][0] = t.cells[1][0] = t.cells[2][0] = sheetX;
   t.cells[0][1] = sheetY;
   t.cells[1][1] = sheetY + static_cast<float>(height + 2);
   t.cells[2][1] = sheetY + static_cast<float>(2 * height + 4);
-  CopyBounded(t.textureName, sizeof t.textureName, textureName);
-  t.texture = g_textureControl.Load(nullptr, t.textureName, 0, 1);
-
-  MOLayer l = MakeLayer(t.layer, x, y, static_cast<uint32_t>(width), static_cast<uint32_t>(height), sheetX, sheetY,
-                        static_cast<uint32_t>(width), static_cast<uint32_t>(height), t.texture);
-  g_layerControl.SetLayer(&l);
   g_inputControl.SetHitRect(id, Trunc(CanvasToScreenX(x)) - (knobWidth - 1) / 2, Trunc(y), width + knobWidth - 1,
                             height);
 
-  const int32_t knobIndex = AllocEntry();
+  const int32_t knobIndex = AddSubPart(kKindSlider, x, y, knobWidth, knobHeight, t.texture);
   if (knobIndex < 0) return;
   MOUIPart& k = entries_[knobIndex];
-  k.kind = kKindSlider;
-  k.toggle = -1;
-  k.radioGroup = -1;
-  k.subPart = 1;
-  k.inUse = 1;
-  k.x = x;
-  k.y = y;
-  k.width = knobWidth;
-  k.height = knobHeight;
-  k.layer = kLayerPartsFirst + knobIndex;
-  k.texture = t.texture;
   k.cells[0][0] = k.cells[1][0] = k.cells[2][0] = knobSheetX;
   k.cells[0][1] = knobSheetY;
   k.cells[1][1] = knobSheetY + static_cast<float>(knobHeight + 2);
@@ -204,47 +219,21 @@ void MOUserInterface::AddScrollBar(int32_t id, float x, float y, int32_t width, 
                                    float sheetY, int32_t steps, const char* textureName, int32_t trackLength,
                                    float trackOffset) {
   if (steps < 1) steps = 1;
-  const int32_t index = AllocEntry();
+  const int32_t index = AddTrack(kKindScrollBar, id, x, y, static_cast<float>(Trunc(trackOffset)) + y, width,
+                                 height, sheetX, sheetY, steps, textureName);
   if (index < 0) return;
   MOUIPart& t = entries_[index];
-  t.kind = kKindScrollBar;
-  t.toggle = -1;
-  t.radioGroup = -1;
-  t.hitId = id;
-  t.x = x;
-  t.y = static_cast<float>(Trunc(trackOffset)) + y;
-  t.width = width;
-  t.height = height;
-  t.layer = kLayerPartsFirst + index;
-  t.inUse = 1;
-  t.steps = steps;
   t.trackLength = trackLength;
   t.cells[0][0] = sheetX;
   t.cells[1][0] = sheetX + static_cast<float>(width + 2);
   t.cells[2][0] = sheetX + static_cast<float>(2 * width + 4);
   t.cells[0][1] = t.cells[1][1] = t.cells[2][1] = sheetY;
-  CopyBounded(t.textureName, sizeof t.textureName, textureName);
-  t.texture = g_textureControl.Load(nullptr, t.textureName, 0, 1);
-  MOLayer l = MakeLayer(t.layer, x, y, static_cast<uint32_t>(width), static_cast<uint32_t>(height), sheetX, sheetY,
-                        static_cast<uint32_t>(width), static_cast<uint32_t>(height), t.texture);
-  g_layerControl.SetLayer(&l);
   g_inputControl.SetHitRect(id, Trunc(CanvasToScreenX(x)), Trunc(y), width, height);
 
   const int32_t unit = trackLength / steps;
-  const int32_t thumbIndex = AllocEntry();
+  const int32_t thumbIndex = AddSubPart(kKindScrollBar, x, y, width, unit - 2 > 0 ? unit - 2 : 0, t.texture);
   if (thumbIndex < 0) return;
   MOUIPart& th = entries_[thumbIndex];
-  th.kind = kKindScrollBar;
-  th.toggle = -1;
-  th.radioGroup = -1;
-  th.subPart = 1;
-  th.inUse = 1;
-  th.x = x;
-  th.y = y;
-  th.width = width;
-  th.height = unit - 2 > 0 ? unit - 2 : 0;
-  th.layer = kLayerPartsFirst + thumbIndex;
-  th.texture = t.texture;
   const float thumbSourceY = steps > 1 ? sheetY + static_cast<float>(static_cast<uint32_t>(height - unit) >> 1)
                                        : sheetY + static_cast<float>(Trunc(trackOffset));
   th.cells[0][0] = sheetX + static_cast<float>(width + 2);
@@ -257,20 +246,9 @@ void MOUserInterface::AddScrollBar(int32_t id, float x, float y, int32_t width, 
   t.linkedEntry = thumbIndex;
 
   for (int cap = 0; cap < 2; ++cap) {
-    const int32_t capIndex = AllocEntry();
+    const int32_t capIndex = AddSubPart(kKindScrollBar, x + 5, y - 3, 30, 3, t.texture);
     if (capIndex < 0) return;
-    MOUIPart& c = entries_[capIndex];
-    c.kind = kKindScrollBar;
-    c.toggle = -1;
-    c.radioGroup = -1;
-    c.subPart = 1;
-    c.inUse = 1;
-    c.x = x + 5;
-    c.y = y - 3;
-    c.width = 30;
-    c.height = 3;
-    c.layer = kLayerPartsFirst + capIndex;
-    c.texture = t.texture;
+    const MOUIPart& c = entries_[capIndex];
     MOLayer cl = MakeLayer(c.layer, c.x, c.y, 30, 3, 2, cap == 0 ? 761.0f : 766.0f, 30, 3, t.texture);
     g_layerControl.SetLayer(&cl);
     entries_[index].linkedLayers[1 + cap] = c.layer;

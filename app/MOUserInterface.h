@@ -90,6 +90,13 @@ class MOUserInterface {
  private:
   MOUIPart* Find(int32_t id);
   void ClearEntry(MOUIPart& part);
+  // A slider's or scrollbar's track entry, its texture loaded and its layer
+  // shown at (x, y); the entry's y is partY. The index, or -1 when full.
+  int32_t AddTrack(int32_t kind, int32_t id, float x, float y, float partY, int32_t width, int32_t height,
+                   float sheetX, float sheetY, int32_t steps, const char* textureName);
+  // A knob, thumb or end cap entry on the track's texture; no layer yet. The
+  // index, or -1 when full.
+  int32_t AddSubPart(int32_t kind, float x, float y, int32_t width, int32_t height, MOTextureHandle texture);
   void UpdateLook(MOUIPart& part, int32_t hitId);
   void UpdateThumbLook(MOUIPart& part, int32_t hitId);
   void Resubmit(int32_t layerId, float sourceX, float sourceY);

@@ -4,6 +4,7 @@
 // instance (g_sceMain).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -197,6 +198,12 @@ class MOSceMain {
   void LogWarning(const char* text, int32_t line);
   int32_t TokenLine() const;           // 1-based line of the last token
   void ReportLimit(const char* text);
+  // True below `limit` entries; at the limit reports `text` and gives false.
+  bool BelowLimit(size_t count, int32_t limit, const char* text);
+  // `given`, or when null the next token, read into `next` (kTokenBuffer).
+  const char* GivenOrNextToken(const char* given, char* next);
+  // Logs "<first><name><kTextMissing2>" at the line of the last token.
+  void LogMissing(const char* first, const char* name);
   void RecordUsed(std::vector<int32_t>& list, int32_t index);
   // Loader pieces.
   void LoadLineMap();

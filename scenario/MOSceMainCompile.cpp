@@ -115,7 +115,26 @@ void MOSceMain::ReportLimit(const char* text) {
   MOGraSystem::ReportError(g_sysMain.GetWindow(), text, kTextScriptCaption, 0);
 }
 
+bool MOSceMain::BelowLimit(size_t count, int32_t limit, const char* text) {
+  if (static_cast<int32_t>(count) < limit) return true;
+  ReportLimit(text);
+  return false;
+}
+
+void MOSceMain::LogMissing(const char* first, const char* name) {
+  GString line(first);
+  line.Append(name);
+  line.Append(kTextMissing2);
+  Log(line.GetBuffer(), TokenLine());
+}
+
 // --- Tokens ----------------------------------------------------------------
+
+const char* MOSceMain::GivenOrNextToken(const char* given, char* next) {
+  if (given) return given;
+  FetchToken(next);
+  return next;
+}
 
 bool MOSceMain::FetchToken(char* buffer) {
   buffer[0] = '\0';
@@ -249,10 +268,7 @@ void MOSceMain::RecordUsed(std::vector<int32_t>& list, int32_t index) { list.pus
 
 bool MOSceMain::AddText(const char* text, bool reuse, int32_t check) {
   char next[kTokenBuffer];
-  if (!text) {
-    FetchToken(next);
-    text = next;
-  }
+  text = GivenOrNextToken(text, next);
   std::string s(text);
   if (reuse) {
     const auto it = textIndex_.find(s);
@@ -269,57 +285,29 @@ bool MOSceMain::AddText(const char* text, bool reuse, int32_t check) {
   PutU32(b, static_cast<uint32_t>(index));
   if (!WriteCode(b, 4)) return false;
   if (check == 1) {
-    if (compileLevel_ >= 3 && !g_textureControl.ImageExists(text)) {
-      GString line(kTextPictureUnused1);
-      line.Append(text);
-      line.Append(kTextMissing2);
-      Log(line.GetBuffer(), TokenLine());
-    }
+    if (compileLevel_ >= 3 && !g_textureControl.ImageExists(text)) LogMissing(kTextPictureUnused1, text);
     RecordUsed(usedPictures_, index);
   } else if (check == 2) {
-    if (compileLevel_ >= 4 && !g_sysMain.VoiceExists(text)) {
-      GString line(kTextSoundUnused1);
-      line.Append(text);
-      line.Append(kTextMissing2);
-      Log(line.GetBuffer(), TokenLine());
-    }
+    if (compileLevel_ >= 4 && !g_sysMain.VoiceExists(text)) LogMissing(kTextSoundUnused1, text);
     RecordUsed(usedSounds_, index);
   }
-  if (static_cast<int32_t>(texts_.size()) >= kMaxTexts) {
-    ReportLimit(kTextTextLimit);
-    return false;
-  }
-  return true;
+  return BelowLimit(texts_.size(), kMaxTexts, kTextTextLimit);
 }
 
 bool MOSceMain::DefineLabel(const char* name) {
   char next[kTokenBuffer];
-  if (!name) {
-    FetchToken(next);
-    name = next;
-  }
+  name = GivenOrNextToken(name, next);
   labels_.push_back({name, code_.GetCursor()});
-  if (static_cast<int32_t>(labels_.size()) >= kMaxLabels) {
-    ReportLimit(kTextLabelLimit);
-    return false;
-  }
-  return true;
+  return BelowLimit(labels_.size(), kMaxLabels, kTextLabelLimit);
 }
 
 bool MOSceMain::AddJumpRef(const char* name) {
   char next[kTokenBuffer];
-  if (!name) {
-    FetchToken(next);
-    name = next;
-  }
+  name = GivenOrNextToken(name, next);
   jumpRefs_.push_back({name, code_.GetCursor(), TokenLine()});
   const uint8_t zero[4] = {};
   if (!WriteCode(zero, 4)) return false;
-  if (static_cast<int32_t>(jumpRefs_.size()) >= kMaxJumpRefs) {
-    ReportLimit(kTextJumpLimit);
-    return false;
-  }
-  return true;
+  return BelowLimit(jumpRefs_.size(), kMaxJumpRefs, kTextJumpLimit);
 }
 
 const char* MOSceMain::NextSystemLabel() {

@@ -11,8 +11,8 @@
 
 namespace momenu {
 
-void ShowPicture(int32_t layer, int32_t group, const char* name, float x, float y, uint32_t w, uint32_t h,
-                 uint32_t sx, uint32_t sy, float a, float alpha, uint8_t warn) {
+void ShowTexture(int32_t layer, int32_t group, MOTextureHandle texture, const char* name, float x, float y,
+                 uint32_t w, uint32_t h, uint32_t sx, uint32_t sy, uint32_t sw, uint32_t sh, float a, float alpha) {
   MOLayer l;
   l.id = layer;
   l.group = group;
@@ -24,16 +24,21 @@ void ShowPicture(int32_t layer, int32_t group, const char* name, float x, float 
   l.height = h;
   l.sourceX = sx;
   l.sourceY = sy;
-  l.sourceWidth = w;
-  l.sourceHeight = h;
+  l.sourceWidth = sw;
+  l.sourceHeight = sh;
   l.color[0] = l.color[1] = l.color[2] = 255.0f;
   l.color[3] = a;
   l.alpha = alpha;
-  if (name) {
-    std::strncpy(l.name, name, sizeof l.name - 1);
-    l.texture = g_textureControl.Load(g_graSystem.GetDevice(), name, 0, warn);
-  }
+  if (name) std::strncpy(l.name, name, sizeof l.name - 1);
+  l.texture = texture;
   g_layerControl.SetLayer(&l);
+}
+
+void ShowPicture(int32_t layer, int32_t group, const char* name, float x, float y, uint32_t w, uint32_t h,
+                 uint32_t sx, uint32_t sy, float a, float alpha, uint8_t warn) {
+  const MOTextureHandle texture =
+      name ? g_textureControl.Load(g_graSystem.GetDevice(), name, 0, warn) : MOTextureHandle{};
+  ShowTexture(layer, group, texture, name, x, y, w, h, sx, sy, w, h, a, alpha);
 }
 
 void ShowFullScreen(int32_t layer, const char* name) {

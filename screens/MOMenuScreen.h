@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "graphics/MOTextureHandle.h"
+
 namespace momenu {
 
 constexpr int32_t kLayerPicture = 2301;
@@ -16,6 +18,10 @@ constexpr uint32_t kCurtainMs = 300;
 // picture `name`, colour white with alpha `a` (0 to 255), alpha field `alpha`.
 void ShowPicture(int32_t layer, int32_t group, const char* name, float x, float y, uint32_t w, uint32_t h,
                  uint32_t sx, uint32_t sy, float a = 255.0f, float alpha = 1.0f, uint8_t warn = 1);
+// As ShowPicture, for a picture already loaded: w x h cut from (sx, sy) sw x sh.
+void ShowTexture(int32_t layer, int32_t group, MOTextureHandle texture, const char* name, float x, float y,
+                 uint32_t w, uint32_t h, uint32_t sx, uint32_t sy, uint32_t sw, uint32_t sh, float a = 255.0f,
+                 float alpha = 1.0f);
 // A full-screen picture (1024 x 768 from the origin) of group 109.
 void ShowFullScreen(int32_t layer, const char* name);
 // Layer 5299: black over the whole canvas, fading out in `ms`.

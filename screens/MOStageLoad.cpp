@@ -7,7 +7,6 @@
 #include "app/MOSysSave.h"
 #include "app/MOUserInterface.h"
 #include "platform/MessageBox.h"
-#include "screens/MOMenuScreen.h"
 
 namespace {
 
@@ -59,14 +58,11 @@ void MOStageLoad::BuildScreen() {
 }
 
 void MOStageLoad::Close() {
-  g_sysMain.ChangeStage(GetPreviousStage(), kStageLoad, false);
-  state_ = kLeaving;
-  g_userInterface.RemoveAll();
-  g_inputControl.ClearKey();
+  LeaveTo(GetPreviousStage(), kStageLoad);
   g_sysMain.ResumeMovie();
 }
 
-void MOStageLoad::SwitchToSave() { LeaveTo(kStageSave, TitleFromCode()); }
+void MOStageLoad::SwitchScreen() { LeaveTo(kStageSave, TitleFromCode()); }
 
 void MOStageLoad::Load(int32_t n) {
   // A slot the file does not hold (a failed write, a deleted file) stays.
@@ -88,32 +84,10 @@ void MOStageLoad::Decide() {
     const int32_t n = GetPage() * 10 + id - 24;
     if (g_sysSave.IsSlotUsed(n)) Load(n);
   } else if (id == 35) {
-    SwitchToSave();
+    SwitchScreen();
   } else if (id == 36) {
     Close();
   }
 }
 
-void MOStageLoad::OnInput(int32_t code) {
-  if (state_ >= kDeleteAllBox && state_ <= kTitleBox) {
-    BoxKeys(code);
-    return;
-  }
-  if (state_ != kBuild && state_ != kIdle) return;
-  g_inputControl.SetKey(code);
-  const int32_t key = g_inputControl.GetKey();
-  switch (key) {
-    case 1: case 13: Decide(); break;
-    case 2: case 27: Close(); break;
-    case 276: WheelPage(1, 11); break;
-    case 275: WheelPage(-1, 11); break;
-    case 'S':
-      if (!FromTitle()) SwitchToSave();
-      break;
-    case 37: case 38: case 39: case 40: ArrowKey(key, true); break;
-    default:
-      if (!momenu::DisplayModeKey(key, true) && key != 0 && selection_ < 0)
-        focus_ = selection_ = g_inputControl.HitTest(g_sysMain.GetWindow());
-      break;
-  }
-}
+void MOStageLoad::OnInput(int32_t code) { ListInput(code, 11, true); }

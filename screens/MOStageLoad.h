@@ -21,8 +21,8 @@ class MOStageLoad : public MOStageSLBase {
 
  protected:
   int32_t TitleFromCode() const override;
+  void SwitchScreen() override;
 
  private:
-  void SwitchToSave();
   void Load(int32_t n);
 };

@@ -33,28 +33,6 @@ constexpr int32_t kBoxDelete = 7;
 constexpr int32_t kBoxDeleteAll = 8;
 constexpr int32_t kBoxTitle = 0;
 
-void Put(int32_t id, int32_t group, MOTextureHandle texture, const char* name, float x, float y, uint32_t w,
-         uint32_t h, uint32_t sx, uint32_t sy, uint32_t sw, uint32_t sh) {
-  MOLayer l;
-  l.id = id;
-  l.group = group;
-  l.inUse = 1;
-  l.visible = 1;
-  l.x = x;
-  l.y = y;
-  l.width = w;
-  l.height = h;
-  l.sourceX = sx;
-  l.sourceY = sy;
-  l.sourceWidth = sw;
-  l.sourceHeight = sh;
-  l.color[0] = l.color[1] = l.color[2] = l.color[3] = 255.0f;
-  l.alpha = 1.0f;
-  std::strncpy(l.name, name, sizeof l.name - 1);
-  l.texture = texture;
-  g_layerControl.SetLayer(&l);
-}
-
 MOTextureHandle LoadPicture(const char* name, uint8_t warn) {
   return g_textureControl.Load(g_graSystem.GetDevice(), name, 0, warn);
 }
@@ -122,13 +100,13 @@ void MOStageSLBase::OnDisplayModeChanged() {
 }
 
 void MOStageSLBase::SmallDigit(int32_t d, float x, float y) {
-  Put(kLayerDigits + digits_++, kGroupPage, LoadPicture(atlas_, 1), atlas_, x, y, 12, 19,
-      static_cast<uint32_t>(262 + 14 * d), 317, 12, 19);
+  momenu::ShowPicture(kLayerDigits + digits_++, kGroupPage, atlas_, x, y, 12, 19, static_cast<uint32_t>(262 + 14 * d),
+                      317);
 }
 
 void MOStageSLBase::LargeDigit(int32_t d, float x, float y, bool lit) {
-  Put(kLayerDigits + digits_++, kGroupPage, LoadPicture(atlas_, 1), atlas_, x, y, 18, 29,
-      static_cast<uint32_t>(188 + 20 * d), lit ? 420u : 389u, 18, 29);
+  momenu::ShowPicture(kLayerDigits + digits_++, kGroupPage, atlas_, x, y, 18, 29, static_cast<uint32_t>(188 + 20 * d),
+                      lit ? 420u : 389u);
 }
 
 void MOStageSLBase::DrawPage() {
@@ -170,8 +148,8 @@ void MOStageSLBase::DrawPage() {
     mark = System().lastAutoSaveSlot;
   if (mark >= 0) {
     const int32_t r = mark - page_ * 10;
-    Put(kLayerMark, kGroupPage, LoadPicture(atlas_, 1), atlas_, 86, 141.0f + 58.0f * r, 29, 12, 2,
-        focus_ == 24 + r ? 483u : 469u, 29, 12);
+    momenu::ShowPicture(kLayerMark, kGroupPage, atlas_, 86, 141.0f + 58.0f * r, 29, 12, 2,
+                        focus_ == 24 + r ? 483u : 469u);
   }
 }
 
@@ -186,7 +164,7 @@ void MOStageSLBase::ShowThumbnail(int32_t n) {
     std::snprintf(name, sizeof name, "pSaveThumbDef");
     t = LoadPicture(name, 1);
   }
-  Put(kLayerThumb, kGroupThumb, t, name, 232, 115, 768, 576, 0, 0, 1024, 768);
+  momenu::ShowTexture(kLayerThumb, kGroupThumb, t, name, 232, 115, 768, 576, 0, 0, 1024, 768);
 }
 
 void MOStageSLBase::ShowLabel(int32_t n) {
@@ -197,7 +175,7 @@ void MOStageSLBase::ShowLabel(int32_t n) {
   const uint32_t index = Slot(n).scenarioIndex;
   const uint32_t sx = index <= 2 ? 2 : 0;
   const uint32_t sy = index <= 2 ? 511 + 21 * index : 0;
-  Put(kLayerLabel, kGroupThumb, LoadPicture("spSaveButton", 1), "spSaveButton", 228, 79, 280, 19, sx, sy, 280, 19);
+  momenu::ShowPicture(kLayerLabel, kGroupThumb, "spSaveButton", 228, 79, 280, 19, sx, sy);
 }
 
 void MOStageSLBase::HoverInfo() {
@@ -241,7 +219,7 @@ void MOStageSLBase::SetFocus(int32_t id) {
 }
 
 void MOStageSLBase::ShowBanner() {
-  Put(kLayerBanner, kGroupPage, LoadPicture("spSave", 1), "spSave", 371, 378, 490, 50, 2, 770, 490, 50);
+  momenu::ShowPicture(kLayerBanner, kGroupPage, "spSave", 371, 378, 490, 50, 2, 770);
 }
 
 void MOStageSLBase::LeaveTo(int32_t stage, int32_t from) {
@@ -339,9 +317,37 @@ void MOStageSLBase::BoxKeys(int32_t code) {
       focus_ = selection_ = focus_ == MOSystemMessageBox::kYes ? MOSystemMessageBox::kNo : MOSystemMessageBox::kYes;
       g_userInterface.Update(focus_);
       break;
+    default: OtherKey(key); break;
+  }
+}
+
+void MOStageSLBase::OtherKey(int32_t key) {
+  if (!momenu::DisplayModeKey(key, true) && key != 0 && selection_ < 0)
+    focus_ = selection_ = g_inputControl.HitTest(g_sysMain.GetWindow());
+}
+
+void MOStageSLBase::ListInput(int32_t code, int32_t pages, bool load) {
+  if (state_ >= kDeleteAllBox && state_ <= kTitleBox) {
+    BoxKeys(code);
+    return;
+  }
+  // The save screen's banner and write take no input.
+  if (state_ != kBuild && state_ != kIdle) return;
+  g_inputControl.SetKey(code);
+  const int32_t key = g_inputControl.GetKey();
+  switch (key) {
+    case 1: case 13: Decide(); break;
+    case 2: case 27: Close(); break;
+    case 276: WheelPage(1, pages); break;
+    case 275: WheelPage(-1, pages); break;
+    case 37: case 38: case 39: case 40: ArrowKey(key, load); break;
     default:
-      if (!momenu::DisplayModeKey(key, true) && key != 0 && selection_ < 0)
-        focus_ = selection_ = g_inputControl.HitTest(g_sysMain.GetWindow());
+      // S on the load screen (not from the title), L on the save screen.
+      if (key == (load ? 'S' : 'L')) {
+        if (!(load && FromTitle())) SwitchScreen();
+      } else {
+        OtherKey(key);
+      }
       break;
   }
 }

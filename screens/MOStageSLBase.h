@@ -62,6 +62,11 @@ class MOStageSLBase : public MOStage {
   // Disables the hit rectangles, forgets the cursor, removes the widgets.
   void ClearScreen();
   void BoxKeys(int32_t code);
+  // OnInput of both screens: the box keys while a box is open, else the
+  // slot list's keys; `load` picks the load screen's key S and its buttons.
+  void ListInput(int32_t code, int32_t pages, bool load);
+  // Opens the other of the two screens.
+  virtual void SwitchScreen() = 0;
   void ArrowKey(int32_t code, bool load);
   void WheelPage(int32_t step, int32_t pages);
   // Decide's shared part: true when the id was handled.
@@ -84,6 +89,8 @@ class MOStageSLBase : public MOStage {
  private:
   void SmallDigit(int32_t d, float x, float y);
   void LargeDigit(int32_t d, float x, float y, bool lit);
+  // A display-mode key, or else the first key press picks what the cursor is on.
+  void OtherKey(int32_t key);
 
   static int32_t page_;
 };

@@ -9,7 +9,6 @@
 #include "graphics/MOSystemData.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
-#include "screens/MOMenuScreen.h"
 
 namespace {
 
@@ -85,14 +84,11 @@ bool MOStageSave::WriteSlot(int32_t n) {
 }
 
 void MOStageSave::Close() {
-  g_sysMain.ChangeStage(GetPreviousStage(), kStageSave, false);
-  state_ = kLeaving;
-  g_userInterface.RemoveAll();
-  g_inputControl.ClearKey();
+  LeaveTo(GetPreviousStage(), kStageSave);
   g_sysMain.ResumeMovie();
 }
 
-void MOStageSave::SwitchToLoad() { LeaveTo(kStageLoad, TitleFromCode()); }
+void MOStageSave::SwitchScreen() { LeaveTo(kStageLoad, TitleFromCode()); }
 
 void MOStageSave::Decide() {
   if (!g_userInterface.OnClick(focus_)) return;
@@ -109,7 +105,7 @@ void MOStageSave::Decide() {
         DoConfirmed();
       }
     } else if (id == 35) {
-      SwitchToLoad();
+      SwitchScreen();
     } else if (id == 36) {
       Close();
     }
@@ -117,25 +113,4 @@ void MOStageSave::Decide() {
   g_inputControl.ClearKey();
 }
 
-void MOStageSave::OnInput(int32_t code) {
-  if (state_ >= kDeleteAllBox && state_ <= kTitleBox) {
-    BoxKeys(code);
-    return;
-  }
-  // The banner and the write take no input.
-  if (state_ != kBuild && state_ != kIdle) return;
-  g_inputControl.SetKey(code);
-  const int32_t key = g_inputControl.GetKey();
-  switch (key) {
-    case 1: case 13: Decide(); break;
-    case 2: case 27: Close(); break;
-    case 276: WheelPage(1, 10); break;
-    case 275: WheelPage(-1, 10); break;
-    case 'L': SwitchToLoad(); break;
-    case 37: case 38: case 39: case 40: ArrowKey(key, false); break;
-    default:
-      if (!momenu::DisplayModeKey(key, true) && key != 0 && selection_ < 0)
-        focus_ = selection_ = g_inputControl.HitTest(g_sysMain.GetWindow());
-      break;
-  }
-}
+void MOStageSave::OnInput(int32_t code) { ListInput(code, 10, false); }

@@ -16,7 +16,7 @@ class MOStageSave : public MOStageSLBase {
 
  protected:
   int32_t TitleFromCode() const override;
+  void SwitchScreen() override;
 
  private:
-  void SwitchToLoad();
 };

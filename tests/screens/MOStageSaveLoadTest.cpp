@@ -173,6 +173,29 @@ TEST_F(SaveLoadTest, LoadFromTheTitleHasNoSaveOrTitleButton) {
   EXPECT_EQ(From(), kFromLoadOfPlay);
 }
 
+TEST_F(SaveLoadTest, EachScreenTakesOnlyTheOtherScreensKeyAndEscapeGoesBack) {
+  auto* load = OpenLoad(kStagePlay);
+  Key(load, 'L');
+  EXPECT_EQ(Target(), -1);
+  Key(load, 27);
+  EXPECT_EQ(Target(), kStagePlay);
+  EXPECT_EQ(From(), kStageLoad);
+  EXPECT_EQ(load->GetState(), MOStageSLBase::kLeaving);
+
+  auto* save = OpenSave(kStagePlay);
+  Key(save, 'S');
+  EXPECT_EQ(Target(), -1);
+  Key(save, 'L');
+  EXPECT_EQ(Target(), kStageLoad);
+  EXPECT_EQ(From(), kFromSaveOfPlay);
+  EXPECT_EQ(save->GetState(), MOStageSLBase::kLeaving);
+
+  save = OpenSave(kStageTitle);
+  Key(save, 27);
+  EXPECT_EQ(Target(), kStageTitle);
+  EXPECT_EQ(From(), kStageSave);
+}
+
 TEST_F(SaveLoadTest, LoadHandsOverOnlySlotsTheFileHolds) {
   auto* save = OpenSave();
   SaveRow(save, 3);
