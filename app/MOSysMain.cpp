@@ -171,10 +171,6 @@ bool MOSysMain::RunFrame() {
   }
 }
 
-void MOSysMain::DeleteThumbnailFile() {
-  const std::string path = std::string(GetBasePath()) + "cg\\pSaveThumbChange.png";
-  plat::RemoveFile(path.c_str());
-}
 
 void MOSysMain::ChangeStage(int32_t to, int32_t from, bool immediate) {
   switchTarget_ = to;

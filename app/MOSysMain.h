@@ -168,6 +168,8 @@ class MOSysMain {
 
  private:
   void DestroyStages();
+  // Plays the game record's movie again with its loop flag, layer mode and volume.
+  void ReplayRecordedMovie();
   bool LoadPendingSlot();
 
   void* instance_ = nullptr;

@@ -57,10 +57,7 @@ void MOSysMain::PauseMovie() { g_dshow.Stop(0); }
 void MOSysMain::ResumeMovie() {
   MOSaveSlot* record = GetGameRecord();
   if (GetSystemData()->movies == 1) {
-    if (record->movie[0] != '\0') {
-      PlayMovie(record->movie, g_dshow.GetLoopFlag(), movieLayerMode_);
-      SetMovieVolume(GetSystemData()->volume[1]);
-    }
+    if (record->movie[0] != '\0') ReplayRecordedMovie();
   } else {
     StopMovie();
   }
@@ -71,17 +68,12 @@ void MOSysMain::StopMovieForReset() { g_dshow.Stop(0); }
 void MOSysMain::RestartMovieAfterReset() {
   MOSaveSlot* record = GetGameRecord();
   if (currentStage_ != kStagePlay || record->movie[0] == '\0') return;
-  PlayMovie(record->movie, g_dshow.GetLoopFlag(), movieLayerMode_);
-  SetMovieVolume(GetSystemData()->volume[1]);
+  ReplayRecordedMovie();
 }
 
-void MOSysMain::SetMovieVolume(int32_t volume) {
-  const MOSystemData* data = GetSystemData();
-  int32_t v = 0;
-  if (data->mute[0] != 1) v = (data->mute[1] == 1 ? 0 : volume) * data->volume[0] / 100;
-  int32_t level = (v - 100) * 50;
-  if (level <= -5000) level = -9999;
-  g_dshow.SetVolume(level);
+void MOSysMain::ReplayRecordedMovie() {
+  PlayMovie(GetGameRecord()->movie, g_dshow.GetLoopFlag(), movieLayerMode_);
+  SetMovieVolume(GetSystemData()->volume[1]);
 }
 
 void MOSysMain::FindMovieDir() {
@@ -152,11 +144,7 @@ void MOSysMain::ApplyScreenMode(bool skipMovie) {
   }
   g_layerControl.FadeOutGroup(kGroupModeCurtain, kModeCurtainMs, 0, 0);
   if (!skipMovie) {
-    MOSaveSlot* record = GetGameRecord();
-    if (record->movie[0] != '\0') {
-      PlayMovie(record->movie, g_dshow.GetLoopFlag(), movieLayerMode_);
-      SetMovieVolume(GetSystemData()->volume[1]);
-    }
+    if (GetGameRecord()->movie[0] != '\0') ReplayRecordedMovie();
   }
   g_graSystem.BeginFrame();
 }

@@ -7,6 +7,7 @@
 #include "app/MOAmbientChannel.h"
 #include "graphics/MOSaveSlot.h"
 #include "app/MOSysMain.h"
+#include "graphics/GDShow.h"
 #include "graphics/MOSystemData.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
@@ -15,8 +16,6 @@
 
 namespace {
 
-constexpr char kDefaultPackName[] = "morvelin_wave.pck";
-constexpr char kDefaultDiscLabel[] = "MORVELIN";
 // The one install disc stands in for a drive letter.
 constexpr char kDiscDrive = 'D';
 constexpr int32_t kDriveCdRom = 5;
@@ -114,8 +113,7 @@ bool OpensForReading(const std::string& path) {
 }  // namespace
 
 GString MOSysMain::GetDiscRoot() {
-  const char* label = discLabel_.GetLength() > 0 ? discLabel_.GetBuffer() : kDefaultDiscLabel;
-  return GString(plat::FindInstallDisc(label).c_str());
+  return GString(plat::FindInstallDisc(discLabel_.GetBuffer()).c_str());
 }
 
 char MOSysMain::FindDiscDrive() { return GetDiscRoot().GetLength() > 0 ? kDiscDrive : 0; }
@@ -126,7 +124,7 @@ bool MOSysMain::IsDriveType(char letter, int32_t type) {
 
 void MOSysMain::InitVoicePack() {
   const std::string base = Str(GetBasePath());
-  const char* packName = voicePackName_.GetLength() > 0 ? voicePackName_.GetBuffer() : kDefaultPackName;
+  const char* packName = voicePackName_.GetBuffer();
   voiceDir_.Assign((base + "voice\\").c_str());
   std::string pack = base + "voice\\" + packName;
   packPresent_ = OpensForReading(pack) ? 1 : 0;
@@ -369,6 +367,11 @@ void MOSysMain::PlaySampleBgm(const char* name, bool forget) {
   }
   OpenTrack(*this, &bgmHandle_, path.GetBuffer());
   if (IsChannelPlaying(bgmHandle_) != 1) sound_.Play(bgmHandle_);
+}
+
+// The movie's sound follows the music channel.
+void MOSysMain::SetMovieVolume(int32_t volume) {
+  g_dshow.SetVolume(ChannelLevel(GetSystemData(), kByteMusicMute, false, volume));
 }
 
 void MOSysMain::StopBgmAndAmbient() {

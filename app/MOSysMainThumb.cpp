@@ -7,6 +7,7 @@
 #include "app/MOSysMain.h"
 #include "graphics/MOGraSystem.h"
 #include "graphics/MOTextureControl.h"
+#include "platform/FileSystem.h"
 #include "platform/GfxDevice.h"
 #include "platform/GfxTexture.h"
 #include "platform/MessageBox.h"
@@ -31,6 +32,10 @@ std::string CgPath(const char* basePath, const std::string& file) {
 }
 
 }  // namespace
+
+void MOSysMain::DeleteThumbnailFile() {
+  plat::RemoveFile(CgPath(GetBasePath(), std::string(kParkedName) + ".png").c_str());
+}
 
 void MOSysMain::CaptureThumbnail() {
   // A capture supersedes a picture parked by an earlier display-mode change.

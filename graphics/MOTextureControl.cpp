@@ -32,32 +32,26 @@ constexpr const char* kSystemCaption = "SYSTEM";
 
 // The picture whose path without extension is `base`: the ".gax" container
 // when it reads, restores and decodes; otherwise the ".png" file. A container
-// that fails to restore or decode counts as missing.
-bool ReadPicture(const std::string& base, Picture* out) {
+// that fails to restore or decode counts as missing. With `headerOnly` only
+// the headers are read (the container's and the picture's), no pixel decoded.
+bool ReadPicture(const std::string& base, Picture* out, bool headerOnly = false) {
   GFileMem packed;
   if (packed.LoadFromFile((base + ".gax").c_str(), 0) == kFileOk) {
     GFileMem plain;
     GSecretFile secret;
-    if (secret.DecodeMem(&packed, &plain) == kFileOk && plain.GetBuffer() &&
-        DecodePicture(plain.GetBuffer(), plain.GetSize(), out) == Result::Ok)
-      return true;
+    if (secret.DecodeMem(&packed, &plain) == kFileOk && plain.GetBuffer()) {
+      const Result r = headerOnly ? ProbePicture(plain.GetBuffer(), plain.GetSize(), out)
+                                  : DecodePicture(plain.GetBuffer(), plain.GetSize(), out);
+      if (r == Result::Ok) return true;
+    }
   }
-  return ReadPictureFile((base + ".png").c_str(), out) == Result::Ok;
+  const std::string png = base + ".png";
+  return (headerOnly ? ProbePictureFile(png.c_str(), out) : ReadPictureFile(png.c_str(), out)) == Result::Ok;
 }
 
-// ReadPicture's answer from the headers alone (the container's and the
-// picture's), no pixel decoded.
 bool ProbePictureAt(const std::string& base) {
   Picture picture;
-  GFileMem packed;
-  if (packed.LoadFromFile((base + ".gax").c_str(), 0) == kFileOk) {
-    GFileMem plain;
-    GSecretFile secret;
-    if (secret.DecodeMem(&packed, &plain) == kFileOk && plain.GetBuffer() &&
-        ProbePicture(plain.GetBuffer(), plain.GetSize(), &picture) == Result::Ok)
-      return true;
-  }
-  return ProbePictureFile((base + ".png").c_str(), &picture) == Result::Ok;
+  return ReadPicture(base, &picture, true);
 }
 
 std::string PictureBase(const char* name) {

@@ -451,11 +451,6 @@ void BlendConstAlphaSpan(uint32_t* dst, const uint32_t* src, int n, uint32_t a) 
 bool HaveWideSpans() { return __builtin_cpu_supports("avx2"); }
 void AllowWidePaths(bool allow) { g_wideAllowed.store(allow, std::memory_order_relaxed); }
 
-void BlendTexelsOver(uint32_t* dst, const uint32_t* src, int n, bool wide) {
-  std::vector<uint8_t> stencil(static_cast<size_t>(n));
-  PickSpan(kModulateNone, kNoAlphaTest, false, true, wide)(dst, stencil.data(), src, n, Shade{});
-}
-
 void ShadeTexelsForTest(uint32_t* dst, const uint32_t* src, int n, uint32_t diffuse, bool alphaTest, bool blend,
                         bool wide) {
   Shade sh{};
@@ -467,6 +462,10 @@ void ShadeTexelsForTest(uint32_t* dst, const uint32_t* src, int n, uint32_t diff
   std::vector<uint8_t> stencil(static_cast<size_t>(n));
   PickSpan(mod, alphaTest ? kAlphaNonZero : kNoAlphaTest, false, blend, wide)(dst, stencil.data(), src, n, sh);
 }
+void BlendTexelsOver(uint32_t* dst, const uint32_t* src, int n, bool wide) {
+  ShadeTexelsForTest(dst, src, n, 0xFFFFFFFFu, false, true, wide);
+}
+
 void BlendTexelsWithAlpha(uint32_t* dst, const uint32_t* src, int n, uint32_t alpha) {
   BlendConstAlphaSpan(dst, src, n, alpha);
 }

@@ -28,6 +28,18 @@ inline size_t SjisCharLen(const char* s, size_t i, size_t n) {
   return (i + 1 < n && IsSjisLead(static_cast<unsigned char>(s[i])) && s[i + 1] != '\0') ? 2 : 1;
 }
 
+// Length of the longest prefix of s (n bytes) of at most max bytes that ends
+// on a character boundary.
+inline size_t SjisPrefixLength(const char* s, size_t n, size_t max) {
+  size_t i = 0;
+  while (i < n) {
+    const size_t len = SjisCharLen(s, i, n);
+    if (i + len > max) break;
+    i += len;
+  }
+  return i;
+}
+
 // CP932 <-> UTF-8 through iconv. On bytes that do not convert, `ok` (when
 // given) becomes false and '?' stands in their place.
 std::string Cp932ToUtf8(std::string_view cp932, bool* ok = nullptr);

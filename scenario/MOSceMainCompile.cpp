@@ -50,17 +50,6 @@ std::string FoldCase(const std::string& s) {
   return out;
 }
 
-// The longest prefix of at most max bytes that ends on a character boundary.
-size_t CutLength(const char* s, size_t n, size_t max) {
-  size_t i = 0;
-  while (i < n) {
-    const size_t len = plat::SjisCharLen(s, i, n);
-    if (i + len > max) break;
-    i += len;
-  }
-  return i;
-}
-
 // System labels are at most 16 bytes; the buffers hold 19 and the NUL.
 void CopyLabel(char (&destination)[MOSceMain::kSysLabelSize], const char* label) {
   size_t i = 0;
@@ -157,7 +146,7 @@ bool MOSceMain::FetchToken(char* buffer) {
       LogError(kTextTokenTooLong, TokenLine());
     }
     failed_ = true;
-    buffer[CutLength(buffer, n, kMaxToken)] = '\0';
+    buffer[plat::SjisPrefixLength(buffer, n, kMaxToken)] = '\0';
   }
   return true;
 }
@@ -733,7 +722,7 @@ bool MOSceMain::CompileMessage(const char* token) {
       size_t len = q - p;
       if (len > static_cast<size_t>(kMaxName)) {
         LogError(kTextNameTooLong, TokenLine());
-        len = CutLength(token + p, len, kMaxName);
+        len = plat::SjisPrefixLength(token + p, len, kMaxName);
       }
       name.assign(token + p, len);
       p = q;

@@ -43,12 +43,7 @@ bool MOSceCopyText(char* dst, size_t size, const char* src) {
   if (!dst || size == 0) return false;
   if (!src) src = "";
   const size_t n = std::strlen(src);
-  size_t cut = 0;
-  while (cut < n) {
-    const size_t len = plat::SjisCharLen(src, cut, n);
-    if (cut + len > size - 1) break;
-    cut += len;
-  }
+  const size_t cut = plat::SjisPrefixLength(src, n, size - 1);
   std::memcpy(dst, src, cut);
   dst[cut] = '\0';
   return cut == n;
@@ -152,15 +147,8 @@ int32_t MOSceMain::ReadOperand() {
   switch (kind) {
     case kOperandLocalFlag:
     case kOperandGlobalFlag: {
-      const uint16_t number = ReadU16();
-      if (number >= kSceFlagLimit) return 0;
-      MOSceHost& host = MOSceHost::Get();
-      if (kind == kOperandGlobalFlag) {
-        MOSystemData* system = host.GetSystemData();
-        return system ? system->globalFlags[number] : 0;
-      }
-      MOSaveSlot* record = host.GetGameRecord();
-      return record ? record->localFlags[number] : 0;
+      const int32_t* flag = GetFlagPtr(kind);
+      return flag ? *flag : 0;
     }
     case kOperandImmediate:
       return static_cast<int32_t>(ReadU32());

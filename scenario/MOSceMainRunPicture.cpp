@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kPositionCount = 5;
+constexpr int kPositionCount = MOSysDrawEffect::kPositionCount;
 constexpr int kCutInCount = 45;        // cut-in n uses layer 2150 + n
 constexpr int kRecordedAnimeSlots = 10;
 constexpr int kAnimeSlots = 100;

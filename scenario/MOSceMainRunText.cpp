@@ -9,7 +9,6 @@ namespace {
 
 constexpr int kSwitchCount = 10;
 constexpr int kMaxOfferedChoices = 5;
-constexpr int32_t kChoiceIdLimit = 300;
 // "選択"
 constexpr const char* kChoiceBacklogName = "\x91\x49\x91\xf0";
 
@@ -87,7 +86,7 @@ void Select(MOSceRunContext& c) {
     int32_t id = c.ReadI32();
     const char* caption = c.Text();
     if (!offered(i) || k >= kMaxOfferedChoices) continue;
-    if (id < 0 || id >= kChoiceIdLimit) id = -1;
+    if (id < 0 || id >= static_cast<int32_t>(MOSceMain::kChoiceIdLimit)) id = -1;
     c.host.AddChoice(id, k, caption);
     backlog += std::to_string(k + 1);
     backlog += ". ";

@@ -18,13 +18,7 @@ constexpr int32_t kTokenBuffer = MOSceSystem::kMaxToken + 1;
 
 // Copies text into a field of size bytes, cut on a character boundary.
 void CopyCut(char* field, size_t size, const char* text) {
-  const size_t n = std::strlen(text);
-  size_t i = 0;
-  while (i < n) {
-    const size_t len = plat::SjisCharLen(text, i, n);
-    if (i + len > size - 1) break;
-    i += len;
-  }
+  const size_t i = plat::SjisPrefixLength(text, std::strlen(text), size - 1);
   std::memcpy(field, text, i);
   field[i] = '\0';
 }

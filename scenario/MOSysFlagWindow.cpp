@@ -225,11 +225,9 @@ intptr_t MOSysFlagWindow::FlagDialogProc(plat::WindowHandle dialog, uint32_t mes
     case plat::kMsgInitDialog: {
       plat::DialogRect r;
       plat::GetDialogRect(dialog, &r);
+      // Without a position file the dialog stays where it was made.
       int left = r.left, top = r.top;
-      if (!ReadPosition(kFlagSettingFile, &left, &top)) {
-        left = r.left;
-        top = r.top;
-      }
+      ReadPosition(kFlagSettingFile, &left, &top);
       plat::MoveDialog(dialog, left, top, r.width, r.height / 2);
       plat::ShowDialog(dialog, true);
       for (int id : {kIdLocalEditName, kIdLocalEdit, kIdLocalSet, kIdGlobalEditName, kIdGlobalEdit, kIdGlobalSet})
@@ -274,10 +272,7 @@ intptr_t MOSysFlagWindow::ScenarioDialogProc(plat::WindowHandle dialog, uint32_t
       plat::DialogRect r;
       plat::GetDialogRect(dialog, &r);
       int left = kSceDefaultLeft, top = kSceDefaultTop;
-      if (!ReadPosition(kSceSettingFile, &left, &top)) {
-        left = kSceDefaultLeft;
-        top = kSceDefaultTop;
-      }
+      ReadPosition(kSceSettingFile, &left, &top);
       plat::MoveDialog(dialog, left, top, kSceWidth, kSceHeight);
       plat::ShowDialog(dialog, true);
       return 1;

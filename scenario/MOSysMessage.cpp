@@ -44,14 +44,7 @@ bool Empty(const char* s) { return !s || !*s; }
 
 // Cuts s to at most max bytes without splitting a double-byte character.
 void CutAtCharacter(std::string& s, size_t max) {
-  if (s.size() <= max) return;
-  size_t i = 0;
-  while (i < max) {
-    const size_t n = plat::SjisCharLen(s.data(), i, s.size());
-    if (i + n > max) break;
-    i += n;
-  }
-  s.resize(i);
+  if (s.size() > max) s.resize(plat::SjisPrefixLength(s.data(), s.size(), max));
 }
 
 struct WindowButton {

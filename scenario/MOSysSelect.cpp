@@ -26,13 +26,7 @@ constexpr int32_t kRows[MOSysSelect::kMaxShown][MOSysSelect::kMaxShown] = {
 
 // Copies src into dst (size bytes, NUL included), cut on a character boundary.
 void CopyCaption(char* dst, size_t size, const char* src) {
-  const size_t n = std::strlen(src);
-  size_t i = 0;
-  while (i < n) {
-    const size_t len = plat::SjisCharLen(src, i, n);
-    if (i + len > size - 1) break;
-    i += len;
-  }
+  const size_t i = plat::SjisPrefixLength(src, std::strlen(src), size - 1);
   std::memcpy(dst, src, i);
   dst[i] = '\0';
 }

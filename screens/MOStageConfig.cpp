@@ -155,7 +155,6 @@ int32_t MOStageConfig::HelpStrip(int32_t focus) {
 
 bool MOStageConfig::Update() {
   if (state_ == kStateFindFont) {
-    FindFontIndex();
     std::memset(chosenFace_, 0, sizeof chosenFace_);
     state_ = kStateSetUp;
   }

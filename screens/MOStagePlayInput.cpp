@@ -10,6 +10,7 @@
 #include "scenario/MOSceMain.h"
 #include "scenario/MOSysMessage.h"
 #include "scenario/MOSysSelect.h"
+#include "screens/MOMenuScreen.h"
 #include "screens/MOStagePlay.h"
 
 namespace {
@@ -26,12 +27,7 @@ void MOStagePlay::HoverUnderCursor() {
 
 void MOStagePlay::SetHover() { g_userInterface.Update(focus_); }
 
-void MOStagePlay::DisplayModeKey(int32_t code) {
-  g_inputControl.ClearKey();
-  if (code == 'E') g_sysMain.SetWideFullScreen(false);
-  if (code == 'F') g_sysMain.SetFullScreen(false);
-  if (code == 'W') g_sysMain.SetWindowed(false);
-}
+void MOStagePlay::DisplayModeKey(int32_t code) { momenu::DisplayModeKey(code, false); }
 
 void MOStagePlay::OnInput(int32_t code) {
   if (subState_ == kSubLeaving) return;
