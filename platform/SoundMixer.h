@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/MessageQueue.h"
+#include "platform/ResampleKernel.h"
 #include "platform/Sound3D.h"
 #include "platform/SoundEffects.h"
 #include "platform/SoundOutput.h"
@@ -51,6 +52,8 @@ struct BufferState {
   uint32_t frac = 0;  // fraction of a frame beyond pos, in 2^-32
   uint32_t frequency = 0;
   uint64_t step = kUnitStep;  // frames per output frame, 32.32
+  // The filter for `step`; null only when it could not be built.
+  std::shared_ptr<const ResampleKernel> kernel;
 
   int32_t volume = 0;
   int32_t pan = 0;
@@ -72,6 +75,7 @@ struct BufferState {
   bool has3DPending = false;
 
   void UpdateGains();
+  // Takes the step and filter of `frequency`.
   void UpdateStep();
 };
 
