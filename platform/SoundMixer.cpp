@@ -19,8 +19,10 @@ void BufferState::UpdateGains() {
   gainRight = GainOf(volume + (pan < 0 ? pan : 0));
 }
 
+uint64_t StepOf(uint32_t frequency) { return (uint64_t(frequency) << 32) / kMixRate; }
+
 void BufferState::UpdateStep() {
-  step = (uint64_t(frequency) << 32) / kMixRate;
+  step = StepOf(frequency);
   kernel = ResampleKernel::ForStep(step);
 }
 
@@ -98,6 +100,7 @@ inline int32_t ScaleWide(int32_t s, int32_t gain) {
 
 // Moves the position by `outputs` steps without mixing (a silent buffer).
 void Advance(BufferState& b, uint32_t outputs) {
+  b.historyCount = 0;
   // Frames stay below 2^28 and steps below 2^35, so this fits 64 bits.
   uint64_t p = (uint64_t(b.pos) << 32) + b.frac + b.step * outputs;
   uint64_t end = uint64_t(b.frames) << 32;
@@ -190,8 +193,13 @@ void MixFiltered(BufferState& b, int32_t* a, uint32_t k) {
   // The run's frames, from the first tap of the first output to the last
   // tap of the last.
   const uint32_t span = static_cast<uint32_t>((b.frac + uint64_t(k - 1) * step) >> 32) + kernel.Taps();
+  const uint32_t before = kernel.Before();
   int16_t l[kRunFrames], r[Channels == 2 ? kRunFrames : 1];
-  Gather<Bits, Channels>(b, int64_t(b.pos) - kernel.Before(), span, l, r);
+  Gather<Bits, Channels>(b, int64_t(b.pos) - before, span, l, r);
+  if (b.historyCount == before && b.historyPos == b.pos) {
+    std::copy_n(b.historyLeft, before, l);
+    if constexpr (Channels == 2) std::copy_n(b.historyRight, before, r);
+  }
   uint64_t t = b.frac;  // from the first frame of the run, 32.32
   for (uint32_t j = 0; j < k; ++j) {
     const uint32_t at = static_cast<uint32_t>(t >> 32), frac = static_cast<uint32_t>(t);
@@ -201,10 +209,17 @@ void MixFiltered(BufferState& b, int32_t* a, uint32_t k) {
     a[2 * j + 1] += ScaleWide(yr, gr);
     t += step;
   }
-  uint64_t pos = b.pos + (t >> 32);
+  const uint32_t ahead = static_cast<uint32_t>(t >> 32);
+  uint64_t pos = b.pos + ahead;
   if (b.looping) pos %= b.frames;
   b.pos = static_cast<uint32_t>(pos);
   b.frac = static_cast<uint32_t>(t);
+  if (before <= BufferState::kHistoryFrames) {
+    std::copy_n(l + ahead, before, b.historyLeft);
+    if constexpr (Channels == 2) std::copy_n(r + ahead, before, b.historyRight);
+    b.historyCount = before;
+    b.historyPos = b.pos;
+  }
 }
 
 template <int Bits, int Channels>
@@ -235,6 +250,7 @@ void MixFormat(BufferState& b, int32_t* acc, uint32_t n) {
         a[2 * j + 1] += Scale(r, gr);
       }
       b.pos += k;
+      b.historyCount = 0;
       i += k;
       continue;
     }

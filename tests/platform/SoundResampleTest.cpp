@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "SoundTestSupport.h"
+#include "platform/SoundMixer.h"
 
 namespace {
 
@@ -221,6 +222,65 @@ TEST_F(SoundResample, ConstantSignalsStayExactThroughEveryRateChange) {
       std::vector<int16_t> mix = capture->Pull(777);
       for (size_t i = 0; i < mix.size(); ++i) ASSERT_EQ(mix[i], expect) << hz << " Hz, sample " << i;
     }
+  }
+}
+
+
+// A looping ring of noise at `rate`, playing from its start.
+class SoundRing : public CaptureTest {
+ protected:
+  std::unique_ptr<plat::SoundBuffer> Ring(const PcmFormat& format, uint32_t frames) {
+    std::vector<uint8_t> bytes(format.blockAlign * frames);
+    uint32_t seed = format.rate + frames;
+    for (uint8_t& v : bytes) v = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+    auto b = Make(format, bytes);
+    EXPECT_EQ(b->Play(kSoundPlayLooping), SoundResult::Ok);
+    return b;
+  }
+
+  // Overwrites `bytes` bytes from `offset` (wrapping) with a constant.
+  void Scribble(plat::SoundBuffer& b, uint32_t offset, uint32_t bytes) {
+    void *p1, *p2;
+    uint32_t n1, n2;
+    ASSERT_EQ(b.Lock(offset % b.Size(), bytes, &p1, &n1, &p2, &n2, 0), SoundResult::Ok);
+    std::memset(p1, 0x5A, n1);
+    if (n2) std::memset(p2, 0x5A, n2);
+    ASSERT_EQ(b.Unlock(p1, n1, p2, n2), SoundResult::Ok);
+  }
+};
+
+TEST_F(SoundRing, RewritingAtTheWriteCursorLeavesTheNextPullAlone) {
+  for (const PcmFormat& f : {PcmFormat::Make(2, 22050, 16), PcmFormat::Make(1, 11025, 8),
+                             PcmFormat::Make(2, 48000, 16), PcmFormat::Make(1, 200000, 16)}) {
+    SCOPED_TRACE(f.rate);
+    auto b = Ring(f, 30000);
+    capture->Pull(1000);
+    uint32_t play = 0, write = 0;
+    ASSERT_EQ(b->GetCurrentPosition(&play, &write), SoundResult::Ok);
+    std::vector<int16_t> expect = capture->Pull(plat::sound_detail::MixerCore::kBlockFrames);
+    // Again from the start, this time with everything from the write cursor
+    // to well before the play cursor rewritten before the same pull.
+    ASSERT_EQ(b->SetCurrentPosition(0), SoundResult::Ok);
+    capture->Pull(1000);
+    Scribble(*b, write, b->Size() / 2);
+    EXPECT_EQ(capture->Pull(plat::sound_detail::MixerCore::kBlockFrames), expect);
+  }
+}
+
+TEST_F(SoundRing, RefillingWhatWasJustPlayedLeavesTheSoundAlone) {
+  // A ring refilled right behind its play cursor, as streams do: the next
+  // outputs still hear the frames that were played, not their successors.
+  for (const PcmFormat& f : {PcmFormat::Make(2, 22050, 16), PcmFormat::Make(1, 11025, 8),
+                             PcmFormat::Make(2, 96000, 16)}) {
+    SCOPED_TRACE(f.rate);
+    auto b = Ring(f, 30000);
+    capture->Pull(1000);
+    std::vector<int16_t> expect = capture->Pull(300);
+    ASSERT_EQ(b->SetCurrentPosition(0), SoundResult::Ok);
+    capture->Pull(1000);
+    const uint32_t play = PlayCursor(*b);
+    Scribble(*b, play + b->Size() - 2000 * f.blockAlign, 2000 * f.blockAlign);
+    EXPECT_EQ(capture->Pull(300), expect);
   }
 }
 
