@@ -118,7 +118,7 @@ void Advance(BufferState& b, uint32_t outputs) {
 }
 
 // Source frames one run of filtered outputs reads, per channel.
-constexpr uint32_t kRunFrames = 2048;
+constexpr uint32_t kRunFrames = 1024;
 
 // Frames [from, from + count) of the buffer as 16-bit channels.
 template <int Bits, int Channels>
