@@ -125,7 +125,7 @@ TEST_F(SoundResample, TonesComeThroughWithoutImagesOrAliases) {
     std::vector<int16_t> mix = capture->Pull(kWindow + 1000);
     for (int channel = 0; channel < int(c.channels); ++channel) {
       ToneLevels t = Measure(mix, 1000, channel, c.hz);
-      EXPECT_NEAR(t.toneDb, 0.0, 0.5) << "channel " << channel;
+      EXPECT_NEAR(t.toneDb, 0.0, 0.1) << "channel " << channel;
       EXPECT_LT(t.worstDb, -60.0) << "channel " << channel << " at " << t.worstHz << " Hz";
     }
   }
