@@ -182,6 +182,7 @@ SoundResult SoundBuffer::Play(uint32_t flags) {
   if (b.pos >= b.frames) {
     b.pos = 0;
     b.frac = 0;
+    b.historyCount = 0;
   }
   b.playing.store(true, std::memory_order_relaxed);
   return SoundResult::Ok;
@@ -218,7 +219,9 @@ SoundResult SoundBuffer::GetCurrentPosition(uint32_t* play, uint32_t* write) con
     if (b.playing.load(std::memory_order_relaxed)) {
       // The frames the mixer may take in its next pull, at this buffer's rate.
       uint64_t ahead = (uint64_t(lead) * b.step + (sound_detail::kUnitStep - 1)) >> 32;
-      ahead = std::min<uint64_t>(ahead + 1, b.frames - 1);
+      // And the frames the filter reads past the last of them.
+      const bool filtered = b.kernel && (b.step != sound_detail::kUnitStep || b.frac != 0);
+      ahead = std::min<uint64_t>(ahead + (filtered ? b.kernel->Taps() / 2 : 1), b.frames - 1);
       w = static_cast<uint32_t>((uint64_t(b.pos) + ahead) % b.frames);
     }
     *write = w * align;
@@ -232,6 +235,7 @@ SoundResult SoundBuffer::SetCurrentPosition(uint32_t offset) {
   if (offset > b.data.size()) return SoundResult::InvalidParam;
   b.pos = std::min(offset / b.format.blockAlign, b.frames);
   b.frac = 0;
+  b.historyCount = 0;
   return SoundResult::Ok;
 }
 
@@ -323,6 +327,8 @@ SoundResult SoundBuffer::SetFrequency(uint32_t hz) {
   BufferState& b = *state_;
   if (!(b.flags & kSoundCtrlFrequency)) return SoundResult::ControlUnavailable;
   if (hz < kMinSoundRate || hz > kMaxSoundRate) return SoundResult::InvalidParam;
+  // A filter not in use yet is built before the mixer waits for the buffer.
+  auto kernel = sound_detail::ResampleKernel::ForStep(sound_detail::StepOf(hz));
   std::lock_guard<std::mutex> lock(b.mutex);
   b.frequency = hz;
   b.UpdateStep();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/MessageQueue.h"
+#include "platform/ResampleKernel.h"
 #include "platform/Sound3D.h"
 #include "platform/SoundEffects.h"
 #include "platform/SoundOutput.h"
@@ -25,6 +26,9 @@ namespace sound_detail {
 constexpr int32_t kUnityGain = 1 << 16;
 // One frame of position advance at the output rate, in 32.32 fixed point.
 constexpr uint64_t kUnitStep = uint64_t(1) << 32;
+
+// Frames per output frame of a rate, 32.32.
+uint64_t StepOf(uint32_t frequency);
 
 // The result a test made a step fail with, or Ok.
 SoundResult InjectedFault(SoundFault step);
@@ -51,6 +55,15 @@ struct BufferState {
   uint32_t frac = 0;  // fraction of a frame beyond pos, in 2^-32
   uint32_t frequency = 0;
   uint64_t step = kUnitStep;  // frames per output frame, 32.32
+  // The filter for `step`; null only when it could not be built.
+  std::shared_ptr<const ResampleKernel> kernel;
+  // The frames the filter read last just before `pos`, as they were then:
+  // the filter reads them from here, so rewriting frames already played
+  // (a ring being refilled) does not reach back into the sound.
+  static constexpr uint32_t kHistoryFrames = 128;
+  int16_t historyLeft[kHistoryFrames], historyRight[kHistoryFrames];
+  uint32_t historyCount = 0;  // 0 when there is none
+  uint32_t historyPos = 0;
 
   int32_t volume = 0;
   int32_t pan = 0;
@@ -72,6 +85,7 @@ struct BufferState {
   bool has3DPending = false;
 
   void UpdateGains();
+  // Takes the step and filter of `frequency`.
   void UpdateStep();
 };
 

@@ -116,17 +116,39 @@ TEST_F(SoundMix, EightBitSilenceIsSilentAndNewBuffersAreSilent) {
   for (int16_t s : capture->Pull(100)) ASSERT_EQ(s, 0);
 }
 
-// A ramp at half the output rate: every source frame gives two output frames,
-// the second halfway to the next frame (values chosen so halves are exact).
+// A ramp: each frame differs from the last.
 std::vector<int16_t> Ramp(size_t n) {
   std::vector<int16_t> v(n);
   for (size_t i = 0; i < n; ++i) v[i] = static_cast<int16_t>(1000 + 100 * i);
   return v;
 }
 
+// A sine of `periods` whole periods over `n` frames, and its value at a
+// fractional frame.
+constexpr double kAmplitude = 10000;
+double SineAt(double frame, size_t n, double periods) {
+  return kAmplitude * std::sin(2 * 3.14159265358979323846 * periods * frame / double(n));
+}
+std::vector<int16_t> SineFrames(size_t n, double periods) {
+  std::vector<int16_t> v(n);
+  for (size_t i = 0; i < n; ++i) v[i] = static_cast<int16_t>(std::lround(SineAt(double(i), n, periods)));
+  return v;
+}
+
+// Frames before the end (and after the start) of a one-shot whose outputs
+// the silence around it reaches.
+constexpr size_t kFilterReach = 16;
+// Band-limited outputs of a smooth signal lie on its curve within this;
+// halfway between frames a straight line misses it by about 100 (1 kHz at 22050 Hz).
+constexpr double kCurveTolerance = 5;
+
 TEST_F(SoundMix, HalfRateSourcesInterpolateAndTakeTwiceAsLong) {
+  // A 1 kHz sine at 22050 Hz: every source frame gives two output frames,
+  // the second on the curve halfway to the next frame.
   const size_t n = 100;
-  const std::vector<int16_t> src = Ramp(n);
+  const double periods = 1000.0 * n / 22050;
+  const std::vector<int16_t> src = SineFrames(n, periods);
+  std::vector<int16_t> first;
   for (bool byFrequency : {false, true}) {
     SCOPED_TRACE(byFrequency ? "44100 Hz played at 22050 Hz" : "22050 Hz source");
     auto b = byFrequency ? Make16(1, 44100, src, plat::kSoundCtrlFrequency) : Make16(1, 22050, src);
@@ -139,32 +161,37 @@ TEST_F(SoundMix, HalfRateSourcesInterpolateAndTakeTwiceAsLong) {
     EXPECT_EQ(PlayCursor(*b), 50u);
     std::vector<int16_t> rest = capture->Pull(2 * n + 10 - 50);
     mix.insert(mix.end(), rest.begin(), rest.end());
-    for (size_t k = 0; k < n; ++k) {
-      ASSERT_EQ(L(mix, 2 * k), src[k]) << k;
-      // The last frame is held: nothing follows it.
-      int16_t half = k + 1 < n ? static_cast<int16_t>((src[k] + src[k + 1]) / 2) : src[k];
-      ASSERT_EQ(L(mix, 2 * k + 1), half) << k;
-      ASSERT_EQ(R(mix, 2 * k + 1), half) << k;
+    for (size_t j = 2 * kFilterReach; j < 2 * (n - kFilterReach); ++j) {
+      ASSERT_NEAR(L(mix, j), SineAt(j / 2.0, n, periods), kCurveTolerance) << j;
+      ASSERT_EQ(R(mix, j), L(mix, j)) << j;
     }
+    // The sound ends after its last frame's two outputs.
+    EXPECT_NE(L(mix, 2 * n - 1), 0);
     for (size_t i = 2 * n; i < 2 * n + 10; ++i) ASSERT_EQ(L(mix, i), 0) << i;
     EXPECT_EQ(Status(*b), 0u);
+    // The rate set on the buffer plays as the same rate in its format.
+    if (byFrequency)
+      EXPECT_EQ(mix, first);
+    else
+      first = mix;
   }
 }
 
 TEST_F(SoundMix, OddRatesKeepTheirFractionAcrossPulls) {
   // 11025 Hz: one source frame every four output frames, in any pull sizes.
-  const std::vector<int16_t> src = {0, 4000, 8000, -8000, 0};
-  auto b = Make16(1, 11025, src);
+  const size_t n = 64;
+  const double periods = 800.0 * n / 11025;
+  auto b = Make16(1, 11025, SineFrames(n, periods));
   ASSERT_EQ(b->Play(0), SoundResult::Ok);
   std::vector<int16_t> mix;
-  for (size_t n : {1, 2, 3, 5, 1, 4}) {
-    std::vector<int16_t> part = capture->Pull(n);
+  for (size_t size : {1, 2, 3, 5, 1, 4, 7, 64, 1, 100, 3, 2, 63}) {
+    std::vector<int16_t> part = capture->Pull(size);
     mix.insert(mix.end(), part.begin(), part.end());
+    EXPECT_EQ(PlayCursor(*b), mix.size() / 2 / 4 * 2) << mix.size() / 2;
   }
-  const int16_t expect[] = {0,    1000,  2000,  3000,  4000,  5000,  6000, 7000,
-                            8000, 4000, 0,     -4000, -8000, -6000};
-  for (size_t i = 0; i < 14; ++i) EXPECT_EQ(L(mix, i), expect[i]) << i;
-  EXPECT_EQ(PlayCursor(*b), 4u * 2);
+  ASSERT_EQ(mix.size() / 2, 4 * n);
+  for (size_t j = 4 * kFilterReach; j < 4 * (n - kFilterReach); ++j)
+    ASSERT_NEAR(L(mix, j), SineAt(j / 4.0, n, periods), kCurveTolerance) << j;
 }
 
 TEST_F(SoundMix, LoopingWrapsWithoutAGap) {
@@ -186,15 +213,14 @@ TEST_F(SoundMix, LoopingWrapsWithoutAGap) {
   EXPECT_EQ(PlayCursor(*b), 50u * 4);
   b.reset();
 
-  // At half rate the frame between the last and the first lies halfway too.
-  auto half = Make16(1, 22050, mono);
+  // At half rate a loop of whole periods plays on its curve throughout: the
+  // filter reads across the seam into the start and from the end.
+  const double periods = 5;
+  auto half = Make16(1, 22050, SineFrames(n, periods));
   ASSERT_EQ(half->Play(kSoundPlayLooping), SoundResult::Ok);
   mix = capture->Pull(4 * n + 7);
-  for (size_t j = 0; j < 4 * n + 7; ++j) {
-    size_t k = (j / 2) % n;
-    int16_t expect = j % 2 == 0 ? mono[k] : static_cast<int16_t>((mono[k] + mono[(k + 1) % n]) / 2);
-    ASSERT_EQ(L(mix, j), expect) << j;
-  }
+  for (size_t j = 0; j < 4 * n + 7; ++j) ASSERT_NEAR(L(mix, j), SineAt(j / 2.0, n, periods), kCurveTolerance) << j;
+  EXPECT_EQ(PlayCursor(*half), ((4 * n + 7) / 2 % n) * 2);
 }
 
 TEST_F(SoundMix, PlayOnceStopsAtTheEndAndStaysThere) {
