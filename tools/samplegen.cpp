@@ -140,9 +140,30 @@ void DrawText(Canvas& cv, const std::string& utf8, int bx, int by, int bw, int b
   }
 }
 
-// One look of a button: a panel with a frame and its label, or the frame alone.
-void DrawLook(Canvas& cv, const sample::Rect& r, uint32_t colour, int look, const std::string& label, bool frameOnly) {
-  if (frameOnly) {
+// The label of a look: centred in the look, or small in its top band.
+void DrawLabel(Canvas& cv, const sample::Rect& r, const sample::Cell& c, int look) {
+  const uint32_t rgb = look == 2 ? 0xFFF0A0 : 0xFFFFFF;
+  if (c.top) DrawText(cv, c.label, r.x, r.y, r.w, std::min(r.h, 16), 14, rgb);
+  else DrawText(cv, c.label, r.x, r.y, r.w, r.h, std::min(r.h * 3 / 4, 32), rgb);
+}
+
+// One look of a button: a panel with a frame and its label, the frame alone,
+// a flat translucent fill, a highlight over a clear normal look, or the label
+// alone.
+void DrawLook(Canvas& cv, const sample::Rect& r, uint32_t colour, int look, const sample::Cell& cell) {
+  using Style = sample::Cell::Style;
+  if (cell.style == Style::Text) return DrawLabel(cv, r, cell, look);
+  if (cell.style == Style::Flat || cell.style == Style::Clear) {
+    uint32_t face = Shade(colour, 0.45);
+    int alpha = 0xB0;
+    if (cell.style == Style::Clear) face = 0xFFFFFF, alpha = look == 0 ? 0 : 0x38;
+    else if (look == 1) face = Shade(colour, 0.8);
+    if (look == 2) face = 0xFFD040, alpha = cell.style == Style::Clear ? 0x48 : 0xB0;
+    // Set, not blended: where two cells share a place both show one fill.
+    cv.Fill(r.x, r.y, r.w, r.h, static_cast<uint32_t>(alpha) << 24 | face);
+    return DrawLabel(cv, r, cell, look);
+  }
+  if (cell.frame) {
     const uint32_t c = Lighten(colour, 120);
     for (int j = 0; j < r.h; ++j)
       for (int i = 0; i < r.w; ++i)
@@ -163,7 +184,7 @@ void DrawLook(Canvas& cv, const sample::Rect& r, uint32_t colour, int look, cons
     for (int i = 0; i < r.w; ++i) cv.Blend(r.x + i, r.y + k, frame, 255), cv.Blend(r.x + i, r.y + r.h - 1 - k, frame, 255);
     for (int j = 0; j < r.h; ++j) cv.Blend(r.x + k, r.y + j, frame, 255), cv.Blend(r.x + r.w - 1 - k, r.y + j, frame, 255);
   }
-  DrawText(cv, label, r.x, r.y, r.w, r.h, std::min(r.h * 3 / 4, 32), look == 2 ? 0xFFF0A0 : 0xFFFFFF);
+  DrawLabel(cv, r, cell, look);
 }
 
 Canvas DrawPicture(const sample::Picture& p, const sample::Lists& lists);
@@ -245,7 +266,7 @@ Canvas DrawPicture(const sample::Picture& p, const sample::Lists& lists) {
       for (size_t i = 0; i < looks.size(); ++i) DrawThumbnail(cv, looks[i], source, static_cast<int>(i));
       continue;
     }
-    for (size_t i = 0; i < looks.size(); ++i) DrawLook(cv, looks[i], p.colour, static_cast<int>(i), c.label, c.frame);
+    for (size_t i = 0; i < looks.size(); ++i) DrawLook(cv, looks[i], p.colour, static_cast<int>(i), c);
   }
   return cv;
 }
