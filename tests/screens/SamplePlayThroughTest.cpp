@@ -6,10 +6,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/MOInputControl.h"
 #include "app/MOStage.h"
 #include "app/MOSysConfig.h"
 #include "app/MOSysMain.h"
 #include "graphics/MOSystemData.h"
+#include "scenario/MOSysSelect.h"
 #include "screens/GameRun.h"
 
 namespace {
@@ -94,6 +96,21 @@ TEST_F(GameRun, SettingsScreenShowsLabelsFontNamesAndPlainTracks) {
   EXPECT_EQ(WhitePixels(*harness, 527, 649, 401, 32), 0) << "opacity track";
   EXPECT_EQ(Quit(), kExitOk);
   EXPECT_TRUE(boxes.empty()) << BoxesText();
+}
+
+// Choices on screen when the program ends: their hit rectangles go with it.
+TEST_F(GameRun, ShutdownReleasesTheChoiceListsHitRectangles) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Frames(10));
+  g_sysSelect.SetCounts(2, 2);
+  g_sysSelect.AddChoice(0, 0, "a");
+  g_sysSelect.AddChoice(1, 1, "b");
+  g_sysSelect.ShowChoices();
+  ASSERT_EQ(g_inputControl.GetHitRect(MOSysSelect::kFirstButtonId).enabled, 1);
+  EXPECT_EQ(Quit(), kExitOk);
+  for (int32_t id = MOSysSelect::kFirstButtonId; id <= MOSysSelect::kLastHitRect; ++id)
+    EXPECT_EQ(g_inputControl.GetHitRect(id).enabled, 0) << id;
+  g_sysSelect.SetCounts(-1, -1);
 }
 
 // The gallery's category strip: its caption in the band above the filter
