@@ -4,8 +4,6 @@
 // definitions sources. The output is the same, byte for byte, on every run.
 //
 //   samplegen SAMPLE_DIR OUT_DIR [--ffmpeg PATH] [--jobs N]
-#include <vorbis/vorbisenc.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -33,6 +31,7 @@
 #include "platform/Random.h"
 #include "platform/SjisText.h"
 #include "tools/SampleList.h"
+#include "tools/VorbisEncoder.h"
 
 namespace samplegen {
 
@@ -370,66 +369,18 @@ std::vector<uint8_t> WavImage(const sample::Sound& s, const std::vector<int16_t>
 
 // The ".eog" file: "KVB", a spare byte, the decoded PCM's byte count, then Ogg Vorbis.
 bool EogImage(const sample::Sound& s, const std::vector<int16_t>& pcm, std::vector<uint8_t>* out) {
-  vorbis_info vi;
-  vorbis_info_init(&vi);
-  if (vorbis_encode_init_vbr(&vi, s.channels, s.rate, 0.3f) != 0) {
-    vorbis_info_clear(&vi);
-    return false;
-  }
-  vorbis_comment vc;
-  vorbis_comment_init(&vc);
-  vorbis_dsp_state vd;
-  vorbis_block vb;
-  vorbis_analysis_init(&vd, &vi);
-  vorbis_block_init(&vd, &vb);
-  ogg_stream_state os;
-  ogg_stream_init(&os, static_cast<int>(NameSeed(s.name) & 0x7FFFFFFF));
-  ogg_packet h1, h2, h3;
-  vorbis_analysis_headerout(&vd, &vc, &h1, &h2, &h3);
-  ogg_stream_packetin(&os, &h1);
-  ogg_stream_packetin(&os, &h2);
-  ogg_stream_packetin(&os, &h3);
+  const unsigned channels = static_cast<unsigned>(s.channels);
+  const std::string ogg = oggvorbis::EncodeVorbis(
+      channels, static_cast<unsigned>(s.rate), pcm.size() / channels, 0.3f,
+      static_cast<int>(NameSeed(s.name) & 0x7FFFFFFF), [&](float** buf, size_t first, size_t n) {
+        for (size_t i = 0; i < n; ++i)
+          for (unsigned c = 0; c < channels; ++c) buf[c][i] = pcm[(first + i) * channels + c] / 32768.0f;
+      });
+  if (ogg.empty()) return false;
   const uint32_t bytes = static_cast<uint32_t>(pcm.size() * 2);
   out->assign({'K', 'V', 'B', 0, static_cast<uint8_t>(bytes), static_cast<uint8_t>(bytes >> 8),
                static_cast<uint8_t>(bytes >> 16), static_cast<uint8_t>(bytes >> 24)});
-  ogg_page og;
-  auto take = [&] {
-    out->insert(out->end(), og.header, og.header + og.header_len);
-    out->insert(out->end(), og.body, og.body + og.body_len);
-  };
-  while (ogg_stream_flush(&os, &og)) take();
-  const size_t frames = pcm.size() / s.channels;
-  size_t done = 0;
-  bool eos = false;
-  while (!eos) {
-    const size_t n = std::min<size_t>(1024, frames - done);
-    if (n == 0) {
-      vorbis_analysis_wrote(&vd, 0);
-    } else {
-      float** buf = vorbis_analysis_buffer(&vd, static_cast<int>(n));
-      for (size_t i = 0; i < n; ++i)
-        for (int c = 0; c < s.channels; ++c) buf[c][i] = pcm[(done + i) * s.channels + c] / 32768.0f;
-      vorbis_analysis_wrote(&vd, static_cast<int>(n));
-      done += n;
-    }
-    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-      vorbis_analysis(&vb, nullptr);
-      vorbis_bitrate_addblock(&vb);
-      ogg_packet op;
-      while (vorbis_bitrate_flushpacket(&vd, &op)) {
-        ogg_stream_packetin(&os, &op);
-        while (ogg_stream_pageout(&os, &og)) {
-          take();
-          if (ogg_page_eos(&og)) eos = true;
-        }
-      }
-    }
-  }
-  ogg_stream_clear(&os);
-  vorbis_block_clear(&vb);
-  vorbis_dsp_clear(&vd);
-  vorbis_comment_clear(&vc);
-  vorbis_info_clear(&vi);
+  out->insert(out->end(), ogg.begin(), ogg.end());
   return true;
 }
 
