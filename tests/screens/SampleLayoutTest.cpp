@@ -178,8 +178,8 @@ TEST_F(SampleLayout, DrawnLooksDoNotOverlapUnlessShared) {
 
 // Where two cells share a place, each screen that cuts one shows the other's
 // pixels too: both draw no label and the same plain fill, so neither shows
-// pieces of the other. The yes/no box's last question lies under the buttons
-// by the box's own layout and is the one exception.
+// pieces of the other. The yes/no box's last question lies under its buttons
+// by the box's own layout: it is the one exception, and has no label.
 TEST_F(SampleLayout, CellsSharingAPlaceShowNoPiecesOfEachOther) {
   using Style = sample::Cell::Style;
   for (const sample::Picture& p : lists.pictures) {
@@ -188,7 +188,10 @@ TEST_F(SampleLayout, CellsSharingAPlaceShowNoPiecesOfEachOther) {
         const sample::Cell& a = p.cells[i];
         const sample::Cell& b = p.cells[j];
         if (!a.shared && !b.shared) continue;
-        if (p.name == "spMsgbox" && a.x == 2 && a.y == 624 && a.w == 496) continue;
+        if (p.name == "spMsgbox" && a.x == 2 && a.y == 624 && a.w == 496) {
+          EXPECT_EQ(a.label, "");
+          continue;
+        }
         bool overlap = false;
         for (const sample::Rect& ra : a.Looks(p.height))
           for (const sample::Rect& rb : b.Looks(p.height)) overlap = overlap || ra.Overlaps(rb);
