@@ -30,6 +30,7 @@
 #include "scenario/MOSceSystem.h"
 #include "scenario/MOSysFlagWindow.h"
 #include "scenario/MOSysMessage.h"
+#include "scenario/MOSysSelect.h"
 
 namespace {
 
@@ -233,6 +234,9 @@ int MOShutDown() {
   g_textureControl.ReleaseAll();
   g_layerControl.FreeAllLayers();
   g_sysMain.Release();
+  // The choice list's hit rectangles go with the screens, while the input
+  // control is still there.
+  g_sysSelect.Release();
   g_sysMain.GetSound().Shutdown();
   g_graSystem.Release();
   g_window.reset();

@@ -203,6 +203,7 @@ struct Window::State {
   uint32_t frameTimeMs = 0;
   std::chrono::steady_clock::time_point lastPresent{};
   bool presented = false;
+  uint32_t refreshMs = 0;  // 0 until asked
 
   ~State() {
     if (texture) SDL_DestroyTexture(texture);
@@ -237,13 +238,18 @@ struct Window::State {
     *y = static_cast<int>(static_cast<int64_t>(wy - r.y) * static_cast<int64_t>(height) / r.h);
   }
 
-  uint32_t RefreshMs() const {
+  // The display's refresh period, asked of the display once and again only
+  // after a mode switch or a display change (ForgetRefresh).
+  uint32_t RefreshMs() {
+    if (refreshMs != 0) return refreshMs;
+    refreshMs = 16;
     SDL_DisplayMode mode{};
     int display = window ? SDL_GetWindowDisplayIndex(window) : 0;
     if (window && SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0)
-      return 1000u / static_cast<uint32_t>(mode.refresh_rate);
-    return 16;
+      refreshMs = 1000u / static_cast<uint32_t>(mode.refresh_rate);
+    return refreshMs;
   }
+  void ForgetRefresh() { refreshMs = 0; }
 
   // Keeps presents at least one refresh apart (hidden, minimised, no vsync).
   void Pace(uint32_t periodMs) {
@@ -335,6 +341,11 @@ void Window::PumpEvents() {
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) MessageQueue::Main().Post(Message{kMsgClose, 0, 0});
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED) MessageQueue::Main().PostMerged(Message{kMsgPaint, 0, 0});
+        if (e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED)
+          s.ForgetRefresh();
+        break;
+      case SDL_DISPLAYEVENT:
+        s.ForgetRefresh();
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
@@ -430,6 +441,7 @@ void Window::Configure(uint32_t width, uint32_t height, bool windowed) {
     s.picture.Configure(width, height, windowed);
     return;
   }
+  s.ForgetRefresh();
   if (windowed) {
     SDL_SetWindowFullscreen(s.window, 0);
     SDL_SetWindowSize(s.window, static_cast<int>(width), static_cast<int>(height));

@@ -197,7 +197,9 @@ class MOSceMain {
   void LogError(const char* text, int32_t line);
   void LogWarning(const char* text, int32_t line);
   int32_t TokenLine() const;           // 1-based line of the last token
-  void ReportLimit(const char* text);
+  // A compile error that ends the compile: the error reporter, the log (with
+  // the line when 0 or more) and standard error.
+  void ReportLimit(const char* text, int32_t line);
   // True below `limit` entries; at the limit reports `text` and gives false.
   bool BelowLimit(size_t count, int32_t limit, const char* text);
   // `given`, or when null the next token, read into `next` (kTokenBuffer).

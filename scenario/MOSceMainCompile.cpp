@@ -100,13 +100,20 @@ void MOSceMain::LogError(const char* text, int32_t line) {
 
 void MOSceMain::LogWarning(const char* text, int32_t line) { Log(text, line); }
 
-void MOSceMain::ReportLimit(const char* text) {
+void MOSceMain::ReportLimit(const char* text, int32_t line) {
   MOGraSystem::ReportError(g_sysMain.GetWindow(), text, kTextScriptCaption, 0);
+  // The error reporter shows nothing: the author reads it in the log and on
+  // standard error.
+  LogError(text, line);
+  std::string message = plat::Cp932ToUtf8(text);
+  if (line >= 0) message += " (line " + std::to_string(line) + ")";
+  std::fprintf(stderr, "morvelin: compile error: %s\n", message.c_str());
+  std::fflush(stderr);
 }
 
 bool MOSceMain::BelowLimit(size_t count, int32_t limit, const char* text) {
   if (static_cast<int32_t>(count) < limit) return true;
-  ReportLimit(text);
+  ReportLimit(text, TokenLine());
   return false;
 }
 
@@ -667,14 +674,12 @@ bool MOSceMain::CompileSelectPrint() {
   for (;;) {
     if (!FetchToken(token)) {
       if (tokenError_) return false;
-      ReportLimit(kTextSelectPrintEnd);
-      failed_ = true;
+      ReportLimit(kTextSelectPrintEnd, TokenLine());
       return false;
     }
     if (SameNoCase(token, "end")) break;
     if (++count > 7) {
-      ReportLimit(kTextSelectPrintEnd);
-      failed_ = true;
+      ReportLimit(kTextSelectPrintEnd, TokenLine());
       return false;
     }
     // Entries read as a Select's: no choice id, the caption.
@@ -774,8 +779,7 @@ bool MOSceMain::PatchJumps() {
       GString line(kTextJump1);
       line.Append(ref.name.c_str());
       line.Append(kTextJump2);
-      ReportLimit(line.GetBuffer());
-      Log(line.GetBuffer());
+      ReportLimit(line.GetBuffer(), -1);
       allFound = false;
       continue;
     }

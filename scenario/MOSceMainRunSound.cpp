@@ -14,7 +14,7 @@ bool ValidChannel(uint16_t channel) { return channel >= 1 && channel <= kLoopCha
 void StopLoop(MOSceRunContext& c, int channel) {
   c.record->ambient[channel - 1][0] = '\0';
   c.host.StopAmbient(channel);
-  c.host.SetStatusLine(channel, " ");
+  c.host.SetStatusLine(channel, "");  // shown as a single space
 }
 
 void PlayMovie(MOSceRunContext& c) {
@@ -49,7 +49,7 @@ bool MOSceRunSound(MOSceRunContext& c) {
     case kOpMusicStop:
       if (c.Acts()) {
         c.host.StopBgm(true);
-        c.host.SetStatusLine(0, " ");
+        c.host.SetStatusLine(0, "");
       }
       return true;
     case kOpMusicStopFade: {
@@ -58,7 +58,7 @@ bool MOSceRunSound(MOSceRunContext& c) {
       int32_t seconds = ms / 1000;
       if (seconds == 0) seconds = 1;
       c.host.FadeOutBgm(seconds, true);
-      c.host.SetStatusLine(0, " ");
+      c.host.SetStatusLine(0, "");
       return true;
     }
     case kOpSoundEffectPlay: {

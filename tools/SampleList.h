@@ -29,6 +29,12 @@ struct Cell {
   enum class Dir { Auto, Below, Right } dir = Dir::Auto;
   bool shared = false;
   bool frame = false;  // only a border, clear inside (drawn over other pictures)
+  // How the looks are drawn: a shaded panel with a frame; a flat translucent
+  // fill; clear in the normal look and a translucent highlight in the others
+  // (for parts laid over text or over labels of the background); or the
+  // label alone (text on a background).
+  enum class Style { Panel, Flat, Clear, Text } style = Style::Panel;
+  bool top = false;    // the label small in the top band, clear of what lies over the rest
   std::string from;    // a picture of the list shown small in the cell (a thumbnail)
   std::string label;   // UTF-8
   int line = 0;       // line in the list, for messages
@@ -137,7 +143,8 @@ inline bool ToInt(const std::string& s, int* out) {
   return true;
 }
 
-// A cell line: cell X Y W H LOOKS [below|right] [shared] [frame] [from=NAME] "label", or a grid
+// A cell line: cell X Y W H LOOKS [below|right] [shared] [frame] [flat|clear|text] [top]
+// [from=NAME] "label", or a grid
 // line with COLUMNS ROWS DX DY after LOOKS; a grid becomes its cells.
 inline bool ParseCell(const std::vector<std::string>& w, int line, std::vector<Cell>* cells) {
   const bool grid = w[0] == "grid";
@@ -156,6 +163,10 @@ inline bool ParseCell(const std::vector<std::string>& w, int line, std::vector<C
     else if (w[i] == "right") c.dir = Cell::Dir::Right;
     else if (w[i] == "shared") c.shared = true;
     else if (w[i] == "frame") c.frame = true;
+    else if (w[i] == "flat") c.style = Cell::Style::Flat;
+    else if (w[i] == "clear") c.style = Cell::Style::Clear;
+    else if (w[i] == "text") c.style = Cell::Style::Text;
+    else if (w[i] == "top") c.top = true;
     else if (w[i].rfind("from=", 0) == 0 && ValidName(w[i].substr(5))) c.from = w[i].substr(5);
     else break;
   }

@@ -4,8 +4,6 @@
 // definitions sources. The output is the same, byte for byte, on every run.
 //
 //   samplegen SAMPLE_DIR OUT_DIR [--ffmpeg PATH] [--jobs N]
-#include <vorbis/vorbisenc.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -33,6 +31,7 @@
 #include "platform/Random.h"
 #include "platform/SjisText.h"
 #include "tools/SampleList.h"
+#include "tools/VorbisEncoder.h"
 
 namespace samplegen {
 
@@ -140,9 +139,30 @@ void DrawText(Canvas& cv, const std::string& utf8, int bx, int by, int bw, int b
   }
 }
 
-// One look of a button: a panel with a frame and its label, or the frame alone.
-void DrawLook(Canvas& cv, const sample::Rect& r, uint32_t colour, int look, const std::string& label, bool frameOnly) {
-  if (frameOnly) {
+// The label of a look: centred in the look, or small in its top band.
+void DrawLabel(Canvas& cv, const sample::Rect& r, const sample::Cell& c, int look) {
+  const uint32_t rgb = look == 2 ? 0xFFF0A0 : 0xFFFFFF;
+  if (c.top) DrawText(cv, c.label, r.x, r.y, r.w, std::min(r.h, 16), 14, rgb);
+  else DrawText(cv, c.label, r.x, r.y, r.w, r.h, std::min(r.h * 3 / 4, 32), rgb);
+}
+
+// One look of a button: a panel with a frame and its label, the frame alone,
+// a flat translucent fill, a highlight over a clear normal look, or the label
+// alone.
+void DrawLook(Canvas& cv, const sample::Rect& r, uint32_t colour, int look, const sample::Cell& cell) {
+  using Style = sample::Cell::Style;
+  if (cell.style == Style::Text) return DrawLabel(cv, r, cell, look);
+  if (cell.style == Style::Flat || cell.style == Style::Clear) {
+    uint32_t face = Shade(colour, 0.45);
+    int alpha = 0xB0;
+    if (cell.style == Style::Clear) face = 0xFFFFFF, alpha = look == 0 ? 0 : 0x38;
+    else if (look == 1) face = Shade(colour, 0.8);
+    if (look == 2) face = 0xFFD040, alpha = cell.style == Style::Clear ? 0x48 : 0xB0;
+    // Set, not blended: where two cells share a place both show one fill.
+    cv.Fill(r.x, r.y, r.w, r.h, static_cast<uint32_t>(alpha) << 24 | face);
+    return DrawLabel(cv, r, cell, look);
+  }
+  if (cell.frame) {
     const uint32_t c = Lighten(colour, 120);
     for (int j = 0; j < r.h; ++j)
       for (int i = 0; i < r.w; ++i)
@@ -163,7 +183,7 @@ void DrawLook(Canvas& cv, const sample::Rect& r, uint32_t colour, int look, cons
     for (int i = 0; i < r.w; ++i) cv.Blend(r.x + i, r.y + k, frame, 255), cv.Blend(r.x + i, r.y + r.h - 1 - k, frame, 255);
     for (int j = 0; j < r.h; ++j) cv.Blend(r.x + k, r.y + j, frame, 255), cv.Blend(r.x + r.w - 1 - k, r.y + j, frame, 255);
   }
-  DrawText(cv, label, r.x, r.y, r.w, r.h, std::min(r.h * 3 / 4, 32), look == 2 ? 0xFFF0A0 : 0xFFFFFF);
+  DrawLabel(cv, r, cell, look);
 }
 
 Canvas DrawPicture(const sample::Picture& p, const sample::Lists& lists);
@@ -245,7 +265,7 @@ Canvas DrawPicture(const sample::Picture& p, const sample::Lists& lists) {
       for (size_t i = 0; i < looks.size(); ++i) DrawThumbnail(cv, looks[i], source, static_cast<int>(i));
       continue;
     }
-    for (size_t i = 0; i < looks.size(); ++i) DrawLook(cv, looks[i], p.colour, static_cast<int>(i), c.label, c.frame);
+    for (size_t i = 0; i < looks.size(); ++i) DrawLook(cv, looks[i], p.colour, static_cast<int>(i), c);
   }
   return cv;
 }
@@ -349,66 +369,18 @@ std::vector<uint8_t> WavImage(const sample::Sound& s, const std::vector<int16_t>
 
 // The ".eog" file: "KVB", a spare byte, the decoded PCM's byte count, then Ogg Vorbis.
 bool EogImage(const sample::Sound& s, const std::vector<int16_t>& pcm, std::vector<uint8_t>* out) {
-  vorbis_info vi;
-  vorbis_info_init(&vi);
-  if (vorbis_encode_init_vbr(&vi, s.channels, s.rate, 0.3f) != 0) {
-    vorbis_info_clear(&vi);
-    return false;
-  }
-  vorbis_comment vc;
-  vorbis_comment_init(&vc);
-  vorbis_dsp_state vd;
-  vorbis_block vb;
-  vorbis_analysis_init(&vd, &vi);
-  vorbis_block_init(&vd, &vb);
-  ogg_stream_state os;
-  ogg_stream_init(&os, static_cast<int>(NameSeed(s.name) & 0x7FFFFFFF));
-  ogg_packet h1, h2, h3;
-  vorbis_analysis_headerout(&vd, &vc, &h1, &h2, &h3);
-  ogg_stream_packetin(&os, &h1);
-  ogg_stream_packetin(&os, &h2);
-  ogg_stream_packetin(&os, &h3);
+  const unsigned channels = static_cast<unsigned>(s.channels);
+  const std::string ogg = oggvorbis::EncodeVorbis(
+      channels, static_cast<unsigned>(s.rate), pcm.size() / channels, 0.3f,
+      static_cast<int>(NameSeed(s.name) & 0x7FFFFFFF), [&](float** buf, size_t first, size_t n) {
+        for (size_t i = 0; i < n; ++i)
+          for (unsigned c = 0; c < channels; ++c) buf[c][i] = pcm[(first + i) * channels + c] / 32768.0f;
+      });
+  if (ogg.empty()) return false;
   const uint32_t bytes = static_cast<uint32_t>(pcm.size() * 2);
   out->assign({'K', 'V', 'B', 0, static_cast<uint8_t>(bytes), static_cast<uint8_t>(bytes >> 8),
                static_cast<uint8_t>(bytes >> 16), static_cast<uint8_t>(bytes >> 24)});
-  ogg_page og;
-  auto take = [&] {
-    out->insert(out->end(), og.header, og.header + og.header_len);
-    out->insert(out->end(), og.body, og.body + og.body_len);
-  };
-  while (ogg_stream_flush(&os, &og)) take();
-  const size_t frames = pcm.size() / s.channels;
-  size_t done = 0;
-  bool eos = false;
-  while (!eos) {
-    const size_t n = std::min<size_t>(1024, frames - done);
-    if (n == 0) {
-      vorbis_analysis_wrote(&vd, 0);
-    } else {
-      float** buf = vorbis_analysis_buffer(&vd, static_cast<int>(n));
-      for (size_t i = 0; i < n; ++i)
-        for (int c = 0; c < s.channels; ++c) buf[c][i] = pcm[(done + i) * s.channels + c] / 32768.0f;
-      vorbis_analysis_wrote(&vd, static_cast<int>(n));
-      done += n;
-    }
-    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-      vorbis_analysis(&vb, nullptr);
-      vorbis_bitrate_addblock(&vb);
-      ogg_packet op;
-      while (vorbis_bitrate_flushpacket(&vd, &op)) {
-        ogg_stream_packetin(&os, &op);
-        while (ogg_stream_pageout(&os, &og)) {
-          take();
-          if (ogg_page_eos(&og)) eos = true;
-        }
-      }
-    }
-  }
-  ogg_stream_clear(&os);
-  vorbis_block_clear(&vb);
-  vorbis_dsp_clear(&vd);
-  vorbis_comment_clear(&vc);
-  vorbis_info_clear(&vi);
+  out->insert(out->end(), ogg.begin(), ogg.end());
   return true;
 }
 

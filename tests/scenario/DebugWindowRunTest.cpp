@@ -62,11 +62,11 @@ TEST_F(DebugWindowRun, MusicAndLoopsNameTheirLinesAndClearThem) {
   for (int c = 1; c <= 12; ++c) EXPECT_EQ(Status(c), " s" + std::to_string(c)) << c;
   EXPECT_EQ(plat::DialogItemText(flag_, 1226), "");  // channels 13 to 21 have no line
   g_sceMain.Run(0, 0);
-  // A stopped sound's line shows a space and the interpreter's blank.
+  // A stopped sound's line shows a single space, as a cleared one does.
   for (int c = 0; c <= 12; ++c)
-    EXPECT_EQ(Status(c), c != 0 && c % 2 == 0 ? " s" + std::to_string(c) : "  ") << c;
+    EXPECT_EQ(Status(c), c != 0 && c % 2 == 0 ? " s" + std::to_string(c) : " ") << c;
   g_sceMain.Run(0, 0);
-  for (int c = 0; c <= 12; ++c) EXPECT_EQ(Status(c), "  ") << c;
+  for (int c = 0; c <= 12; ++c) EXPECT_EQ(Status(c), " ") << c;
   // A new game clears them.
   g_sysFlagWindow.ClearStatus();
   for (int c = 0; c <= 12; ++c) EXPECT_EQ(Status(c), " ") << c;

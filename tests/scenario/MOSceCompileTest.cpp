@@ -3,6 +3,7 @@
 #include <string>
 
 #include "SceTestSupport.h"
+#include "platform/SjisText.h"
 #include "scenario/MOSceCompileText.h"
 #include "scenario/MOSceOpcode.h"
 
@@ -266,9 +267,14 @@ TEST_F(Compile, ClosingBannerAfterACompleteCompileWithReports) {
 }
 
 TEST_F(Compile, MissingLabelIsLoggedAndFails) {
+  testing::internal::CaptureStderr();
   EXPECT_FALSE(CompileSource("g nowhere\ngs elsewhere\n"));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find(plat::Cp932ToUtf8(std::string(kTextJump1) + "elsewhere" + kTextJump2)), std::string::npos) << err;
   const std::string log = Log();
-  EXPECT_NE(log.find(std::string(kTextJump1) + "nowhere" + kTextJump2 + "\r\n"), std::string::npos);
+  const std::string nowhere = std::string(kTextJump1) + "nowhere" + kTextJump2 + "\r\n";
+  EXPECT_NE(log.find(nowhere), std::string::npos);
+  EXPECT_EQ(log.find(nowhere), log.rfind(nowhere)) << "logged once";
   EXPECT_NE(log.find(std::string(kTextJump1) + "elsewhere" + kTextJump2 + "\r\n"), std::string::npos);
   EXPECT_EQ(log.find(kTextLogClose), std::string::npos);
 }
@@ -344,8 +350,15 @@ TEST_F(Compile, TableLimitsEndTheCompile) {
     SCOPED_TRACE(c.report);
     g_sceMain.ResetForTests();
     std::remove((dir_ / "morvelin_sce.dat").c_str());
+    std::remove((dir_ / "compile.log").c_str());
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(CompileSource(c.source));
+    const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(dir_.Exists("morvelin_sce.dat"));
+    // The author sees the reason: in the compile log with its line, and on
+    // standard error.
+    EXPECT_NE(Log().find(std::string(c.report) + "(Line:"), std::string::npos);
+    EXPECT_NE(err.find(plat::Cp932ToUtf8(c.report)), std::string::npos) << err;
   }
 }
 
@@ -353,8 +366,12 @@ TEST_F(Compile, TextLimitEndsTheCompile) {
   std::string source;
   source.reserve(70000 * 4);
   for (int i = 0; i < 70000; ++i) source += "m\n";
+  testing::internal::CaptureStderr();
   EXPECT_FALSE(CompileSource(source));
+  const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_FALSE(dir_.Exists("morvelin_sce.dat"));
+  EXPECT_NE(Log().find(std::string(kTextTextLimit) + "(Line:70000)"), std::string::npos);
+  EXPECT_NE(err.find(plat::Cp932ToUtf8(kTextTextLimit) + " (line 70000)"), std::string::npos) << err;
 }
 
 TEST_F(Compile, ChoiceIdsAndSerialsPastTheRuntimeLimitsAreWarnings) {

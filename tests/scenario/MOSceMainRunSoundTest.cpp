@@ -10,22 +10,22 @@ using Sound = RunFixture;
 TEST_F(Sound, MusicAndItsStatusLine) {
   Load("MP 7\nMS\nMSF 500\nMSF 2500\nMSF 0\nSEP bang\nSEPS\nend\n");
   host.system.skipUnread = 1;
-  EXPECT_EQ(Pass(), (Lines{"PlayBgm(7,1,1)", "SetStatusLine(0,7)", "StopBgm(1)", "SetStatusLine(0, )",
-                           "FadeOutBgm(1,1)", "SetStatusLine(0, )", "FadeOutBgm(2,1)", "SetStatusLine(0, )",
-                           "FadeOutBgm(1,1)", "SetStatusLine(0, )", "PlaySe(bang)", "StopSe",
+  EXPECT_EQ(Pass(), (Lines{"PlayBgm(7,1,1)", "SetStatusLine(0,7)", "StopBgm(1)", "SetStatusLine(0,)",
+                           "FadeOutBgm(1,1)", "SetStatusLine(0,)", "FadeOutBgm(2,1)", "SetStatusLine(0,)",
+                           "FadeOutBgm(1,1)", "SetStatusLine(0,)", "PlaySe(bang)", "StopSe",
                            "ShowMessage(null,null,end,0)", "Request(1)"}));
 }
 
 TEST_F(Sound, LoopedSoundsAreRecordedByChannel) {
   Load("SEPLAD 1 rain\nSEPLAD 21 wind\nSEPLAD 0 bad\nSEPLAD 22 bad\nSEPLSAD 1\nSEPLSAD 0\nKeyWait\nSEPLSADALL\nend\n");
   EXPECT_EQ(Pass(), (Lines{"PlayAmbient(rain,1)", "SetStatusLine(1,rain)", "PlayAmbient(wind,21)",
-                           "SetStatusLine(21,wind)", "StopAmbient(1)", "SetStatusLine(1, )", "Request(2)"}));
+                           "SetStatusLine(21,wind)", "StopAmbient(1)", "SetStatusLine(1,)", "Request(2)"}));
   EXPECT_EQ(host.record.ambient[0][0], '\0');
   EXPECT_STREQ(host.record.ambient[20], "wind");
   const Lines all = Pass();
   for (int c = 1; c <= 21; ++c) {
     EXPECT_EQ(all[2 * (c - 1)], "StopAmbient(" + std::to_string(c) + ")");
-    EXPECT_EQ(all[2 * (c - 1) + 1], "SetStatusLine(" + std::to_string(c) + ", )");
+    EXPECT_EQ(all[2 * (c - 1) + 1], "SetStatusLine(" + std::to_string(c) + ",)");
     EXPECT_EQ(host.record.ambient[c - 1][0], '\0');
   }
 }

@@ -296,7 +296,7 @@ TEST_F(Interpreter, LineMapSearchStaysInsideAFullMapWithoutAnEndEntry) {
   g_sceMain.SetDebugDialog(&dialog);
   EXPECT_EQ(StepOnce(), kOpMusicPlay);
   EXPECT_EQ(StepOnce(), kOpMusicStop);
-  EXPECT_EQ(host.Take(), (Lines{"PlayBgm(1,1,1)", "SetStatusLine(0,1)", "StopBgm(1)", "SetStatusLine(0, )"}));
+  EXPECT_EQ(host.Take(), (Lines{"PlayBgm(1,1,1)", "SetStatusLine(0,1)", "StopBgm(1)", "SetStatusLine(0,)"}));
   g_sceMain.SetDebugDialog(nullptr);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/PictureFile.h"
 #include "support/PlayHarness.h"
 #include "tools/SampleList.h"
 
@@ -173,6 +174,56 @@ TEST_F(SampleLayout, DrawnLooksDoNotOverlapUnlessShared) {
             EXPECT_FALSE(ra.Overlaps(rb)) << p.name << ": lines " << a.line << " and " << b.line;
       }
   }
+}
+
+// Where two cells share a place, each screen that cuts one shows the other's
+// pixels too: both draw no label and the same plain fill, so neither shows
+// pieces of the other. The yes/no box's last question lies under its buttons
+// by the box's own layout: it is the one exception, and has no label.
+TEST_F(SampleLayout, CellsSharingAPlaceShowNoPiecesOfEachOther) {
+  using Style = sample::Cell::Style;
+  for (const sample::Picture& p : lists.pictures) {
+    for (size_t i = 0; i < p.cells.size(); ++i)
+      for (size_t j = i + 1; j < p.cells.size(); ++j) {
+        const sample::Cell& a = p.cells[i];
+        const sample::Cell& b = p.cells[j];
+        if (!a.shared && !b.shared) continue;
+        if (p.name == "spMsgbox" && a.x == 2 && a.y == 624 && a.w == 496) {
+          EXPECT_EQ(a.label, "");
+          continue;
+        }
+        bool overlap = false;
+        for (const sample::Rect& ra : a.Looks(p.height))
+          for (const sample::Rect& rb : b.Looks(p.height)) overlap = overlap || ra.Overlaps(rb);
+        if (!overlap) continue;
+        SCOPED_TRACE(p.name + ": lines " + std::to_string(a.line) + " and " + std::to_string(b.line));
+        EXPECT_EQ(a.label, "");
+        EXPECT_EQ(b.label, "");
+        EXPECT_TRUE(a.style == Style::Flat || a.style == Style::Clear);
+        EXPECT_EQ(a.style, b.style);
+      }
+  }
+}
+
+// The generated settings sheet as the screen cuts it: the slider track and
+// the font sample field one even fill (no text pieces), and the font list's
+// rows and the label hotspots clear in their normal look, so the names drawn
+// under the rows and the labels of the background show through.
+TEST_F(SampleLayout, SettingsSheetTrackFieldRowsAndHotspots) {
+  plat::gfx::Picture sheet;
+  const std::string path = testing_support::SampleGameDir() + "/cg/spConfigButton.png";
+  ASSERT_EQ(plat::gfx::ReadPictureFile(path.c_str(), &sheet), plat::gfx::Result::Ok) << path;
+  ASSERT_EQ(sheet.height, 1024u);
+  auto at = [&](int x, int y) { return sheet.pixels[static_cast<size_t>(y) * sheet.width + x]; };
+  const uint32_t fill = at(452, 452);
+  EXPECT_NE(fill >> 24, 0u) << "the track is drawn";
+  struct Area { int x, y, w, h; };
+  for (const Area& r : {Area{452, 452, 401, 32}, Area{381, 456, 430, 32}})
+    for (int y = r.y; y < r.y + r.h; ++y)
+      for (int x = r.x; x < r.x + r.w; ++x) ASSERT_EQ(at(x, y), fill) << x << "," << y;
+  for (const Area& r : {Area{395, 334, 368, 28}, Area{452, 866, 288, 24}})
+    for (int y = r.y; y < r.y + r.h; ++y)
+      for (int x = r.x; x < r.x + r.w; ++x) ASSERT_EQ(at(x, y) >> 24, 0u) << x << "," << y;
 }
 
 // Sounds and movies the screens ask for by name: the logo's calls, the volume

@@ -6,10 +6,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/MOInputControl.h"
 #include "app/MOStage.h"
 #include "app/MOSysConfig.h"
 #include "app/MOSysMain.h"
 #include "graphics/MOSystemData.h"
+#include "scenario/MOSysSelect.h"
 #include "screens/GameRun.h"
 
 namespace {
@@ -55,6 +57,70 @@ TEST_F(GameRun, EveryScreenShowsWithoutAMissingPictureOrSound) {
     harness->MoveMouse(harness->FrameNumber() + 5, 100, 700);
     ASSERT_TRUE(Frames(20));
   }
+  EXPECT_EQ(Quit(), kExitOk);
+  EXPECT_TRUE(boxes.empty()) << BoxesText();
+}
+
+}  // namespace
+
+namespace {
+
+// Pixels of the last frame in a rectangle that are near white in every
+// channel: text drawn at full strength.
+int WhitePixels(const testing_support::PlayHarness& h, uint32_t x0, uint32_t y0, uint32_t w, uint32_t hgt) {
+  int n = 0;
+  for (uint32_t y = y0; y < y0 + hgt; ++y)
+    for (uint32_t x = x0; x < x0 + w; ++x) {
+      const uint32_t p = h.Pixel(x, y);
+      n += ((p >> 16) & 0xFF) >= 0xE0 && ((p >> 8) & 0xFF) >= 0xE0 && (p & 0xFF) >= 0xE0;
+    }
+  return n;
+}
+
+using GameRun = gamerun::GameRun;
+
+// The settings screen as a player sees it: the section labels under the help
+// hotspots readable, the font names under the list's rows at full strength,
+// and no text on the slider tracks (the sample field shares their place).
+TEST_F(GameRun, SettingsScreenShowsLabelsFontNamesAndPlainTracks) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Frames(10));
+  g_sysMain.ChangeStage(kStageConfig, kStageTitle, true);
+  ASSERT_TRUE(Frames(60));
+  harness->MoveMouse(harness->FrameNumber(), 1000, 300);
+  ASSERT_TRUE(Frames(5));
+  EXPECT_GT(WhitePixels(*harness, 38, 74, 104, 24), 20) << "display mode label";
+  EXPECT_GT(WhitePixels(*harness, 508, 614, 272, 24), 20) << "window opacity label";
+  EXPECT_GT(WhitePixels(*harness, 513, 201, 368, 28), 20) << "first font name";
+  for (uint32_t y : {559u, 649u}) EXPECT_EQ(WhitePixels(*harness, 57, y, 401, 32), 0) << "track at " << y;
+  EXPECT_EQ(WhitePixels(*harness, 527, 649, 401, 32), 0) << "opacity track";
+  EXPECT_EQ(Quit(), kExitOk);
+  EXPECT_TRUE(boxes.empty()) << BoxesText();
+}
+
+// Choices on screen when the program ends: their hit rectangles go with it.
+TEST_F(GameRun, ShutdownReleasesTheChoiceListsHitRectangles) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Frames(10));
+  g_sysSelect.SetCounts(2, 2);
+  g_sysSelect.AddChoice(0, 0, "a");
+  g_sysSelect.AddChoice(1, 1, "b");
+  g_sysSelect.ShowChoices();
+  ASSERT_EQ(g_inputControl.GetHitRect(MOSysSelect::kFirstButtonId).enabled, 1);
+  EXPECT_EQ(Quit(), kExitOk);
+  for (int32_t id = MOSysSelect::kFirstButtonId; id <= MOSysSelect::kLastHitRect; ++id)
+    EXPECT_EQ(g_inputControl.GetHitRect(id).enabled, 0) << id;
+  g_sysSelect.SetCounts(-1, -1);
+}
+
+// The gallery's category strip: its caption in the band above the filter
+// buttons, not behind them.
+TEST_F(GameRun, GalleryCategoryCaptionLiesAboveTheFilterButtons) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Frames(10));
+  g_sysMain.ChangeStage(kStageArt, kStageTitle, true);
+  ASSERT_TRUE(Frames(60));
+  EXPECT_GT(WhitePixels(*harness, 600, 681, 230, 14), 10);
   EXPECT_EQ(Quit(), kExitOk);
   EXPECT_TRUE(boxes.empty()) << BoxesText();
 }
