@@ -277,6 +277,7 @@ TEST_F(MessageWindow, FailedAllocationShowsTheBoxAndExitsWithAnError) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
+        testing_support::RemoveTempDirsOfThisProcess();
         plat::SetMessageBoxSink(nullptr);
         MOSysMessage::SetAllocatorForTests(FailingAllocate);
         g_sysMessage.AddBacklogEntry(nullptr, nullptr, "x", 0);

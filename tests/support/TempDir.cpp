@@ -2,15 +2,39 @@
 
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <stdexcept>
 #include <vector>
 
 namespace testing_support {
+
+namespace {
+
+// Directories still alive, with the process that made them (a forked child
+// must leave its parent's alone).
+std::mutex g_liveMutex;
+std::map<std::string, pid_t>& Live() {
+  static auto* live = new std::map<std::string, pid_t>;
+  return *live;
+}
+
+}  // namespace
+
+void RemoveTempDirsOfThisProcess() {
+  std::lock_guard<std::mutex> lock(g_liveMutex);
+  for (const auto& [path, owner] : Live()) {
+    if (owner != getpid()) continue;
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+}
 
 TempDir::TempDir() {
   const char* base = std::getenv("TMPDIR");
@@ -19,9 +43,17 @@ TempDir::TempDir() {
   buf.push_back('\0');
   if (!mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
   path_ = buf.data();
+  static const bool registered = (std::atexit(RemoveTempDirsOfThisProcess), true);
+  (void)registered;
+  std::lock_guard<std::mutex> lock(g_liveMutex);
+  Live()[path_] = getpid();
 }
 
 TempDir::~TempDir() {
+  {
+    std::lock_guard<std::mutex> lock(g_liveMutex);
+    Live().erase(path_);
+  }
   std::error_code ec;
   std::filesystem::remove_all(path_, ec);
 }

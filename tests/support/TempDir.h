@@ -26,6 +26,10 @@ class TempDir {
   std::string path_;
 };
 
+// Removes every directory this process made and has not removed yet; also
+// run at exit(). A death test's child calls it before it ends through _Exit.
+void RemoveTempDirsOfThisProcess();
+
 // The test fixtures folder of the source tree, with `name` appended.
 std::string FixturePath(const std::string& name);
 
