@@ -937,6 +937,21 @@ inline int32_t TakeStep(int64_t& t, int64_t d, int64_t full) {
   return r;
 }
 
+// (pair x weights + 128) >> 8 in 32-bit lanes: a texel pair (a, b) per
+// channel with weights (256 - f, f).
+MORVELIN_AVX2 inline __m256i MixPairs(__m256i pair, __m256i w) {
+  return _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(pair, w), _mm256_set1_epi32(128)), 8);
+}
+// Two pixels (one per 128-bit lane) from their texel pairs in both rows:
+// across each row, then between the rows. pick selects the pixels' weights.
+MORVELIN_AVX2 inline __m256i PairPixels(__m256i top, __m256i bot, __m256i shuffle, __m256i wu, __m256i wv,
+                                        __m256i pick) {
+  const __m256i u = _mm256_permutevar8x32_epi32(wu, pick), v = _mm256_permutevar8x32_epi32(wv, pick);
+  const __m256i h = _mm256_or_si256(MixPairs(_mm256_shuffle_epi8(top, shuffle), u),
+                                    _mm256_slli_epi32(MixPairs(_mm256_shuffle_epi8(bot, shuffle), u), 16));
+  return MixPairs(h, v);
+}
+
 // Bilinear texels of a run, eight at a time: the same steps and roundings as
 // Bilinear. tu and tv end where the scalar loop would leave them.
 MORVELIN_AVX2 void BilinearRunAvx2(const uint32_t* texels, uint32_t W, uint32_t H, int64_t& tuRef, int64_t& tvRef,
@@ -946,8 +961,56 @@ MORVELIN_AVX2 void BilinearRunAvx2(const uint32_t* texels, uint32_t W, uint32_t 
   const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi32(1), c255 = _mm256_set1_epi32(255);
   const __m256i width = _mm256_set1_epi32(static_cast<int>(W)), height = _mm256_set1_epi32(static_cast<int>(H));
   const int* base = reinterpret_cast<const int*>(texels);
+  // Groups that stay clear of the last column and row and do not wrap: both
+  // texel pairs of a pixel are two 64-bit loads, and the texel positions are
+  // tu + k du exactly.
+  const int64_t lastU = static_cast<int64_t>(W - 1) << 32, lastV = static_cast<int64_t>(H - 1) << 32;
+  const __m256i stepUa = _mm256_setr_epi64x(0, du, 4 * du, 5 * du), stepUb = _mm256_setr_epi64x(2 * du, 3 * du, 6 * du, 7 * du);
+  const __m256i stepVa = _mm256_setr_epi64x(0, dv, 4 * dv, 5 * dv), stepVb = _mm256_setr_epi64x(2 * dv, 3 * dv, 6 * dv, 7 * dv);
+  const long long* row0 = reinterpret_cast<const long long*>(texels);
+  const long long* row1 = reinterpret_cast<const long long*>(texels + W);
+  const __m256i c256 = _mm256_set1_epi32(256);
+  // A texel pair (left, right) as 16-bit lanes, channel by channel.
+  const __m256i pairLo = _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1, 0, -1, 4, -1, 1, -1, 5,
+                                          -1, 2, -1, 6, -1, 3, -1, 7, -1);
+  const __m256i pairHi = _mm256_add_epi8(pairLo, _mm256_set1_epi16(8));
+  const __m256i pick04 = _mm256_setr_epi32(0, 0, 0, 0, 4, 4, 4, 4), pick15 = _mm256_add_epi32(pick04, one);
+  const __m256i pick26 = _mm256_add_epi32(pick15, one), pick37 = _mm256_add_epi32(pick26, one);
   int i = 0;
   for (; i + 8 <= run; i += 8) {
+    const int64_t tu7 = tu + 7 * du, tv7 = tv + 7 * dv;
+    if (tu < lastU && tu7 >= 0 && tu7 < lastU && tv < lastV && tv7 >= 0 && tv7 < lastV) {
+      const __m256i tuv = _mm256_set1_epi64x(tu), tvv = _mm256_set1_epi64x(tv);
+      const __m256 ua = _mm256_castsi256_ps(_mm256_add_epi64(tuv, stepUa));
+      const __m256 ub = _mm256_castsi256_ps(_mm256_add_epi64(tuv, stepUb));
+      const __m256 va = _mm256_castsi256_ps(_mm256_add_epi64(tvv, stepVa));
+      const __m256 vb = _mm256_castsi256_ps(_mm256_add_epi64(tvv, stepVb));
+      // Pixels 0..7 in order: whole texels from the high halves, weights from the low ones.
+      const __m256i iu = _mm256_castps_si256(_mm256_shuffle_ps(ua, ub, _MM_SHUFFLE(3, 1, 3, 1)));
+      const __m256i iv = _mm256_castps_si256(_mm256_shuffle_ps(va, vb, _MM_SHUFFLE(3, 1, 3, 1)));
+      const __m256i fu = _mm256_srli_epi32(_mm256_castps_si256(_mm256_shuffle_ps(ua, ub, _MM_SHUFFLE(2, 0, 2, 0))), 24);
+      const __m256i fv = _mm256_srli_epi32(_mm256_castps_si256(_mm256_shuffle_ps(va, vb, _MM_SHUFFLE(2, 0, 2, 0))), 24);
+      const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(iv, width), iu);
+      const __m128i at0145 = _mm256_castsi256_si128(_mm256_permute4x64_epi64(at, 0x08));
+      const __m128i at2367 = _mm256_castsi256_si128(_mm256_permute4x64_epi64(at, 0x0D));
+      // Pairs of pixels 0 1 | 4 5 and 2 3 | 6 7, from both rows.
+      const __m256i top01 = _mm256_i32gather_epi64(row0, at0145, 4), bot01 = _mm256_i32gather_epi64(row1, at0145, 4);
+      const __m256i top23 = _mm256_i32gather_epi64(row0, at2367, 4), bot23 = _mm256_i32gather_epi64(row1, at2367, 4);
+      // Weights (256 - f, f) for the pairs' multiply-adds.
+      const __m256i wu = _mm256_or_si256(_mm256_sub_epi32(c256, fu), _mm256_slli_epi32(fu, 16));
+      const __m256i wv = _mm256_or_si256(_mm256_sub_epi32(c256, fv), _mm256_slli_epi32(fv, 16));
+      const __m256i p04 = PairPixels(top01, bot01, pairLo, wu, wv, pick04);
+      const __m256i p15 = PairPixels(top01, bot01, pairHi, wu, wv, pick15);
+      const __m256i p26 = PairPixels(top23, bot23, pairLo, wu, wv, pick26);
+      const __m256i p37 = PairPixels(top23, bot23, pairHi, wu, wv, pick37);
+      const __m256i out = _mm256_packus_epi16(_mm256_packus_epi32(p04, p15), _mm256_packus_epi32(p26, p37));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(buf + i), out);
+      tu = tu7;
+      tv = tv7;
+      TakeStep(tu, du, fullU);
+      TakeStep(tv, dv, fullV);
+      continue;
+    }
     const int32_t u0 = TakeStep(tu, du, fullU), v0 = TakeStep(tv, dv, fullV);
     const int32_t u1 = TakeStep(tu, du, fullU), v1 = TakeStep(tv, dv, fullV);
     const int32_t u2 = TakeStep(tu, du, fullU), v2 = TakeStep(tv, dv, fullV);
