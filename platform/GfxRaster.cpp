@@ -881,7 +881,33 @@ void Rasterizer::Flush() {
     }
   }
   const int threads = static_cast<int>(std::min<int64_t>(threads_, 1 + work / kPixelsPerThread));
-  RunParallel(bands, threads, [this](int band) { DrawBand(band); });
+  if (threads <= 1) {
+    for (int b = 0; b < bands; ++b) DrawBand(b);
+    Discard();
+    return;
+  }
+  // Bands are handed out heaviest first, so that the last ones to be taken
+  // are short and the threads finish together. A band's weight: the pixels
+  // of primitive bounds in it, sampled ones counted more.
+  bandWork_.assign(static_cast<size_t>(bands), 0);
+  for (const Command& c : commands_) {
+    if (c.kind == Command::kClear) continue;
+    const bool sampled = c.texture && c.state.linear;
+    for (int32_t pi = c.firstPrim; pi < c.firstPrim + c.primCount; ++pi) {
+      const Prim& p = prims_[pi];
+      const int64_t cols = p.x1 - p.x0 + 1;
+      const int64_t weight = sampled && !p.unitMap && (p.qu != 0 || p.pv != 0) ? 4 : 1;
+      for (int b = p.y0 / kBandRows; b <= p.y1 / kBandRows; ++b) {
+        const int rows = std::min(p.y1, b * kBandRows + kBandRows - 1) - std::max(p.y0, b * kBandRows) + 1;
+        bandWork_[b] += cols * rows * weight;
+      }
+    }
+  }
+  bandOrder_.resize(static_cast<size_t>(bands));
+  for (int b = 0; b < bands; ++b) bandOrder_[b] = b;
+  std::stable_sort(bandOrder_.begin(), bandOrder_.end(),
+                   [this](int32_t a, int32_t b) { return bandWork_[a] > bandWork_[b]; });
+  RunParallel(bands, threads, [this](int i) { DrawBand(bandOrder_[i]); });
   Discard();
 }
 
@@ -942,6 +968,16 @@ inline int32_t TakeStep(int64_t& t, int64_t d, int64_t full) {
 MORVELIN_AVX2 inline __m256i MixPairs(__m256i pair, __m256i w) {
   return _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(pair, w), _mm256_set1_epi32(128)), 8);
 }
+// Four texel pairs (64 bits each) at texel offsets a b | c d.
+MORVELIN_AVX2 inline __m256i TexelPairs(const long long* base, int32_t a, int32_t b, int32_t c, int32_t d) {
+  auto two = [](const long long* p, const long long* q) {
+    return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))),
+                                         reinterpret_cast<const double*>(q)));
+  };
+  const char* bytes = reinterpret_cast<const char*>(base);
+  auto at = [bytes](int32_t i) { return reinterpret_cast<const long long*>(bytes + static_cast<ptrdiff_t>(i) * 4); };
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(two(at(a), at(b))), two(at(c), at(d)), 1);
+}
 // Two pixels (one per 128-bit lane) from their texel pairs in both rows:
 // across each row, then between the rows. pick selects the pixels' weights.
 MORVELIN_AVX2 inline __m256i PairPixels(__m256i top, __m256i bot, __m256i shuffle, __m256i wu, __m256i wv,
@@ -961,8 +997,8 @@ MORVELIN_AVX2 void BilinearRunAvx2(const uint32_t* texels, uint32_t W, uint32_t 
   const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi32(1), c255 = _mm256_set1_epi32(255);
   const __m256i width = _mm256_set1_epi32(static_cast<int>(W)), height = _mm256_set1_epi32(static_cast<int>(H));
   const int* base = reinterpret_cast<const int*>(texels);
-  // Groups that stay clear of the last column and row and do not wrap: both
-  // texel pairs of a pixel are two 64-bit loads, and the texel positions are
+  // Groups that stay clear of the last column and row and do not wrap: the
+  // two texel pairs of a pixel are two 64-bit loads, and the texel positions are
   // tu + k du exactly.
   const int64_t lastU = static_cast<int64_t>(W - 1) << 32, lastV = static_cast<int64_t>(H - 1) << 32;
   const __m256i stepUa = _mm256_setr_epi64x(0, du, 4 * du, 5 * du), stepUb = _mm256_setr_epi64x(2 * du, 3 * du, 6 * du, 7 * du);
@@ -991,11 +1027,12 @@ MORVELIN_AVX2 void BilinearRunAvx2(const uint32_t* texels, uint32_t W, uint32_t 
       const __m256i fu = _mm256_srli_epi32(_mm256_castps_si256(_mm256_shuffle_ps(ua, ub, _MM_SHUFFLE(2, 0, 2, 0))), 24);
       const __m256i fv = _mm256_srli_epi32(_mm256_castps_si256(_mm256_shuffle_ps(va, vb, _MM_SHUFFLE(2, 0, 2, 0))), 24);
       const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(iv, width), iu);
-      const __m128i at0145 = _mm256_castsi256_si128(_mm256_permute4x64_epi64(at, 0x08));
-      const __m128i at2367 = _mm256_castsi256_si128(_mm256_permute4x64_epi64(at, 0x0D));
-      // Pairs of pixels 0 1 | 4 5 and 2 3 | 6 7, from both rows.
-      const __m256i top01 = _mm256_i32gather_epi64(row0, at0145, 4), bot01 = _mm256_i32gather_epi64(row1, at0145, 4);
-      const __m256i top23 = _mm256_i32gather_epi64(row0, at2367, 4), bot23 = _mm256_i32gather_epi64(row1, at2367, 4);
+      alignas(32) int32_t o[8];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(o), at);
+      // Pairs of pixels 0 1 | 4 5 and 2 3 | 6 7, from both rows (plain loads
+      // measure faster than gathers here).
+      const __m256i top01 = TexelPairs(row0, o[0], o[1], o[4], o[5]), bot01 = TexelPairs(row1, o[0], o[1], o[4], o[5]);
+      const __m256i top23 = TexelPairs(row0, o[2], o[3], o[6], o[7]), bot23 = TexelPairs(row1, o[2], o[3], o[6], o[7]);
       // Weights (256 - f, f) for the pairs' multiply-adds.
       const __m256i wu = _mm256_or_si256(_mm256_sub_epi32(c256, fu), _mm256_slli_epi32(fu, 16));
       const __m256i wv = _mm256_or_si256(_mm256_sub_epi32(c256, fv), _mm256_slli_epi32(fv, 16));
