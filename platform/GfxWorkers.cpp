@@ -22,6 +22,7 @@ using Clock = std::chrono::steady_clock;
 // Workers look for the next job this long before they sleep; the caller
 // waits this long for items in flight before it sleeps.
 constexpr auto kWorkerSpin = std::chrono::microseconds(50);
+constexpr int kMaxItems = 1 << 20;  // items of one job on the pool
 constexpr auto kCallerSpin = std::chrono::microseconds(500);
 
 // Spins until ready() or the time is up; true when ready.
@@ -66,13 +67,12 @@ class Pool {
     }
     const uint32_t generation = generation_.load(std::memory_order_relaxed) + 1;
     job_.store(&job, std::memory_order_relaxed);
-    count_.store(count, std::memory_order_relaxed);
     helpers_.store(helpers, std::memory_order_relaxed);
     done_.store(0, std::memory_order_relaxed);
-    claim_.store(static_cast<uint64_t>(generation) << 32, std::memory_order_relaxed);
+    claim_.store(ClaimWord(generation, count, 0), std::memory_order_relaxed);
     generation_.store(generation);
     if (sleepers_.load() > 0) generation_.notify_all();
-    Take(&job, generation, count);
+    Take(&job, generation);
     // Items that others claimed: at most one item's time.
     if (!SpinFor(kCallerSpin, [&] { return done_.load(std::memory_order_acquire) >= count; })) {
       callerAsleep_.store(true);
@@ -82,13 +82,21 @@ class Pool {
   }
 
  private:
-  void Take(const std::function<void(int)>* job, uint32_t generation, int count) {
+  // The claim counter: the job's number (low 24 bits), its item count and
+  // the next item, so that a claim checks all three at once.
+  static uint64_t ClaimWord(uint32_t generation, int count, int next) {
+    return static_cast<uint64_t>(generation & 0xFFFFFFu) << 40 | static_cast<uint64_t>(count) << 20 |
+           static_cast<uint64_t>(next);
+  }
+
+  void Take(const std::function<void(int)>* job, uint32_t generation) {
     uint64_t c = claim_.load(std::memory_order_acquire);
     for (;;) {
       // A claim never takes an item of another job.
-      if ((c >> 32) != generation || static_cast<int>(c & 0xFFFFFFFFu) >= count) return;
+      const int count = static_cast<int>((c >> 20) & (kMaxItems - 1)), next = static_cast<int>(c & (kMaxItems - 1));
+      if ((c >> 40) != (generation & 0xFFFFFFu) || next >= count) return;
       if (!claim_.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel)) continue;
-      (*job)(static_cast<int>(c & 0xFFFFFFFFu));
+      (*job)(next);
       if (done_.fetch_add(1) + 1 == count && callerAsleep_.load()) done_.notify_one();
       c = claim_.load(std::memory_order_acquire);
     }
@@ -110,14 +118,13 @@ class Pool {
       if (index >= helpers_.load(std::memory_order_relaxed)) continue;
       // A job read here may already be the next one: the claim counter's
       // job number keeps this worker from running its items as job g's.
-      Take(job_.load(std::memory_order_relaxed), g, count_.load(std::memory_order_relaxed));
+      Take(job_.load(std::memory_order_relaxed), g);
     }
   }
 
   std::mutex run_;
   std::vector<std::thread> threads_;
   std::atomic<const std::function<void(int)>*> job_{nullptr};
-  std::atomic<int> count_{0};
   std::atomic<int> helpers_{0};
   std::atomic<bool> quit_{false};
   // Each on its own cache line: workers spin on the first, claim the second.
@@ -149,7 +156,7 @@ int MachineThreads() {
 void RunParallel(int count, int threads, const std::function<void(int)>& job) {
   if (count <= 0) return;
   static Pool& pool = SharedPool();
-  if (threads <= 1 || count == 1 || !g_poolAlive.load()) {
+  if (threads <= 1 || count == 1 || count >= kMaxItems || !g_poolAlive.load()) {
     for (int i = 0; i < count; ++i) job(i);
     return;
   }
