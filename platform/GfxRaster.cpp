@@ -266,8 +266,17 @@ MORVELIN_AVX2 inline __m256i Lerp255x(__m256i s, __m256i d, __m256i a) {
   return Div255x(_mm256_add_epi16(t, _mm256_set1_epi16(128)));
 }
 
-template <Modulate kMod, AlphaTest kAlphaTest, bool kBlend>
-MORVELIN_AVX2 inline void Shade8(uint32_t* dst, const uint32_t* src, const Shade& sh) {
+// Lanes where a FUNC b (values 0..255), without branches.
+MORVELIN_AVX2 inline __m256i Compare256(__m256i a, __m256i b, const CompareMasks& m) {
+  __m256i r = _mm256_and_si256(_mm256_cmpgt_epi32(b, a), _mm256_broadcastsi128_si256(m.lt));
+  r = _mm256_or_si256(r, _mm256_and_si256(_mm256_cmpeq_epi32(a, b), _mm256_broadcastsi128_si256(m.eq)));
+  return _mm256_or_si256(r, _mm256_and_si256(_mm256_cmpgt_epi32(a, b), _mm256_broadcastsi128_si256(m.gt)));
+}
+
+// kStencilTest: the stencil is tested but never written (both operations
+// keep it, or nothing is written to it).
+template <Modulate kMod, AlphaTest kAlphaTest, bool kBlend, bool kStencilTest>
+MORVELIN_AVX2 inline void Shade8(uint32_t* dst, const uint8_t* st, const uint32_t* src, const Shade& sh) {
   const __m256i zero = _mm256_setzero_si256();
   __m256i s = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src)),
                               _mm256_broadcastsi128_si256(sh.srcOr));
@@ -289,6 +298,12 @@ MORVELIN_AVX2 inline void Shade8(uint32_t* dst, const uint32_t* src, const Shade
     pass = _mm256_cmpgt_epi32(alpha, _mm256_broadcastsi128_si256(sh.alphaRef));
   else
     pass = _mm256_set1_epi32(-1);
+  if constexpr (kStencilTest) {
+    const __m256i sv = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(st)));
+    pass = _mm256_and_si256(pass, Compare256(_mm256_broadcastsi128_si256(sh.stencilRefMasked),
+                                             _mm256_and_si256(sv, _mm256_broadcastsi128_si256(sh.stencilMask)),
+                                             sh.stencilFunc));
+  }
   const int m = _mm256_movemask_epi8(pass);
   if (m == 0) return;
   const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
@@ -306,7 +321,7 @@ MORVELIN_AVX2 inline void Shade8(uint32_t* dst, const uint32_t* src, const Shade
       out = _mm256_packus_epi16(Lerp255x(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero), alo),
                                 Lerp255x(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero), ahi));
       // Blending alpha 0 leaves the target as it is.
-      if (kAlphaTest == kAlphaNonZero) select = false;
+      if (!kStencilTest && kAlphaTest == kAlphaNonZero) select = false;
       out = _mm256_or_si256(out, opaque);
       if (select) out = _mm256_blendv_epi8(d, out, pass);
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), out);
@@ -318,11 +333,11 @@ MORVELIN_AVX2 inline void Shade8(uint32_t* dst, const uint32_t* src, const Shade
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), out);
 }
 
-template <Modulate kMod, AlphaTest kAlphaTest, bool kBlend>
+template <Modulate kMod, AlphaTest kAlphaTest, bool kBlend, bool kStencilTest>
 MORVELIN_AVX2 void ShadeSpanAvx2(uint32_t* dst, uint8_t* st, const uint32_t* src, int n, const Shade& sh) {
   int i = 0;
-  for (; i + 8 <= n; i += 8) Shade8<kMod, kAlphaTest, kBlend>(dst + i, src + i, sh);
-  if (i < n) ShadeSpan<kMod, kAlphaTest, false, kBlend>(dst + i, st + i, src + i, n - i, sh);
+  for (; i + 8 <= n; i += 8) Shade8<kMod, kAlphaTest, kBlend, kStencilTest>(dst + i, st + i, src + i, sh);
+  if (i < n) ShadeSpan<kMod, kAlphaTest, kStencilTest, kBlend>(dst + i, st + i, src + i, n - i, sh);
 }
 
 std::atomic<bool> g_wideAllowed{true};
@@ -332,15 +347,25 @@ bool HaveAvx2() {
   return have && g_wideAllowed.load(std::memory_order_relaxed);
 }
 
-template <Modulate kMod>
+template <Modulate kMod, bool kStencilTest>
 SpanFn PickAvx2(AlphaTest alphaTest, bool blend) {
   switch (alphaTest) {
-    case kNoAlphaTest: return blend ? &ShadeSpanAvx2<kMod, kNoAlphaTest, true> : &ShadeSpanAvx2<kMod, kNoAlphaTest, false>;
-    case kAlphaNonZero: return blend ? &ShadeSpanAvx2<kMod, kAlphaNonZero, true> : &ShadeSpanAvx2<kMod, kAlphaNonZero, false>;
-    case kAlphaGreater: return blend ? &ShadeSpanAvx2<kMod, kAlphaGreater, true> : &ShadeSpanAvx2<kMod, kAlphaGreater, false>;
+    case kNoAlphaTest:
+      return blend ? &ShadeSpanAvx2<kMod, kNoAlphaTest, true, kStencilTest>
+                   : &ShadeSpanAvx2<kMod, kNoAlphaTest, false, kStencilTest>;
+    case kAlphaNonZero:
+      return blend ? &ShadeSpanAvx2<kMod, kAlphaNonZero, true, kStencilTest>
+                   : &ShadeSpanAvx2<kMod, kAlphaNonZero, false, kStencilTest>;
+    case kAlphaGreater:
+      return blend ? &ShadeSpanAvx2<kMod, kAlphaGreater, true, kStencilTest>
+                   : &ShadeSpanAvx2<kMod, kAlphaGreater, false, kStencilTest>;
     case kAlphaAny: break;
   }
   return nullptr;
+}
+template <Modulate kMod>
+SpanFn PickAvx2(AlphaTest alphaTest, bool stencilTest, bool blend) {
+  return stencilTest ? PickAvx2<kMod, true>(alphaTest, blend) : PickAvx2<kMod, false>(alphaTest, blend);
 }
 
 template <Modulate kMod, AlphaTest kAlphaTest, bool kStencil>
@@ -361,14 +386,16 @@ SpanFn PickAlpha(AlphaTest alphaTest, bool stencil, bool blend) {
   }
   return PickStencil<kMod, kAlphaAny>(stencil, blend);
 }
-// wide: the AVX2 spans where the processor has them (none for the stencil
-// or a general alpha comparison).
-SpanFn PickSpan(Modulate mod, AlphaTest alphaTest, bool stencil, bool blend, bool wide = true) {
-  if (wide && !stencil && alphaTest != kAlphaAny && HaveAvx2()) {
+// wide: the AVX2 spans where the processor has them (none for a stencil
+// that is written or a general alpha comparison). stencilWrites: the draw
+// may change stencil values.
+SpanFn PickSpan(Modulate mod, AlphaTest alphaTest, bool stencil, bool blend, bool wide = true,
+                bool stencilWrites = true) {
+  if (wide && !(stencil && stencilWrites) && alphaTest != kAlphaAny && HaveAvx2()) {
     switch (mod) {
-      case kModulateNone: return PickAvx2<kModulateNone>(alphaTest, blend);
-      case kModulateAlpha: return PickAvx2<kModulateAlpha>(alphaTest, blend);
-      case kModulateAll: return PickAvx2<kModulateAll>(alphaTest, blend);
+      case kModulateNone: return PickAvx2<kModulateNone>(alphaTest, stencil, blend);
+      case kModulateAlpha: return PickAvx2<kModulateAlpha>(alphaTest, stencil, blend);
+      case kModulateAll: return PickAvx2<kModulateAll>(alphaTest, stencil, blend);
     }
   }
   switch (mod) {
@@ -1349,7 +1376,9 @@ void Rasterizer::DrawBand(int band) {
       rc.constBlend = !rc.textured && !s.stencil && !rc.constFill;
       if (!rc.textured && !rc.constFill && !rc.constBlend) std::fill(rc.constBuf, rc.constBuf + kChunk, p.color);
       // Untextured draws shade their colour as the source: no modulation.
-      rc.span = PickSpan(rc.textured ? mod : kModulateNone, alphaTest, s.stencil, s.blend);
+      const bool stencilWrites =
+          s.stencilWriteMask != 0 && (s.stencilPass != StencilOp::Keep || s.stencilFail != StencilOp::Keep);
+      rc.span = PickSpan(rc.textured ? mod : kModulateNone, alphaTest, s.stencil, s.blend, true, stencilWrites);
       rc.useRuns = rc.textured && !s.stencil;
       rc.skipClear = s.blend || (s.alphaTest && !CompareOk(s.alphaFunc, 0, s.alphaRef));
       rc.opaqueMode = RowContext::kOpaqueShade;
