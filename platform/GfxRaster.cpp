@@ -38,12 +38,22 @@ bool CompareOk(Compare f, uint32_t a, uint32_t b) {
 // floor(n / d) for d > 0 and |n| < 2^60: a double quotient, then corrected
 // to the exact one (an integer division costs several times as much).
 inline int64_t FloorDiv(int64_t n, int64_t d) {
-  int64_t q = static_cast<int64_t>(std::floor(static_cast<double>(n) / static_cast<double>(d)));
+  // Truncated, not floored: the corrections below make it exact either way.
+  int64_t q = static_cast<int64_t>(static_cast<double>(n) / static_cast<double>(d));
   while (q * d > n) --q;
   while ((q + 1) * d <= n) ++q;
   return q;
 }
 inline int64_t CeilDiv(int64_t n, int64_t d) { return -FloorDiv(-n, d); }
+// The same for pixels of 1/256 units: shifts.
+inline int64_t FloorDiv256(int64_t n) { return n >> 8; }
+inline int64_t CeilDiv256(int64_t n) { return -((-n) >> 8); }
+
+// std::nearbyint in the default rounding mode, without a library call.
+inline double NearestInt(double x) {
+  if (!(std::fabs(x) < 0x1p51)) return x;
+  return std::copysign((x + 0x1.8p52) - 0x1.8p52, x);
+}
 
 // Nearest integer (halves up) of |x| < 2^52.
 inline int64_t RoundToInt(double x) {
@@ -70,7 +80,7 @@ inline int64_t WrapFixed(double t, uint32_t size) {
 }
 // A step reduced into (-size, size) as 32.32 fixed point.
 int64_t StepFixed(double d, uint32_t size) {
-  double r = std::fmod(d, static_cast<double>(size));
+  const double r = std::fabs(d) < size ? d : std::fmod(d, static_cast<double>(size));
   const int64_t full = static_cast<int64_t>(size) << 32;
   return RoundToInt(r * kFixed) % full;
 }
@@ -326,6 +336,7 @@ MORVELIN_AVX2 void ShadeSpanAvx2(uint32_t* dst, uint8_t* st, const uint32_t* src
 }
 
 std::atomic<bool> g_wideAllowed{true};
+std::atomic<bool> g_rectPath{true};
 
 bool HaveAvx2() {
   static const bool have = __builtin_cpu_supports("avx2");
@@ -449,6 +460,7 @@ void BlendConstAlphaSpan(uint32_t* dst, const uint32_t* src, int n, uint32_t a) 
 }  // namespace
 
 bool HaveWideSpans() { return __builtin_cpu_supports("avx2"); }
+void AllowRectPath(bool allow) { g_rectPath.store(allow, std::memory_order_relaxed); }
 void AllowWidePaths(bool allow) { g_wideAllowed.store(allow, std::memory_order_relaxed); }
 
 void ShadeTexelsForTest(uint32_t* dst, const uint32_t* src, int n, uint32_t diffuse, bool alphaTest, bool blend,
@@ -515,6 +527,14 @@ void MakeRuns(const TexturePixels& t) {
   });
 }
 
+// Four corners joined by horizontal and vertical sides, in either order, with
+// some area.
+bool AxisAligned(const Vertex* v) {
+  const bool across = v[0].y == v[1].y && v[1].x == v[2].x && v[2].y == v[3].y && v[3].x == v[0].x;
+  const bool down = v[0].x == v[1].x && v[1].y == v[2].y && v[2].x == v[3].x && v[3].y == v[0].y;
+  return (across || down) && v[0].x != v[2].x && v[0].y != v[2].y;
+}
+
 // Sutherland-Hodgman clip of a polygon to one side of an axis-aligned line.
 int ClipSide(const double* xs, const double* ys, int n, double* ox, double* oy, int axis, double limit, bool keepBelow) {
   int m = 0;
@@ -546,7 +566,7 @@ int ClipSide(const double* xs, const double* ys, int n, double* ox, double* oy, 
 // whose size is not a power of two then lands on the texel it names.
 double TexelOf(float u, uint32_t size) {
   const double t = double(u) * size;
-  const double grid = std::nearbyint(t * 256.0) / 256.0;
+  const double grid = NearestInt(t * 256.0) / 256.0;
   return std::fabs(t - grid) <= std::fabs(t) * 0x1p-20 ? grid : t;
 }
 
@@ -555,7 +575,7 @@ double TexelOf(float u, uint32_t size) {
 bool ExactFixed(double t, int64_t* out) {
   if (!(std::fabs(t) < 524288.0)) return false;
   const double f = t * kFixed;
-  if (f != std::nearbyint(f)) return false;
+  if (f != NearestInt(f)) return false;
   *out = static_cast<int64_t>(f);
   return true;
 }
@@ -686,9 +706,12 @@ Result Rasterizer::RecordFan(const Vertex* v, uint32_t triangleCount, const Pixe
   if (asPolygon) {
     for (uint32_t i = 2; i + 1 < n; ++i) asPolygon = asPolygon && v[i].color == v[1].color;
   }
+  // The corners of an axis-aligned rectangle turn one way with no area lost:
+  // the sign test passes, and the rows need no edges.
+  const bool axisRect = asPolygon && n == 4 && g_rectPath.load(std::memory_order_relaxed) && AxisAligned(v);
   if (asPolygon) {
     double sign = 0;
-    for (uint32_t i = 0; i < n && asPolygon; ++i) {
+    for (uint32_t i = 0; i < n && asPolygon && !axisRect; ++i) {
       const Vertex &a = v[i], &b = v[(i + 1) % n], &c = v[(i + 2) % n];
       double t = Area2(a, b, c);
       if (t == 0 || (sign != 0 && (t > 0) != (sign > 0))) asPolygon = false;
@@ -711,7 +734,11 @@ Result Rasterizer::RecordFan(const Vertex* v, uint32_t triangleCount, const Pixe
       xs[i] = v[i].x;
       ys[i] = v[i].y;
     }
-    AddPolygon(xs, ys, static_cast<int>(n), color, plane);
+    if (axisRect && std::fabs(xs[0]) <= kGuard && std::fabs(xs[2]) <= kGuard && std::fabs(ys[0]) <= kGuard &&
+        std::fabs(ys[2]) <= kGuard)
+      AddRect(xs[0], ys[0], xs[2], ys[2], color, plane);
+    else
+      AddPolygon(xs, ys, static_cast<int>(n), color, plane);
   } else {
     for (uint32_t t = 0; t < triangleCount; ++t) {
       const Vertex &a = v[0], &b = v[t + 1], &c = v[t + 2];
@@ -751,9 +778,45 @@ Result Rasterizer::RecordFan(const Vertex* v, uint32_t triangleCount, const Pixe
     cmd.mayCover = cmd.mayCover || (!state.stencil && p.x0 == 0 && p.x1 == static_cast<int32_t>(width_) - 1 &&
                                     (p.color >> 24) == 255);
   }
-  if (texture) textures_.push_back(std::move(texture));
+  // One reference per run of draws from the same pixels keeps them alive.
+  if (texture && (textures_.empty() || textures_.back() != texture)) textures_.push_back(std::move(texture));
   commands_.push_back(cmd);
   return Result::Ok;
+}
+
+void Rasterizer::AddRect(double xa, double ya, double xb, double yb, uint32_t color, const double plane[6]) {
+  // What AddPolygon finds for the same corners, without its edges: a
+  // rectangle covers the pixel centres from its left and top sides up to,
+  // not including, its right and bottom ones.
+  int64_t minX = RoundToInt(xa * 256.0), maxX = RoundToInt(xb * 256.0);
+  int64_t minY = RoundToInt(ya * 256.0), maxY = RoundToInt(yb * 256.0);
+  if (minX > maxX) std::swap(minX, maxX);
+  if (minY > maxY) std::swap(minY, maxY);
+  if (minX == maxX || minY == maxY) return;
+  const int64_t y0 = std::max<int64_t>(0, CeilDiv256(minY)), y1 = std::min<int64_t>(height_ - 1, FloorDiv256(maxY));
+  const int64_t x0 = std::max<int64_t>(0, CeilDiv256(minX)), x1 = std::min<int64_t>(width_ - 1, FloorDiv256(maxX));
+  if (y0 > y1 || x0 > x1) return;
+  const int64_t rowHi = std::min(y1, CeilDiv256(maxY) - 1), colHi = std::min(x1, CeilDiv256(maxX) - 1);
+  if (y0 > rowHi || x0 > colHi) return;
+  Prim& p = prims_.emplace_back();
+  p.y0 = static_cast<int32_t>(y0);
+  p.y1 = static_cast<int32_t>(y1);
+  p.x0 = static_cast<int32_t>(x0);
+  p.x1 = static_cast<int32_t>(x1);
+  p.color = color;
+  p.pu = plane[0];
+  p.qu = plane[1];
+  p.ru = plane[2];
+  p.pv = plane[3];
+  p.qv = plane[4];
+  p.rv = plane[5];
+  p.firstEdge = static_cast<int32_t>(edges_.size());
+  p.edgeCount = 0;
+  p.rect = true;
+  p.rowLo = p.y0;
+  p.rowHi = static_cast<int32_t>(rowHi);
+  p.colLo = p.x0;
+  p.colHi = static_cast<int32_t>(colHi);
 }
 
 void Rasterizer::AddPolygon(const double* xs, const double* ys, int n, uint32_t color, const double plane[6]) {
@@ -790,10 +853,10 @@ void Rasterizer::AddPolygon(const double* xs, const double* ys, int n, uint32_t 
   int64_t sign = area > 0 ? 1 : -1;
 
   Prim p;
-  p.y0 = static_cast<int32_t>(std::max<int64_t>(0, CeilDiv(minY, 256)));
-  p.y1 = static_cast<int32_t>(std::min<int64_t>(height_ - 1, FloorDiv(maxY, 256)));
-  p.x0 = static_cast<int32_t>(std::max<int64_t>(0, CeilDiv(minX, 256)));
-  p.x1 = static_cast<int32_t>(std::min<int64_t>(width_ - 1, FloorDiv(maxX, 256)));
+  p.y0 = static_cast<int32_t>(std::max<int64_t>(0, CeilDiv256(minY)));
+  p.y1 = static_cast<int32_t>(std::min<int64_t>(height_ - 1, FloorDiv256(maxY)));
+  p.x0 = static_cast<int32_t>(std::max<int64_t>(0, CeilDiv256(minX)));
+  p.x1 = static_cast<int32_t>(std::min<int64_t>(width_ - 1, FloorDiv256(maxX)));
   if (p.y0 > p.y1 || p.x0 > p.x1) return;
   p.color = color;
   p.pu = plane[0];
@@ -1153,6 +1216,10 @@ bool Rasterizer::CoversBand(const Command& c, int rowBegin, int rowEnd) const {
   for (int pi = c.firstPrim; pi < c.firstPrim + c.primCount; ++pi) {
     const Prim& p = prims_[pi];
     if ((p.color >> 24) != 255 || p.y0 > rowBegin || p.y1 < rowEnd) continue;
+    if (p.rect) {
+      if (p.rowLo <= rowBegin && p.rowHi >= rowEnd && p.colLo == 0 && p.colHi == last) return true;
+      continue;
+    }
     int64_t lo, hi;
     const Edge* edges = edges_.data() + p.firstEdge;
     // Convex: full first and last rows mean full rows between.
