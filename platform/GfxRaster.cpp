@@ -276,8 +276,17 @@ MORVELIN_AVX2 inline __m256i Lerp255x(__m256i s, __m256i d, __m256i a) {
   return Div255x(_mm256_add_epi16(t, _mm256_set1_epi16(128)));
 }
 
-template <Modulate kMod, AlphaTest kAlphaTest, bool kBlend>
-MORVELIN_AVX2 inline void Shade8(uint32_t* dst, const uint32_t* src, const Shade& sh) {
+// Lanes where a FUNC b (values 0..255), without branches.
+MORVELIN_AVX2 inline __m256i Compare256(__m256i a, __m256i b, const CompareMasks& m) {
+  __m256i r = _mm256_and_si256(_mm256_cmpgt_epi32(b, a), _mm256_broadcastsi128_si256(m.lt));
+  r = _mm256_or_si256(r, _mm256_and_si256(_mm256_cmpeq_epi32(a, b), _mm256_broadcastsi128_si256(m.eq)));
+  return _mm256_or_si256(r, _mm256_and_si256(_mm256_cmpgt_epi32(a, b), _mm256_broadcastsi128_si256(m.gt)));
+}
+
+// kStencilTest: the stencil is tested but never written (both operations
+// keep it, or nothing is written to it).
+template <Modulate kMod, AlphaTest kAlphaTest, bool kBlend, bool kStencilTest>
+MORVELIN_AVX2 inline void Shade8(uint32_t* dst, const uint8_t* st, const uint32_t* src, const Shade& sh) {
   const __m256i zero = _mm256_setzero_si256();
   __m256i s = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src)),
                               _mm256_broadcastsi128_si256(sh.srcOr));
@@ -299,6 +308,12 @@ MORVELIN_AVX2 inline void Shade8(uint32_t* dst, const uint32_t* src, const Shade
     pass = _mm256_cmpgt_epi32(alpha, _mm256_broadcastsi128_si256(sh.alphaRef));
   else
     pass = _mm256_set1_epi32(-1);
+  if constexpr (kStencilTest) {
+    const __m256i sv = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(st)));
+    pass = _mm256_and_si256(pass, Compare256(_mm256_broadcastsi128_si256(sh.stencilRefMasked),
+                                             _mm256_and_si256(sv, _mm256_broadcastsi128_si256(sh.stencilMask)),
+                                             sh.stencilFunc));
+  }
   const int m = _mm256_movemask_epi8(pass);
   if (m == 0) return;
   const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
@@ -316,7 +331,7 @@ MORVELIN_AVX2 inline void Shade8(uint32_t* dst, const uint32_t* src, const Shade
       out = _mm256_packus_epi16(Lerp255x(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero), alo),
                                 Lerp255x(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero), ahi));
       // Blending alpha 0 leaves the target as it is.
-      if (kAlphaTest == kAlphaNonZero) select = false;
+      if (!kStencilTest && kAlphaTest == kAlphaNonZero) select = false;
       out = _mm256_or_si256(out, opaque);
       if (select) out = _mm256_blendv_epi8(d, out, pass);
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), out);
@@ -328,11 +343,11 @@ MORVELIN_AVX2 inline void Shade8(uint32_t* dst, const uint32_t* src, const Shade
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), out);
 }
 
-template <Modulate kMod, AlphaTest kAlphaTest, bool kBlend>
+template <Modulate kMod, AlphaTest kAlphaTest, bool kBlend, bool kStencilTest>
 MORVELIN_AVX2 void ShadeSpanAvx2(uint32_t* dst, uint8_t* st, const uint32_t* src, int n, const Shade& sh) {
   int i = 0;
-  for (; i + 8 <= n; i += 8) Shade8<kMod, kAlphaTest, kBlend>(dst + i, src + i, sh);
-  if (i < n) ShadeSpan<kMod, kAlphaTest, false, kBlend>(dst + i, st + i, src + i, n - i, sh);
+  for (; i + 8 <= n; i += 8) Shade8<kMod, kAlphaTest, kBlend, kStencilTest>(dst + i, st + i, src + i, sh);
+  if (i < n) ShadeSpan<kMod, kAlphaTest, kStencilTest, kBlend>(dst + i, st + i, src + i, n - i, sh);
 }
 
 std::atomic<bool> g_wideAllowed{true};
@@ -343,15 +358,25 @@ bool HaveAvx2() {
   return have && g_wideAllowed.load(std::memory_order_relaxed);
 }
 
-template <Modulate kMod>
+template <Modulate kMod, bool kStencilTest>
 SpanFn PickAvx2(AlphaTest alphaTest, bool blend) {
   switch (alphaTest) {
-    case kNoAlphaTest: return blend ? &ShadeSpanAvx2<kMod, kNoAlphaTest, true> : &ShadeSpanAvx2<kMod, kNoAlphaTest, false>;
-    case kAlphaNonZero: return blend ? &ShadeSpanAvx2<kMod, kAlphaNonZero, true> : &ShadeSpanAvx2<kMod, kAlphaNonZero, false>;
-    case kAlphaGreater: return blend ? &ShadeSpanAvx2<kMod, kAlphaGreater, true> : &ShadeSpanAvx2<kMod, kAlphaGreater, false>;
+    case kNoAlphaTest:
+      return blend ? &ShadeSpanAvx2<kMod, kNoAlphaTest, true, kStencilTest>
+                   : &ShadeSpanAvx2<kMod, kNoAlphaTest, false, kStencilTest>;
+    case kAlphaNonZero:
+      return blend ? &ShadeSpanAvx2<kMod, kAlphaNonZero, true, kStencilTest>
+                   : &ShadeSpanAvx2<kMod, kAlphaNonZero, false, kStencilTest>;
+    case kAlphaGreater:
+      return blend ? &ShadeSpanAvx2<kMod, kAlphaGreater, true, kStencilTest>
+                   : &ShadeSpanAvx2<kMod, kAlphaGreater, false, kStencilTest>;
     case kAlphaAny: break;
   }
   return nullptr;
+}
+template <Modulate kMod>
+SpanFn PickAvx2(AlphaTest alphaTest, bool stencilTest, bool blend) {
+  return stencilTest ? PickAvx2<kMod, true>(alphaTest, blend) : PickAvx2<kMod, false>(alphaTest, blend);
 }
 
 template <Modulate kMod, AlphaTest kAlphaTest, bool kStencil>
@@ -372,14 +397,16 @@ SpanFn PickAlpha(AlphaTest alphaTest, bool stencil, bool blend) {
   }
   return PickStencil<kMod, kAlphaAny>(stencil, blend);
 }
-// wide: the AVX2 spans where the processor has them (none for the stencil
-// or a general alpha comparison).
-SpanFn PickSpan(Modulate mod, AlphaTest alphaTest, bool stencil, bool blend, bool wide = true) {
-  if (wide && !stencil && alphaTest != kAlphaAny && HaveAvx2()) {
+// wide: the AVX2 spans where the processor has them (none for a stencil
+// that is written or a general alpha comparison). stencilWrites: the draw
+// may change stencil values.
+SpanFn PickSpan(Modulate mod, AlphaTest alphaTest, bool stencil, bool blend, bool wide = true,
+                bool stencilWrites = true) {
+  if (wide && !(stencil && stencilWrites) && alphaTest != kAlphaAny && HaveAvx2()) {
     switch (mod) {
-      case kModulateNone: return PickAvx2<kModulateNone>(alphaTest, blend);
-      case kModulateAlpha: return PickAvx2<kModulateAlpha>(alphaTest, blend);
-      case kModulateAll: return PickAvx2<kModulateAll>(alphaTest, blend);
+      case kModulateNone: return PickAvx2<kModulateNone>(alphaTest, stencil, blend);
+      case kModulateAlpha: return PickAvx2<kModulateAlpha>(alphaTest, stencil, blend);
+      case kModulateAll: return PickAvx2<kModulateAll>(alphaTest, stencil, blend);
     }
   }
   switch (mod) {
@@ -944,7 +971,33 @@ void Rasterizer::Flush() {
     }
   }
   const int threads = static_cast<int>(std::min<int64_t>(threads_, 1 + work / kPixelsPerThread));
-  RunParallel(bands, threads, [this](int band) { DrawBand(band); });
+  if (threads <= 1) {
+    for (int b = 0; b < bands; ++b) DrawBand(b);
+    Discard();
+    return;
+  }
+  // Bands are handed out heaviest first, so that the last ones to be taken
+  // are short and the threads finish together. A band's weight: the pixels
+  // of primitive bounds in it, sampled ones counted more.
+  bandWork_.assign(static_cast<size_t>(bands), 0);
+  for (const Command& c : commands_) {
+    if (c.kind == Command::kClear) continue;
+    const bool sampled = c.texture && c.state.linear;
+    for (int32_t pi = c.firstPrim; pi < c.firstPrim + c.primCount; ++pi) {
+      const Prim& p = prims_[pi];
+      const int64_t cols = p.x1 - p.x0 + 1;
+      const int64_t weight = sampled && !p.unitMap && (p.qu != 0 || p.pv != 0) ? 4 : 1;
+      for (int b = p.y0 / kBandRows; b <= p.y1 / kBandRows; ++b) {
+        const int rows = std::min(p.y1, b * kBandRows + kBandRows - 1) - std::max(p.y0, b * kBandRows) + 1;
+        bandWork_[b] += cols * rows * weight;
+      }
+    }
+  }
+  bandOrder_.resize(static_cast<size_t>(bands));
+  for (int b = 0; b < bands; ++b) bandOrder_[b] = b;
+  std::stable_sort(bandOrder_.begin(), bandOrder_.end(),
+                   [this](int32_t a, int32_t b) { return bandWork_[a] > bandWork_[b]; });
+  RunParallel(bands, threads, [this](int i) { DrawBand(bandOrder_[i]); });
   Discard();
 }
 
@@ -1000,6 +1053,31 @@ inline int32_t TakeStep(int64_t& t, int64_t d, int64_t full) {
   return r;
 }
 
+// (pair x weights + 128) >> 8 in 32-bit lanes: a texel pair (a, b) per
+// channel with weights (256 - f, f).
+MORVELIN_AVX2 inline __m256i MixPairs(__m256i pair, __m256i w) {
+  return _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(pair, w), _mm256_set1_epi32(128)), 8);
+}
+// Four texel pairs (64 bits each) at texel offsets a b | c d.
+MORVELIN_AVX2 inline __m256i TexelPairs(const long long* base, int32_t a, int32_t b, int32_t c, int32_t d) {
+  auto two = [](const long long* p, const long long* q) {
+    return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))),
+                                         reinterpret_cast<const double*>(q)));
+  };
+  const char* bytes = reinterpret_cast<const char*>(base);
+  auto at = [bytes](int32_t i) { return reinterpret_cast<const long long*>(bytes + static_cast<ptrdiff_t>(i) * 4); };
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(two(at(a), at(b))), two(at(c), at(d)), 1);
+}
+// Two pixels (one per 128-bit lane) from their texel pairs in both rows:
+// across each row, then between the rows. pick selects the pixels' weights.
+MORVELIN_AVX2 inline __m256i PairPixels(__m256i top, __m256i bot, __m256i shuffle, __m256i wu, __m256i wv,
+                                        __m256i pick) {
+  const __m256i u = _mm256_permutevar8x32_epi32(wu, pick), v = _mm256_permutevar8x32_epi32(wv, pick);
+  const __m256i h = _mm256_or_si256(MixPairs(_mm256_shuffle_epi8(top, shuffle), u),
+                                    _mm256_slli_epi32(MixPairs(_mm256_shuffle_epi8(bot, shuffle), u), 16));
+  return MixPairs(h, v);
+}
+
 // Bilinear texels of a run, eight at a time: the same steps and roundings as
 // Bilinear. tu and tv end where the scalar loop would leave them.
 MORVELIN_AVX2 void BilinearRunAvx2(const uint32_t* texels, uint32_t W, uint32_t H, int64_t& tuRef, int64_t& tvRef,
@@ -1009,8 +1087,57 @@ MORVELIN_AVX2 void BilinearRunAvx2(const uint32_t* texels, uint32_t W, uint32_t 
   const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi32(1), c255 = _mm256_set1_epi32(255);
   const __m256i width = _mm256_set1_epi32(static_cast<int>(W)), height = _mm256_set1_epi32(static_cast<int>(H));
   const int* base = reinterpret_cast<const int*>(texels);
+  // Groups that stay clear of the last column and row and do not wrap: the
+  // two texel pairs of a pixel are two 64-bit loads, and the texel positions are
+  // tu + k du exactly.
+  const int64_t lastU = static_cast<int64_t>(W - 1) << 32, lastV = static_cast<int64_t>(H - 1) << 32;
+  const __m256i stepUa = _mm256_setr_epi64x(0, du, 4 * du, 5 * du), stepUb = _mm256_setr_epi64x(2 * du, 3 * du, 6 * du, 7 * du);
+  const __m256i stepVa = _mm256_setr_epi64x(0, dv, 4 * dv, 5 * dv), stepVb = _mm256_setr_epi64x(2 * dv, 3 * dv, 6 * dv, 7 * dv);
+  const long long* row0 = reinterpret_cast<const long long*>(texels);
+  const long long* row1 = reinterpret_cast<const long long*>(texels + W);
+  const __m256i c256 = _mm256_set1_epi32(256);
+  // A texel pair (left, right) as 16-bit lanes, channel by channel.
+  const __m256i pairLo = _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1, 0, -1, 4, -1, 1, -1, 5,
+                                          -1, 2, -1, 6, -1, 3, -1, 7, -1);
+  const __m256i pairHi = _mm256_add_epi8(pairLo, _mm256_set1_epi16(8));
+  const __m256i pick04 = _mm256_setr_epi32(0, 0, 0, 0, 4, 4, 4, 4), pick15 = _mm256_add_epi32(pick04, one);
+  const __m256i pick26 = _mm256_add_epi32(pick15, one), pick37 = _mm256_add_epi32(pick26, one);
   int i = 0;
   for (; i + 8 <= run; i += 8) {
+    const int64_t tu7 = tu + 7 * du, tv7 = tv + 7 * dv;
+    if (tu < lastU && tu7 >= 0 && tu7 < lastU && tv < lastV && tv7 >= 0 && tv7 < lastV) {
+      const __m256i tuv = _mm256_set1_epi64x(tu), tvv = _mm256_set1_epi64x(tv);
+      const __m256 ua = _mm256_castsi256_ps(_mm256_add_epi64(tuv, stepUa));
+      const __m256 ub = _mm256_castsi256_ps(_mm256_add_epi64(tuv, stepUb));
+      const __m256 va = _mm256_castsi256_ps(_mm256_add_epi64(tvv, stepVa));
+      const __m256 vb = _mm256_castsi256_ps(_mm256_add_epi64(tvv, stepVb));
+      // Pixels 0..7 in order: whole texels from the high halves, weights from the low ones.
+      const __m256i iu = _mm256_castps_si256(_mm256_shuffle_ps(ua, ub, _MM_SHUFFLE(3, 1, 3, 1)));
+      const __m256i iv = _mm256_castps_si256(_mm256_shuffle_ps(va, vb, _MM_SHUFFLE(3, 1, 3, 1)));
+      const __m256i fu = _mm256_srli_epi32(_mm256_castps_si256(_mm256_shuffle_ps(ua, ub, _MM_SHUFFLE(2, 0, 2, 0))), 24);
+      const __m256i fv = _mm256_srli_epi32(_mm256_castps_si256(_mm256_shuffle_ps(va, vb, _MM_SHUFFLE(2, 0, 2, 0))), 24);
+      const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(iv, width), iu);
+      alignas(32) int32_t o[8];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(o), at);
+      // Pairs of pixels 0 1 | 4 5 and 2 3 | 6 7, from both rows (plain loads
+      // measure faster than gathers here).
+      const __m256i top01 = TexelPairs(row0, o[0], o[1], o[4], o[5]), bot01 = TexelPairs(row1, o[0], o[1], o[4], o[5]);
+      const __m256i top23 = TexelPairs(row0, o[2], o[3], o[6], o[7]), bot23 = TexelPairs(row1, o[2], o[3], o[6], o[7]);
+      // Weights (256 - f, f) for the pairs' multiply-adds.
+      const __m256i wu = _mm256_or_si256(_mm256_sub_epi32(c256, fu), _mm256_slli_epi32(fu, 16));
+      const __m256i wv = _mm256_or_si256(_mm256_sub_epi32(c256, fv), _mm256_slli_epi32(fv, 16));
+      const __m256i p04 = PairPixels(top01, bot01, pairLo, wu, wv, pick04);
+      const __m256i p15 = PairPixels(top01, bot01, pairHi, wu, wv, pick15);
+      const __m256i p26 = PairPixels(top23, bot23, pairLo, wu, wv, pick26);
+      const __m256i p37 = PairPixels(top23, bot23, pairHi, wu, wv, pick37);
+      const __m256i out = _mm256_packus_epi16(_mm256_packus_epi32(p04, p15), _mm256_packus_epi32(p26, p37));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(buf + i), out);
+      tu = tu7;
+      tv = tv7;
+      TakeStep(tu, du, fullU);
+      TakeStep(tv, dv, fullV);
+      continue;
+    }
     const int32_t u0 = TakeStep(tu, du, fullU), v0 = TakeStep(tv, dv, fullV);
     const int32_t u1 = TakeStep(tu, du, fullU), v1 = TakeStep(tv, dv, fullV);
     const int32_t u2 = TakeStep(tu, du, fullU), v2 = TakeStep(tv, dv, fullV);
@@ -1316,7 +1443,9 @@ void Rasterizer::DrawBand(int band) {
       rc.constBlend = !rc.textured && !s.stencil && !rc.constFill;
       if (!rc.textured && !rc.constFill && !rc.constBlend) std::fill(rc.constBuf, rc.constBuf + kChunk, p.color);
       // Untextured draws shade their colour as the source: no modulation.
-      rc.span = PickSpan(rc.textured ? mod : kModulateNone, alphaTest, s.stencil, s.blend);
+      const bool stencilWrites =
+          s.stencilWriteMask != 0 && (s.stencilPass != StencilOp::Keep || s.stencilFail != StencilOp::Keep);
+      rc.span = PickSpan(rc.textured ? mod : kModulateNone, alphaTest, s.stencil, s.blend, true, stencilWrites);
       rc.useRuns = rc.textured && !s.stencil;
       rc.skipClear = s.blend || (s.alphaTest && !CompareOk(s.alphaFunc, 0, s.alphaRef));
       rc.opaqueMode = RowContext::kOpaqueShade;

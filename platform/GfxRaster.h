@@ -141,6 +141,10 @@ class Rasterizer {
   size_t sceneStart_ = 0;
   // Per flush: band b draws commands binCommands_[binStart_[b] .. binStart_[b + 1]).
   std::vector<int32_t> binStart_, binFill_, binCommands_;
+  // Per flush on several threads: the bands' estimated work, and the order
+  // they are taken in.
+  std::vector<int64_t> bandWork_;
+  std::vector<int32_t> bandOrder_;
 };
 
 }  // namespace plat::gfx::detail
