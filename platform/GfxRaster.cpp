@@ -1218,7 +1218,10 @@ void ShadeTexturedRow(RowContext& rc, uint32_t* dst, uint8_t* st, int x, int y, 
         if (kind == kRunClear) {
           if (!rc.skipClear) rc.span(dst, st, row + iu, n, rc.shade);
         } else if (kind == kRunOpaque && rc.opaqueMode == RowContext::kOpaqueCopy) {
-          CopyOpaqueSpan(dst, row + iu, n);
+          // Texels of an opaque run have alpha 255 already, unless the
+          // picture has no alpha at all.
+          if (tex.opaque) CopyOpaqueSpan(dst, row + iu, n);
+          else std::memcpy(dst, row + iu, static_cast<size_t>(n) * 4);
         } else if (kind == kRunOpaque && rc.opaqueMode == RowContext::kOpaqueBlend) {
           BlendConstAlphaSpan(dst, row + iu, n, rc.opaqueAlpha);
         } else {
