@@ -1014,6 +1014,7 @@ struct RowContext {
   SpanFn span;
   Shade shade;
   bool textured;
+  uint32_t color;   // the diffuse colour set up
   bool constFill;   // untextured, no stencil
   bool constBlend;  // ... with partial alpha
   // The texel planes are x + u00 and y + v00 (32.32, exact): rows start
@@ -1365,6 +1366,11 @@ void Rasterizer::DrawBand(int band) {
   const int rowEnd = std::min<int>(rowBegin + kBandRows, static_cast<int>(height_)) - 1;
   const int W = static_cast<int>(width_);
   RowContext rc;
+  rc.textured = false;
+  // The state and colour the pipeline is set up for.
+  const PixelState* setUp = nullptr;
+  bool setUpOpaque = false, setUpColor = false;
+  AlphaTest alphaTest = kNoAlphaTest;
   // Colour drawn before the last draw that paints the whole band opaquely is
   // never seen: only the stencil work before it is done.
   const int32_t* bin = binCommands_.data() + binStart_[band];
@@ -1399,26 +1405,34 @@ void Rasterizer::DrawBand(int band) {
     if (cmd.y0 > rowEnd || cmd.y1 < rowBegin) continue;
     const PixelState& s = cmd.state;
     rc.cmd = &cmd;
-    rc.textured = cmd.texture != nullptr;
     Shade& sh = rc.shade;
-    sh.srcOr = _mm_set1_epi32(rc.textured && cmd.texture->opaque ? static_cast<int>(0xFF000000u) : 0);
-    sh.alphaRef = _mm_set1_epi32(s.alphaRef);
-    sh.alphaFunc = MasksOf(s.alphaFunc);
-    sh.stencilFunc = MasksOf(s.stencilFunc);
-    const AlphaTest alphaTest = !s.alphaTest                     ? kNoAlphaTest
-                                : s.alphaFunc != Compare::Greater ? kAlphaAny
-                                : s.alphaRef == 0                 ? kAlphaNonZero
-                                                                  : kAlphaGreater;
-    sh.stencilRefMasked = _mm_set1_epi32(s.stencilRef & s.stencilMask);
-    sh.stencilMask = _mm_set1_epi32(s.stencilMask);
-    // A partial write mask is merged after shading (below).
-    sh.stencilWrite = _mm_set1_epi32(s.stencilWriteMask != 0 ? -1 : 0);
-    auto keep = [](StencilOp op) { return _mm_set1_epi32(op == StencilOp::Keep ? -1 : 0); };
-    auto ref = [&](StencilOp op) { return _mm_set1_epi32(op == StencilOp::Replace ? s.stencilRef : 0); };
-    sh.passKeep = keep(s.stencilPass);
-    sh.passRef = ref(s.stencilPass);
-    sh.failKeep = keep(s.stencilFail);
-    sh.failRef = ref(s.stencilFail);
+    // Runs of draws in one state (glyphs, masks) set the pipeline up once.
+    const bool textured = cmd.texture != nullptr, texOpaque = textured && cmd.texture->opaque;
+    const bool sameState = setUp && textured == rc.textured && texOpaque == setUpOpaque && s == *setUp;
+    setUp = &s;
+    setUpOpaque = texOpaque;
+    rc.textured = textured;
+    if (!sameState) {
+      setUpColor = false;
+      alphaTest = !s.alphaTest                     ? kNoAlphaTest
+                  : s.alphaFunc != Compare::Greater ? kAlphaAny
+                  : s.alphaRef == 0                 ? kAlphaNonZero
+                                                    : kAlphaGreater;
+      sh.srcOr = _mm_set1_epi32(rc.textured && cmd.texture->opaque ? static_cast<int>(0xFF000000u) : 0);
+      sh.alphaRef = _mm_set1_epi32(s.alphaRef);
+      sh.alphaFunc = MasksOf(s.alphaFunc);
+      sh.stencilFunc = MasksOf(s.stencilFunc);
+      sh.stencilRefMasked = _mm_set1_epi32(s.stencilRef & s.stencilMask);
+      sh.stencilMask = _mm_set1_epi32(s.stencilMask);
+      // A partial write mask is merged after shading (below).
+      sh.stencilWrite = _mm_set1_epi32(s.stencilWriteMask != 0 ? -1 : 0);
+      auto keep = [](StencilOp op) { return _mm_set1_epi32(op == StencilOp::Keep ? -1 : 0); };
+      auto ref = [&](StencilOp op) { return _mm_set1_epi32(op == StencilOp::Replace ? s.stencilRef : 0); };
+      sh.passKeep = keep(s.stencilPass);
+      sh.passRef = ref(s.stencilPass);
+      sh.failKeep = keep(s.stencilFail);
+      sh.failRef = ref(s.stencilFail);
+    }
     for (int pi = cmd.firstPrim; pi < cmd.firstPrim + cmd.primCount; ++pi) {
       const Prim& p = prims_[pi];
       int ya = std::max(p.y0, rowBegin), yb = std::min(p.y1, rowEnd);
@@ -1436,29 +1450,33 @@ void Rasterizer::DrawBand(int band) {
         yb = std::min(yb, p.rowHi);
         if (ya > yb) continue;
       }
-      const Modulate mod = p.color == 0xFFFFFFFFu                 ? kModulateNone
-                           : (p.color & 0x00FFFFFFu) == 0x00FFFFFFu ? kModulateAlpha
-                                                                    : kModulateAll;
-      sh.diffuse16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(p.color)), _mm_setzero_si128());
-      sh.diffuseAlpha32 = _mm_set1_epi32(static_cast<int>(p.color >> 24));
-      uint32_t alpha = p.color >> 24;
-      rc.constFill = !rc.textured && !s.stencil && (!s.blend || alpha == 255);
-      rc.constBlend = !rc.textured && !s.stencil && !rc.constFill;
-      if (!rc.textured && !rc.constFill && !rc.constBlend) std::fill(rc.constBuf, rc.constBuf + kChunk, p.color);
-      // Untextured draws shade their colour as the source: no modulation.
-      const bool stencilWrites =
-          s.stencilWriteMask != 0 && (s.stencilPass != StencilOp::Keep || s.stencilFail != StencilOp::Keep);
-      rc.span = PickSpan(rc.textured ? mod : kModulateNone, alphaTest, s.stencil, s.blend, true, stencilWrites);
-      rc.useRuns = rc.textured && !s.stencil;
-      rc.skipClear = s.blend || (s.alphaTest && !CompareOk(s.alphaFunc, 0, s.alphaRef));
-      rc.opaqueMode = RowContext::kOpaqueShade;
-      rc.opaqueAlpha = alpha;
-      if (!s.alphaTest || CompareOk(s.alphaFunc, alpha, s.alphaRef)) {
-        if (mod == kModulateNone || (mod == kModulateAlpha && !s.blend)) rc.opaqueMode = RowContext::kOpaqueCopy;
-        else if (mod == kModulateAlpha) rc.opaqueMode = RowContext::kOpaqueBlend;
-      }
       const bool partialWrite = s.stencil && s.stencilWriteMask != 0xFF && s.stencilWriteMask != 0;
       const Edge* edges = edges_.data() + p.firstEdge;
+      if (!setUpColor || p.color != rc.color) {
+        setUpColor = true;
+        rc.color = p.color;
+        const Modulate mod = p.color == 0xFFFFFFFFu                 ? kModulateNone
+                             : (p.color & 0x00FFFFFFu) == 0x00FFFFFFu ? kModulateAlpha
+                                                                      : kModulateAll;
+        sh.diffuse16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(p.color)), _mm_setzero_si128());
+        sh.diffuseAlpha32 = _mm_set1_epi32(static_cast<int>(p.color >> 24));
+        uint32_t alpha = p.color >> 24;
+        rc.constFill = !rc.textured && !s.stencil && (!s.blend || alpha == 255);
+        rc.constBlend = !rc.textured && !s.stencil && !rc.constFill;
+        if (!rc.textured && !rc.constFill && !rc.constBlend) std::fill(rc.constBuf, rc.constBuf + kChunk, p.color);
+        // Untextured draws shade their colour as the source: no modulation.
+        const bool stencilWrites =
+            s.stencilWriteMask != 0 && (s.stencilPass != StencilOp::Keep || s.stencilFail != StencilOp::Keep);
+        rc.span = PickSpan(rc.textured ? mod : kModulateNone, alphaTest, s.stencil, s.blend, true, stencilWrites);
+        rc.useRuns = rc.textured && !s.stencil;
+        rc.skipClear = s.blend || (s.alphaTest && !CompareOk(s.alphaFunc, 0, s.alphaRef));
+        rc.opaqueMode = RowContext::kOpaqueShade;
+        rc.opaqueAlpha = alpha;
+        if (!s.alphaTest || CompareOk(s.alphaFunc, alpha, s.alphaRef)) {
+          if (mod == kModulateNone || (mod == kModulateAlpha && !s.blend)) rc.opaqueMode = RowContext::kOpaqueCopy;
+          else if (mod == kModulateAlpha) rc.opaqueMode = RowContext::kOpaqueBlend;
+        }
+      }
       for (int y = ya; y <= yb; ++y) {
         int64_t lo = p.colLo, hi = p.colHi;
         if (!p.rect && !RowSpan(p, edges, y, &lo, &hi)) continue;

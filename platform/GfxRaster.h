@@ -29,6 +29,7 @@ struct PixelState {
   bool modulateColor = true;  // colour: texture x diffuse (else texture)
   bool modulateAlpha = true;  // alpha: texture x diffuse (else texture)
   Cull cull = Cull::None;
+  bool operator==(const PixelState&) const = default;
 };
 
 // A convex polygon to fill with one flat colour and one texture mapping.
