@@ -38,12 +38,22 @@ bool CompareOk(Compare f, uint32_t a, uint32_t b) {
 // floor(n / d) for d > 0 and |n| < 2^60: a double quotient, then corrected
 // to the exact one (an integer division costs several times as much).
 inline int64_t FloorDiv(int64_t n, int64_t d) {
-  int64_t q = static_cast<int64_t>(std::floor(static_cast<double>(n) / static_cast<double>(d)));
+  // Truncated, not floored: the corrections below make it exact either way.
+  int64_t q = static_cast<int64_t>(static_cast<double>(n) / static_cast<double>(d));
   while (q * d > n) --q;
   while ((q + 1) * d <= n) ++q;
   return q;
 }
 inline int64_t CeilDiv(int64_t n, int64_t d) { return -FloorDiv(-n, d); }
+// The same for pixels of 1/256 units: shifts.
+inline int64_t FloorDiv256(int64_t n) { return n >> 8; }
+inline int64_t CeilDiv256(int64_t n) { return -((-n) >> 8); }
+
+// std::nearbyint in the default rounding mode, without a library call.
+inline double NearestInt(double x) {
+  if (!(std::fabs(x) < 0x1p51)) return x;
+  return std::copysign((x + 0x1.8p52) - 0x1.8p52, x);
+}
 
 // Nearest integer (halves up) of |x| < 2^52.
 inline int64_t RoundToInt(double x) {
@@ -70,7 +80,7 @@ inline int64_t WrapFixed(double t, uint32_t size) {
 }
 // A step reduced into (-size, size) as 32.32 fixed point.
 int64_t StepFixed(double d, uint32_t size) {
-  double r = std::fmod(d, static_cast<double>(size));
+  const double r = std::fabs(d) < size ? d : std::fmod(d, static_cast<double>(size));
   const int64_t full = static_cast<int64_t>(size) << 32;
   return RoundToInt(r * kFixed) % full;
 }
@@ -341,6 +351,7 @@ MORVELIN_AVX2 void ShadeSpanAvx2(uint32_t* dst, uint8_t* st, const uint32_t* src
 }
 
 std::atomic<bool> g_wideAllowed{true};
+std::atomic<bool> g_rectPath{true};
 
 bool HaveAvx2() {
   static const bool have = __builtin_cpu_supports("avx2");
@@ -476,6 +487,7 @@ void BlendConstAlphaSpan(uint32_t* dst, const uint32_t* src, int n, uint32_t a) 
 }  // namespace
 
 bool HaveWideSpans() { return __builtin_cpu_supports("avx2"); }
+void AllowRectPath(bool allow) { g_rectPath.store(allow, std::memory_order_relaxed); }
 void AllowWidePaths(bool allow) { g_wideAllowed.store(allow, std::memory_order_relaxed); }
 
 void ShadeTexelsForTest(uint32_t* dst, const uint32_t* src, int n, uint32_t diffuse, bool alphaTest, bool blend,
@@ -542,6 +554,14 @@ void MakeRuns(const TexturePixels& t) {
   });
 }
 
+// Four corners joined by horizontal and vertical sides, in either order, with
+// some area.
+bool AxisAligned(const Vertex* v) {
+  const bool across = v[0].y == v[1].y && v[1].x == v[2].x && v[2].y == v[3].y && v[3].x == v[0].x;
+  const bool down = v[0].x == v[1].x && v[1].y == v[2].y && v[2].x == v[3].x && v[3].y == v[0].y;
+  return (across || down) && v[0].x != v[2].x && v[0].y != v[2].y;
+}
+
 // Sutherland-Hodgman clip of a polygon to one side of an axis-aligned line.
 int ClipSide(const double* xs, const double* ys, int n, double* ox, double* oy, int axis, double limit, bool keepBelow) {
   int m = 0;
@@ -573,7 +593,7 @@ int ClipSide(const double* xs, const double* ys, int n, double* ox, double* oy, 
 // whose size is not a power of two then lands on the texel it names.
 double TexelOf(float u, uint32_t size) {
   const double t = double(u) * size;
-  const double grid = std::nearbyint(t * 256.0) / 256.0;
+  const double grid = NearestInt(t * 256.0) / 256.0;
   return std::fabs(t - grid) <= std::fabs(t) * 0x1p-20 ? grid : t;
 }
 
@@ -582,7 +602,7 @@ double TexelOf(float u, uint32_t size) {
 bool ExactFixed(double t, int64_t* out) {
   if (!(std::fabs(t) < 524288.0)) return false;
   const double f = t * kFixed;
-  if (f != std::nearbyint(f)) return false;
+  if (f != NearestInt(f)) return false;
   *out = static_cast<int64_t>(f);
   return true;
 }
@@ -718,9 +738,12 @@ Result Rasterizer::RecordFan(const Vertex* v, uint32_t triangleCount, const Pixe
   if (asPolygon) {
     for (uint32_t i = 2; i + 1 < n; ++i) asPolygon = asPolygon && v[i].color == v[1].color;
   }
+  // The corners of an axis-aligned rectangle turn one way with no area lost:
+  // the sign test passes, and the rows need no edges.
+  const bool axisRect = asPolygon && n == 4 && g_rectPath.load(std::memory_order_relaxed) && AxisAligned(v);
   if (asPolygon) {
     double sign = 0;
-    for (uint32_t i = 0; i < n && asPolygon; ++i) {
+    for (uint32_t i = 0; i < n && asPolygon && !axisRect; ++i) {
       const Vertex &a = v[i], &b = v[(i + 1) % n], &c = v[(i + 2) % n];
       double t = Area2(a, b, c);
       if (t == 0 || (sign != 0 && (t > 0) != (sign > 0))) asPolygon = false;
@@ -743,7 +766,11 @@ Result Rasterizer::RecordFan(const Vertex* v, uint32_t triangleCount, const Pixe
       xs[i] = v[i].x;
       ys[i] = v[i].y;
     }
-    AddPolygon(xs, ys, static_cast<int>(n), color, plane);
+    if (axisRect && std::fabs(xs[0]) <= kGuard && std::fabs(xs[2]) <= kGuard && std::fabs(ys[0]) <= kGuard &&
+        std::fabs(ys[2]) <= kGuard)
+      AddRect(xs[0], ys[0], xs[2], ys[2], color, plane);
+    else
+      AddPolygon(xs, ys, static_cast<int>(n), color, plane);
   } else {
     for (uint32_t t = 0; t < triangleCount; ++t) {
       const Vertex &a = v[0], &b = v[t + 1], &c = v[t + 2];
@@ -783,9 +810,45 @@ Result Rasterizer::RecordFan(const Vertex* v, uint32_t triangleCount, const Pixe
     cmd.mayCover = cmd.mayCover || (!state.stencil && p.x0 == 0 && p.x1 == static_cast<int32_t>(width_) - 1 &&
                                     (p.color >> 24) == 255);
   }
-  if (texture) textures_.push_back(std::move(texture));
+  // One reference per run of draws from the same pixels keeps them alive.
+  if (texture && (textures_.empty() || textures_.back() != texture)) textures_.push_back(std::move(texture));
   commands_.push_back(cmd);
   return Result::Ok;
+}
+
+void Rasterizer::AddRect(double xa, double ya, double xb, double yb, uint32_t color, const double plane[6]) {
+  // What AddPolygon finds for the same corners, without its edges: a
+  // rectangle covers the pixel centres from its left and top sides up to,
+  // not including, its right and bottom ones.
+  int64_t minX = RoundToInt(xa * 256.0), maxX = RoundToInt(xb * 256.0);
+  int64_t minY = RoundToInt(ya * 256.0), maxY = RoundToInt(yb * 256.0);
+  if (minX > maxX) std::swap(minX, maxX);
+  if (minY > maxY) std::swap(minY, maxY);
+  if (minX == maxX || minY == maxY) return;
+  const int64_t y0 = std::max<int64_t>(0, CeilDiv256(minY)), y1 = std::min<int64_t>(height_ - 1, FloorDiv256(maxY));
+  const int64_t x0 = std::max<int64_t>(0, CeilDiv256(minX)), x1 = std::min<int64_t>(width_ - 1, FloorDiv256(maxX));
+  if (y0 > y1 || x0 > x1) return;
+  const int64_t rowHi = std::min(y1, CeilDiv256(maxY) - 1), colHi = std::min(x1, CeilDiv256(maxX) - 1);
+  if (y0 > rowHi || x0 > colHi) return;
+  Prim& p = prims_.emplace_back();
+  p.y0 = static_cast<int32_t>(y0);
+  p.y1 = static_cast<int32_t>(y1);
+  p.x0 = static_cast<int32_t>(x0);
+  p.x1 = static_cast<int32_t>(x1);
+  p.color = color;
+  p.pu = plane[0];
+  p.qu = plane[1];
+  p.ru = plane[2];
+  p.pv = plane[3];
+  p.qv = plane[4];
+  p.rv = plane[5];
+  p.firstEdge = static_cast<int32_t>(edges_.size());
+  p.edgeCount = 0;
+  p.rect = true;
+  p.rowLo = p.y0;
+  p.rowHi = static_cast<int32_t>(rowHi);
+  p.colLo = p.x0;
+  p.colHi = static_cast<int32_t>(colHi);
 }
 
 void Rasterizer::AddPolygon(const double* xs, const double* ys, int n, uint32_t color, const double plane[6]) {
@@ -822,10 +885,10 @@ void Rasterizer::AddPolygon(const double* xs, const double* ys, int n, uint32_t 
   int64_t sign = area > 0 ? 1 : -1;
 
   Prim p;
-  p.y0 = static_cast<int32_t>(std::max<int64_t>(0, CeilDiv(minY, 256)));
-  p.y1 = static_cast<int32_t>(std::min<int64_t>(height_ - 1, FloorDiv(maxY, 256)));
-  p.x0 = static_cast<int32_t>(std::max<int64_t>(0, CeilDiv(minX, 256)));
-  p.x1 = static_cast<int32_t>(std::min<int64_t>(width_ - 1, FloorDiv(maxX, 256)));
+  p.y0 = static_cast<int32_t>(std::max<int64_t>(0, CeilDiv256(minY)));
+  p.y1 = static_cast<int32_t>(std::min<int64_t>(height_ - 1, FloorDiv256(maxY)));
+  p.x0 = static_cast<int32_t>(std::max<int64_t>(0, CeilDiv256(minX)));
+  p.x1 = static_cast<int32_t>(std::min<int64_t>(width_ - 1, FloorDiv256(maxX)));
   if (p.y0 > p.y1 || p.x0 > p.x1) return;
   p.color = color;
   p.pu = plane[0];
@@ -957,6 +1020,7 @@ struct RowContext {
   SpanFn span;
   Shade shade;
   bool textured;
+  uint32_t color;   // the diffuse colour set up
   bool constFill;   // untextured, no stencil
   bool constBlend;  // ... with partial alpha
   // The texel planes are x + u00 and y + v00 (32.32, exact): rows start
@@ -1161,7 +1225,10 @@ void ShadeTexturedRow(RowContext& rc, uint32_t* dst, uint8_t* st, int x, int y, 
         if (kind == kRunClear) {
           if (!rc.skipClear) rc.span(dst, st, row + iu, n, rc.shade);
         } else if (kind == kRunOpaque && rc.opaqueMode == RowContext::kOpaqueCopy) {
-          CopyOpaqueSpan(dst, row + iu, n);
+          // Texels of an opaque run have alpha 255 already, unless the
+          // picture has no alpha at all.
+          if (tex.opaque) CopyOpaqueSpan(dst, row + iu, n);
+          else std::memcpy(dst, row + iu, static_cast<size_t>(n) * 4);
         } else if (kind == kRunOpaque && rc.opaqueMode == RowContext::kOpaqueBlend) {
           BlendConstAlphaSpan(dst, row + iu, n, rc.opaqueAlpha);
         } else {
@@ -1286,6 +1353,10 @@ bool Rasterizer::CoversBand(const Command& c, int rowBegin, int rowEnd) const {
   for (int pi = c.firstPrim; pi < c.firstPrim + c.primCount; ++pi) {
     const Prim& p = prims_[pi];
     if ((p.color >> 24) != 255 || p.y0 > rowBegin || p.y1 < rowEnd) continue;
+    if (p.rect) {
+      if (p.rowLo <= rowBegin && p.rowHi >= rowEnd && p.colLo == 0 && p.colHi == last) return true;
+      continue;
+    }
     int64_t lo, hi;
     const Edge* edges = edges_.data() + p.firstEdge;
     // Convex: full first and last rows mean full rows between.
@@ -1301,6 +1372,11 @@ void Rasterizer::DrawBand(int band) {
   const int rowEnd = std::min<int>(rowBegin + kBandRows, static_cast<int>(height_)) - 1;
   const int W = static_cast<int>(width_);
   RowContext rc;
+  rc.textured = false;
+  // The state and colour the pipeline is set up for.
+  const PixelState* setUp = nullptr;
+  bool setUpOpaque = false, setUpColor = false;
+  AlphaTest alphaTest = kNoAlphaTest;
   // Colour drawn before the last draw that paints the whole band opaquely is
   // never seen: only the stencil work before it is done.
   const int32_t* bin = binCommands_.data() + binStart_[band];
@@ -1335,26 +1411,34 @@ void Rasterizer::DrawBand(int band) {
     if (cmd.y0 > rowEnd || cmd.y1 < rowBegin) continue;
     const PixelState& s = cmd.state;
     rc.cmd = &cmd;
-    rc.textured = cmd.texture != nullptr;
     Shade& sh = rc.shade;
-    sh.srcOr = _mm_set1_epi32(rc.textured && cmd.texture->opaque ? static_cast<int>(0xFF000000u) : 0);
-    sh.alphaRef = _mm_set1_epi32(s.alphaRef);
-    sh.alphaFunc = MasksOf(s.alphaFunc);
-    sh.stencilFunc = MasksOf(s.stencilFunc);
-    const AlphaTest alphaTest = !s.alphaTest                     ? kNoAlphaTest
-                                : s.alphaFunc != Compare::Greater ? kAlphaAny
-                                : s.alphaRef == 0                 ? kAlphaNonZero
-                                                                  : kAlphaGreater;
-    sh.stencilRefMasked = _mm_set1_epi32(s.stencilRef & s.stencilMask);
-    sh.stencilMask = _mm_set1_epi32(s.stencilMask);
-    // A partial write mask is merged after shading (below).
-    sh.stencilWrite = _mm_set1_epi32(s.stencilWriteMask != 0 ? -1 : 0);
-    auto keep = [](StencilOp op) { return _mm_set1_epi32(op == StencilOp::Keep ? -1 : 0); };
-    auto ref = [&](StencilOp op) { return _mm_set1_epi32(op == StencilOp::Replace ? s.stencilRef : 0); };
-    sh.passKeep = keep(s.stencilPass);
-    sh.passRef = ref(s.stencilPass);
-    sh.failKeep = keep(s.stencilFail);
-    sh.failRef = ref(s.stencilFail);
+    // Runs of draws in one state (glyphs, masks) set the pipeline up once.
+    const bool textured = cmd.texture != nullptr, texOpaque = textured && cmd.texture->opaque;
+    const bool sameState = setUp && textured == rc.textured && texOpaque == setUpOpaque && s == *setUp;
+    setUp = &s;
+    setUpOpaque = texOpaque;
+    rc.textured = textured;
+    if (!sameState) {
+      setUpColor = false;
+      alphaTest = !s.alphaTest                     ? kNoAlphaTest
+                  : s.alphaFunc != Compare::Greater ? kAlphaAny
+                  : s.alphaRef == 0                 ? kAlphaNonZero
+                                                    : kAlphaGreater;
+      sh.srcOr = _mm_set1_epi32(rc.textured && cmd.texture->opaque ? static_cast<int>(0xFF000000u) : 0);
+      sh.alphaRef = _mm_set1_epi32(s.alphaRef);
+      sh.alphaFunc = MasksOf(s.alphaFunc);
+      sh.stencilFunc = MasksOf(s.stencilFunc);
+      sh.stencilRefMasked = _mm_set1_epi32(s.stencilRef & s.stencilMask);
+      sh.stencilMask = _mm_set1_epi32(s.stencilMask);
+      // A partial write mask is merged after shading (below).
+      sh.stencilWrite = _mm_set1_epi32(s.stencilWriteMask != 0 ? -1 : 0);
+      auto keep = [](StencilOp op) { return _mm_set1_epi32(op == StencilOp::Keep ? -1 : 0); };
+      auto ref = [&](StencilOp op) { return _mm_set1_epi32(op == StencilOp::Replace ? s.stencilRef : 0); };
+      sh.passKeep = keep(s.stencilPass);
+      sh.passRef = ref(s.stencilPass);
+      sh.failKeep = keep(s.stencilFail);
+      sh.failRef = ref(s.stencilFail);
+    }
     for (int pi = cmd.firstPrim; pi < cmd.firstPrim + cmd.primCount; ++pi) {
       const Prim& p = prims_[pi];
       int ya = std::max(p.y0, rowBegin), yb = std::min(p.y1, rowEnd);
@@ -1372,29 +1456,33 @@ void Rasterizer::DrawBand(int band) {
         yb = std::min(yb, p.rowHi);
         if (ya > yb) continue;
       }
-      const Modulate mod = p.color == 0xFFFFFFFFu                 ? kModulateNone
-                           : (p.color & 0x00FFFFFFu) == 0x00FFFFFFu ? kModulateAlpha
-                                                                    : kModulateAll;
-      sh.diffuse16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(p.color)), _mm_setzero_si128());
-      sh.diffuseAlpha32 = _mm_set1_epi32(static_cast<int>(p.color >> 24));
-      uint32_t alpha = p.color >> 24;
-      rc.constFill = !rc.textured && !s.stencil && (!s.blend || alpha == 255);
-      rc.constBlend = !rc.textured && !s.stencil && !rc.constFill;
-      if (!rc.textured && !rc.constFill && !rc.constBlend) std::fill(rc.constBuf, rc.constBuf + kChunk, p.color);
-      // Untextured draws shade their colour as the source: no modulation.
-      const bool stencilWrites =
-          s.stencilWriteMask != 0 && (s.stencilPass != StencilOp::Keep || s.stencilFail != StencilOp::Keep);
-      rc.span = PickSpan(rc.textured ? mod : kModulateNone, alphaTest, s.stencil, s.blend, true, stencilWrites);
-      rc.useRuns = rc.textured && !s.stencil;
-      rc.skipClear = s.blend || (s.alphaTest && !CompareOk(s.alphaFunc, 0, s.alphaRef));
-      rc.opaqueMode = RowContext::kOpaqueShade;
-      rc.opaqueAlpha = alpha;
-      if (!s.alphaTest || CompareOk(s.alphaFunc, alpha, s.alphaRef)) {
-        if (mod == kModulateNone || (mod == kModulateAlpha && !s.blend)) rc.opaqueMode = RowContext::kOpaqueCopy;
-        else if (mod == kModulateAlpha) rc.opaqueMode = RowContext::kOpaqueBlend;
-      }
       const bool partialWrite = s.stencil && s.stencilWriteMask != 0xFF && s.stencilWriteMask != 0;
       const Edge* edges = edges_.data() + p.firstEdge;
+      if (!setUpColor || p.color != rc.color) {
+        setUpColor = true;
+        rc.color = p.color;
+        const Modulate mod = p.color == 0xFFFFFFFFu                 ? kModulateNone
+                             : (p.color & 0x00FFFFFFu) == 0x00FFFFFFu ? kModulateAlpha
+                                                                      : kModulateAll;
+        sh.diffuse16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(p.color)), _mm_setzero_si128());
+        sh.diffuseAlpha32 = _mm_set1_epi32(static_cast<int>(p.color >> 24));
+        uint32_t alpha = p.color >> 24;
+        rc.constFill = !rc.textured && !s.stencil && (!s.blend || alpha == 255);
+        rc.constBlend = !rc.textured && !s.stencil && !rc.constFill;
+        if (!rc.textured && !rc.constFill && !rc.constBlend) std::fill(rc.constBuf, rc.constBuf + kChunk, p.color);
+        // Untextured draws shade their colour as the source: no modulation.
+        const bool stencilWrites =
+            s.stencilWriteMask != 0 && (s.stencilPass != StencilOp::Keep || s.stencilFail != StencilOp::Keep);
+        rc.span = PickSpan(rc.textured ? mod : kModulateNone, alphaTest, s.stencil, s.blend, true, stencilWrites);
+        rc.useRuns = rc.textured && !s.stencil;
+        rc.skipClear = s.blend || (s.alphaTest && !CompareOk(s.alphaFunc, 0, s.alphaRef));
+        rc.opaqueMode = RowContext::kOpaqueShade;
+        rc.opaqueAlpha = alpha;
+        if (!s.alphaTest || CompareOk(s.alphaFunc, alpha, s.alphaRef)) {
+          if (mod == kModulateNone || (mod == kModulateAlpha && !s.blend)) rc.opaqueMode = RowContext::kOpaqueCopy;
+          else if (mod == kModulateAlpha) rc.opaqueMode = RowContext::kOpaqueBlend;
+        }
+      }
       for (int y = ya; y <= yb; ++y) {
         int64_t lo = p.colLo, hi = p.colHi;
         if (!p.rect && !RowSpan(p, edges, y, &lo, &hi)) continue;

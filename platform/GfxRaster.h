@@ -29,6 +29,7 @@ struct PixelState {
   bool modulateColor = true;  // colour: texture x diffuse (else texture)
   bool modulateAlpha = true;  // alpha: texture x diffuse (else texture)
   Cull cull = Cull::None;
+  bool operator==(const PixelState&) const = default;
 };
 
 // A convex polygon to fill with one flat colour and one texture mapping.
@@ -77,6 +78,8 @@ struct Command {
 bool HaveWideSpans();
 // Tests: false draws with the SSE2 spans and samplers alone.
 void AllowWidePaths(bool allow);
+// Tests: false records axis-aligned rectangles as any other polygon.
+void AllowRectPath(bool allow);
 void BlendTexelsOver(uint32_t* dst, const uint32_t* src, int n, bool wide);
 // Texels x diffuse, alpha test (alpha > 0) and blending as a layer draws them.
 void ShadeTexelsForTest(uint32_t* dst, const uint32_t* src, int n, uint32_t diffuse, bool alphaTest, bool blend,
@@ -120,6 +123,9 @@ class Rasterizer {
 
  private:
   void AddPolygon(const double* xs, const double* ys, int n, uint32_t color, const double plane[6]);
+  // An axis-aligned rectangle between corners (xa, ya) and (xb, yb), inside
+  // the guard band.
+  void AddRect(double xa, double ya, double xb, double yb, uint32_t color, const double plane[6]);
   void DrawBand(int band);
   // Whether a command paints every pixel of rows rowBegin..rowEnd opaquely,
   // whatever was there before.
