@@ -9,7 +9,7 @@ namespace plat::gfx::detail {
 int MachineThreads();
 
 // Wakes the helpers that a RunParallel on `threads` threads would use, so
-// that one coming soon (within about a millisecond) starts at once.
+// that one coming soon (within a third of a millisecond) starts at once.
 void PrepareParallel(int threads);
 
 // Runs job(i) for every i in [0, count) on up to `threads` threads, the
