@@ -22,10 +22,10 @@ using Clock = std::chrono::steady_clock;
 // Workers look for the next job this long before they sleep; the caller
 // waits this long for items in flight before it sleeps.
 constexpr auto kWorkerSpin = std::chrono::microseconds(50);
+constexpr auto kCallerSpin = std::chrono::microseconds(200);
 // Helpers woken ahead of a job (PrepareParallel) look for it this long.
 constexpr auto kReadySpin = std::chrono::microseconds(300);
 constexpr int kMaxItems = 1 << 20;  // items of one job on the pool
-constexpr auto kCallerSpin = std::chrono::microseconds(200);
 
 // Spins until ready() or the time is up; true when ready.
 template <typename Ready>
