@@ -82,7 +82,8 @@ inline int64_t WrapFixed(double t, uint32_t size) {
 int64_t StepFixed(double d, uint32_t size) {
   const double r = std::fabs(d) < size ? d : std::fmod(d, static_cast<double>(size));
   const int64_t full = static_cast<int64_t>(size) << 32;
-  return RoundToInt(r * kFixed) % full;
+  const int64_t f = RoundToInt(r * kFixed);
+  return f > -full && f < full ? f : f % full;
 }
 
 // ---- pixel arithmetic ------------------------------------------------------
@@ -517,6 +518,7 @@ constexpr uint32_t kRunLength = (1u << 30) - 1;
 // Splits every row into runs of clear, opaque and partial texels; short
 // clear and opaque runs count as partial, so rows have few runs.
 void MakeRuns(const TexturePixels& t) {
+  if (t.runsMade.load(std::memory_order_acquire)) return;
   std::call_once(t.runsOnce, [&t] {
     std::vector<uint32_t> raw;
     t.rowRuns.assign(t.height + 1, 0);
