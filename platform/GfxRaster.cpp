@@ -688,6 +688,11 @@ void Rasterizer::Discard() {
   sceneStart_ = 0;
 }
 
+void Rasterizer::MarkScene() {
+  sceneStart_ = commands_.size();
+  PrepareParallel(std::min(threads_, lastFlushThreads_));
+}
+
 void Rasterizer::DiscardScene() {
   // Only clears come before a scene: no primitives or textures to keep.
   bool onlyClears = true;
@@ -977,6 +982,7 @@ void Rasterizer::Flush() {
     }
   }
   const int threads = static_cast<int>(std::min<int64_t>(threads_, 1 + work / kPixelsPerThread));
+  lastFlushThreads_ = threads;
   if (threads <= 1) {
     for (int b = 0; b < bands; ++b) DrawBand(b);
     Discard();

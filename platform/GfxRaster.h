@@ -116,8 +116,9 @@ class Rasterizer {
   void Flush();
   // Forgets what was recorded without drawing it.
   void Discard();
-  // Marks the start of a scene; DiscardScene forgets what came after.
-  void MarkScene() { sceneStart_ = commands_.size(); }
+  // Marks the start of a scene; DiscardScene forgets what came after. Wakes
+  // the threads the last flush used, ready for the scene's flush.
+  void MarkScene();
   void DiscardScene();
 
  private:
@@ -134,6 +135,7 @@ class Rasterizer {
   std::vector<uint32_t> color_;
   std::vector<uint8_t> stencil_;
   int threads_ = 1;
+  int lastFlushThreads_ = 1;  // threads the last flush drew on
 
   std::vector<Command> commands_;
   std::vector<Prim> prims_;

@@ -22,6 +22,8 @@ using Clock = std::chrono::steady_clock;
 // Workers look for the next job this long before they sleep; the caller
 // waits this long for items in flight before it sleeps.
 constexpr auto kWorkerSpin = std::chrono::microseconds(50);
+// Helpers woken ahead of a job (PrepareParallel) look for it this long.
+constexpr auto kReadySpin = std::chrono::microseconds(1000);
 constexpr int kMaxItems = 1 << 20;  // items of one job on the pool
 constexpr auto kCallerSpin = std::chrono::microseconds(500);
 
@@ -54,6 +56,20 @@ class Pool {
     for (auto& t : threads_) t.join();
   }
 
+  // Helpers woken with no job: they look for one for kReadySpin.
+  void Prepare(int threads) {
+    std::unique_lock<std::mutex> turn(run_, std::try_to_lock);
+    const int helpers = std::min(threads - 1, MachineThreads() - 1);
+    if (!turn.owns_lock() || helpers <= 0) return;
+    Spawn(helpers);
+    const uint32_t generation = generation_.load(std::memory_order_relaxed) + 1;
+    job_.store(nullptr, std::memory_order_relaxed);
+    helpers_.store(helpers, std::memory_order_relaxed);
+    claim_.store(ClaimWord(generation, 0, 0), std::memory_order_relaxed);
+    generation_.store(generation);
+    if (sleepers_.load() > 0) generation_.notify_all();
+  }
+
   void Run(int count, int threads, const std::function<void(int)>& job) {
     std::lock_guard<std::mutex> turn(run_);
     const int helpers = std::min({threads - 1, count - 1, MachineThreads() - 1});
@@ -61,10 +77,7 @@ class Pool {
       for (int i = 0; i < count; ++i) job(i);
       return;
     }
-    while (static_cast<int>(threads_.size()) < helpers) {
-      const int index = static_cast<int>(threads_.size());
-      threads_.emplace_back([this, index] { Work(index); });
-    }
+    Spawn(helpers);
     const uint32_t generation = generation_.load(std::memory_order_relaxed) + 1;
     job_.store(&job, std::memory_order_relaxed);
     helpers_.store(helpers, std::memory_order_relaxed);
@@ -82,6 +95,14 @@ class Pool {
   }
 
  private:
+  // Under run_.
+  void Spawn(int helpers) {
+    while (static_cast<int>(threads_.size()) < helpers) {
+      const int index = static_cast<int>(threads_.size());
+      threads_.emplace_back([this, index] { Work(index); });
+    }
+  }
+
   // The claim counter: the job's number (low 24 bits), its item count and
   // the next item, so that a claim checks all three at once.
   static uint64_t ClaimWord(uint32_t generation, int count, int next) {
@@ -104,9 +125,10 @@ class Pool {
 
   void Work(int index) {
     uint32_t seen = 0;
+    Clock::duration spin = kWorkerSpin;
     for (;;) {
       uint32_t g = generation_.load(std::memory_order_acquire);
-      if (g == seen && !SpinFor(kWorkerSpin, [&] { return generation_.load(std::memory_order_acquire) != seen; })) {
+      if (g == seen && !SpinFor(spin, [&] { return generation_.load(std::memory_order_acquire) != seen; })) {
         sleepers_.fetch_add(1);
         generation_.wait(seen);
         sleepers_.fetch_sub(1);
@@ -115,10 +137,13 @@ class Pool {
       g = generation_.load(std::memory_order_acquire);
       seen = g;
       if (quit_.load()) return;
+      spin = kWorkerSpin;
       if (index >= helpers_.load(std::memory_order_relaxed)) continue;
       // A job read here may already be the next one: the claim counter's
       // job number keeps this worker from running its items as job g's.
-      Take(job_.load(std::memory_order_relaxed), g);
+      const std::function<void(int)>* job = job_.load(std::memory_order_relaxed);
+      if (job) Take(job, g);
+      else spin = kReadySpin;
     }
   }
 
@@ -151,6 +176,12 @@ int MachineThreads() {
     return static_cast<int>(std::min(n, 16u));
   }();
   return threads;
+}
+
+void PrepareParallel(int threads) {
+  if (threads <= 1) return;
+  static Pool& pool = SharedPool();
+  if (g_poolAlive.load()) pool.Prepare(threads);
 }
 
 void RunParallel(int count, int threads, const std::function<void(int)>& job) {

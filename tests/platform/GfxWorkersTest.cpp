@@ -9,10 +9,12 @@
 
 namespace {
 
+using plat::gfx::detail::PrepareParallel;
 using plat::gfx::detail::RunParallel;
 
 // Runs jobs of many sizes back to back, with and without pauses in between
-// (workers spinning or asleep), and checks that every item ran exactly once
+// (workers spinning or asleep), some announced ahead and some announcements
+// never followed by a job, and checks that every item ran exactly once
 // and that the caller sees what the items wrote.
 void RunJobs(int rounds, int seed, std::vector<int>* failures) {
   uint32_t s = static_cast<uint32_t>(seed);
@@ -21,6 +23,8 @@ void RunJobs(int rounds, int seed, std::vector<int>* failures) {
     const int count = 1 + static_cast<int>(s >> 8) % 60;
     const int threads = 1 + static_cast<int>(s >> 16) % 16;
     std::vector<int> ran(static_cast<size_t>(count), 0);
+    if ((s >> 24) % 3 == 0) PrepareParallel(threads);
+    if ((s >> 24) % 7 == 1) PrepareParallel(16);
     RunParallel(count, threads, [&ran](int i) { ++ran[static_cast<size_t>(i)]; });
     for (int i = 0; i < count; ++i)
       if (ran[static_cast<size_t>(i)] != 1) failures->push_back(r);
