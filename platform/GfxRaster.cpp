@@ -82,7 +82,8 @@ inline int64_t WrapFixed(double t, uint32_t size) {
 int64_t StepFixed(double d, uint32_t size) {
   const double r = std::fabs(d) < size ? d : std::fmod(d, static_cast<double>(size));
   const int64_t full = static_cast<int64_t>(size) << 32;
-  return RoundToInt(r * kFixed) % full;
+  const int64_t f = RoundToInt(r * kFixed);
+  return f > -full && f < full ? f : f % full;
 }
 
 // ---- pixel arithmetic ------------------------------------------------------
@@ -512,11 +513,13 @@ void BlendTexelsWithAlpha(uint32_t* dst, const uint32_t* src, int n, uint32_t al
 namespace {
 
 enum RunKind : uint32_t { kRunClear = 0, kRunOpaque = 1, kRunPartial = 2 };
+constexpr uint8_t kRowMixed = 3;  // a row of several runs
 constexpr uint32_t kRunLength = (1u << 30) - 1;
 
 // Splits every row into runs of clear, opaque and partial texels; short
 // clear and opaque runs count as partial, so rows have few runs.
 void MakeRuns(const TexturePixels& t) {
+  if (t.runsMade.load(std::memory_order_acquire)) return;
   std::call_once(t.runsOnce, [&t] {
     std::vector<uint32_t> raw;
     t.rowRuns.assign(t.height + 1, 0);
@@ -550,6 +553,9 @@ void MakeRuns(const TexturePixels& t) {
     for (uint32_t y = 0; y < t.height && all; ++y)
       all = t.rowRuns[y + 1] == t.rowRuns[y] + 1 && (t.runs[t.rowRuns[y]] >> 30) == kRunOpaque;
     t.allOpaque = all;
+    t.rowKind.resize(t.height);
+    for (uint32_t y = 0; y < t.height; ++y)
+      t.rowKind[y] = t.rowRuns[y + 1] == t.rowRuns[y] + 1 ? static_cast<uint8_t>(t.runs[t.rowRuns[y]] >> 30) : kRowMixed;
     t.runsMade.store(true, std::memory_order_release);
   });
 }
@@ -1213,6 +1219,13 @@ void ShadeTexturedRow(RowContext& rc, uint32_t* dst, uint8_t* st, int x, int y, 
     const uint32_t* row = texels + static_cast<size_t>(rowIndex) * W;
     uint32_t iu = static_cast<uint32_t>(tu >> 32);
     if (rc.useRuns && (tex.opaque || tex.runsMade.load(std::memory_order_acquire))) {
+      // Rows of one run of partial or clear texels (glyphs) need no walk.
+      const uint32_t single = tex.opaque ? kRowMixed : tex.rowKind[rowIndex];
+      if (single == kRunPartial && iu + count <= W) {
+        rc.span(dst, st, row + iu, count, rc.shade);
+        return;
+      }
+      if (single == kRunClear && rc.skipClear) return;
       // The row's runs, from the one that holds column iu.
       const uint32_t* first = tex.opaque ? nullptr : tex.runs.data() + tex.rowRuns[rowIndex];
       const uint32_t* last = tex.opaque ? nullptr : tex.runs.data() + tex.rowRuns[rowIndex + 1];

@@ -1,5 +1,6 @@
-// Axis-aligned rectangles take a short way through recording; whole frames
-// of them must come out as they do through the general polygon path.
+// Axis-aligned rectangles take a short way through recording, and runs of
+// draws in one state share their set-up in a band: whole frames must come out
+// as they do without either short cut.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -79,6 +80,74 @@ TEST(GfxRectPath, RectanglesDrawAsPolygonsDo) {
     for (size_t i = 0; i < general.size(); ++i) differ += general[i] != rect[i];
     EXPECT_EQ(differ, 0u) << "seed " << seed;
   }
+}
+
+// The same draws in one scene (where neighbours in one state and colour
+// share their set-up) and each in a scene of its own.
+TEST(GfxRectPath, DrawsSharingAStateDrawAsTheyDoAlone) {
+  uint32_t seed = 7;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  std::vector<uint32_t> texels(40 * 30);
+  for (uint32_t& t : texels) t = next() | (next() % 3 == 0 ? 0xFF000000u : (next() & 0xFF) << 24);
+  TexRef withAlpha(MakeTexture(40, 30, texels)), noAlpha(MakeTexture(40, 30, texels, Format::X8R8G8B8));
+  struct Step {
+    Quad q;
+    Texture* tex;
+    bool blend, alphaTest, stencil, linear;
+    Compare stencilFunc;
+  };
+  std::vector<Step> steps;
+  for (int i = 0; i < 80; ++i) {
+    // Few states and colours, so that neighbours often share them.
+    const uint32_t colors[] = {0xFFFFFFFFu, 0x80FFFFFFu, 0xFF4080C0u};
+    Texture* textures[] = {withAlpha.get(), noAlpha.get(), nullptr};
+    const float x = float(next() % 140) - 10, y = float(next() % 100) - 10;
+    Step s{LayerQuad(x, y, float(4 + next() % 40), float(4 + next() % 30), colors[next() % 3], 0, 0,
+                     float(next() % 3 + 1) * 0.5f, 1),
+           textures[next() % 3], next() % 3 != 0, next() % 2 == 0, next() % 4 == 0, next() % 2 == 0,
+           next() % 2 ? Compare::Always : Compare::Equal};
+    // Repeat the previous step's state now and then with another colour or picture.
+    if (!steps.empty() && next() % 2) {
+      const Step& prev = steps.back();
+      s.blend = prev.blend;
+      s.alphaTest = prev.alphaTest;
+      s.stencil = prev.stencil;
+      s.linear = prev.linear;
+      s.stencilFunc = prev.stencilFunc;
+    }
+    steps.push_back(s);
+  }
+  auto run = [&](Device& d, const Step& s) {
+    d.SetRenderState(RenderState::AlphaBlendEnable, s.blend ? 1u : 0u);
+    d.SetRenderState(RenderState::AlphaTestEnable, s.alphaTest ? 1u : 0u);
+    d.SetRenderState(RenderState::StencilEnable, s.stencil ? 1u : 0u);
+    d.SetRenderState(RenderState::StencilFunc, s.stencilFunc);
+    d.SetRenderState(RenderState::StencilRef, 1u);
+    d.SetRenderState(RenderState::StencilPass, StencilOp::Replace);
+    d.SetSamplerState(0, SamplerState::MagFilter, s.linear ? Filter::Linear : Filter::Point);
+    Draw(d, s.q, s.tex);
+  };
+  auto together = MakeDevice(128, 96), apart = MakeDevice(128, 96);
+  together->BeginScene();
+  Base(*together, 0x302010);
+  for (const Step& s : steps) run(*together, s);
+  together->EndScene();
+  apart->BeginScene();
+  Base(*apart, 0x302010);
+  apart->EndScene();
+  for (const Step& s : steps) {
+    apart->BeginScene();
+    run(*apart, s);
+    apart->EndScene();
+  }
+  const auto a = BackBuffer(*together), b = BackBuffer(*apart);
+  ASSERT_EQ(a.size(), b.size());
+  size_t differ = 0;
+  for (size_t i = 0; i < a.size(); ++i) differ += a[i] != b[i];
+  EXPECT_EQ(differ, 0u);
 }
 
 }  // namespace
