@@ -38,12 +38,22 @@ bool CompareOk(Compare f, uint32_t a, uint32_t b) {
 // floor(n / d) for d > 0 and |n| < 2^60: a double quotient, then corrected
 // to the exact one (an integer division costs several times as much).
 inline int64_t FloorDiv(int64_t n, int64_t d) {
-  int64_t q = static_cast<int64_t>(std::floor(static_cast<double>(n) / static_cast<double>(d)));
+  // Truncated, not floored: the corrections below make it exact either way.
+  int64_t q = static_cast<int64_t>(static_cast<double>(n) / static_cast<double>(d));
   while (q * d > n) --q;
   while ((q + 1) * d <= n) ++q;
   return q;
 }
 inline int64_t CeilDiv(int64_t n, int64_t d) { return -FloorDiv(-n, d); }
+// The same for pixels of 1/256 units: shifts.
+inline int64_t FloorDiv256(int64_t n) { return n >> 8; }
+inline int64_t CeilDiv256(int64_t n) { return -((-n) >> 8); }
+
+// std::nearbyint in the default rounding mode, without a library call.
+inline double NearestInt(double x) {
+  if (!(std::fabs(x) < 0x1p51)) return x;
+  return std::copysign((x + 0x1.8p52) - 0x1.8p52, x);
+}
 
 // Nearest integer (halves up) of |x| < 2^52.
 inline int64_t RoundToInt(double x) {
@@ -70,9 +80,10 @@ inline int64_t WrapFixed(double t, uint32_t size) {
 }
 // A step reduced into (-size, size) as 32.32 fixed point.
 int64_t StepFixed(double d, uint32_t size) {
-  double r = std::fmod(d, static_cast<double>(size));
+  const double r = std::fabs(d) < size ? d : std::fmod(d, static_cast<double>(size));
   const int64_t full = static_cast<int64_t>(size) << 32;
-  return RoundToInt(r * kFixed) % full;
+  const int64_t f = RoundToInt(r * kFixed);
+  return f > -full && f < full ? f : f % full;
 }
 
 // ---- pixel arithmetic ------------------------------------------------------
@@ -266,8 +277,17 @@ MORVELIN_AVX2 inline __m256i Lerp255x(__m256i s, __m256i d, __m256i a) {
   return Div255x(_mm256_add_epi16(t, _mm256_set1_epi16(128)));
 }
 
-template <Modulate kMod, AlphaTest kAlphaTest, bool kBlend>
-MORVELIN_AVX2 inline void Shade8(uint32_t* dst, const uint32_t* src, const Shade& sh) {
+// Lanes where a FUNC b (values 0..255), without branches.
+MORVELIN_AVX2 inline __m256i Compare256(__m256i a, __m256i b, const CompareMasks& m) {
+  __m256i r = _mm256_and_si256(_mm256_cmpgt_epi32(b, a), _mm256_broadcastsi128_si256(m.lt));
+  r = _mm256_or_si256(r, _mm256_and_si256(_mm256_cmpeq_epi32(a, b), _mm256_broadcastsi128_si256(m.eq)));
+  return _mm256_or_si256(r, _mm256_and_si256(_mm256_cmpgt_epi32(a, b), _mm256_broadcastsi128_si256(m.gt)));
+}
+
+// kStencilTest: the stencil is tested but never written (both operations
+// keep it, or nothing is written to it).
+template <Modulate kMod, AlphaTest kAlphaTest, bool kBlend, bool kStencilTest>
+MORVELIN_AVX2 inline void Shade8(uint32_t* dst, const uint8_t* st, const uint32_t* src, const Shade& sh) {
   const __m256i zero = _mm256_setzero_si256();
   __m256i s = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src)),
                               _mm256_broadcastsi128_si256(sh.srcOr));
@@ -289,6 +309,12 @@ MORVELIN_AVX2 inline void Shade8(uint32_t* dst, const uint32_t* src, const Shade
     pass = _mm256_cmpgt_epi32(alpha, _mm256_broadcastsi128_si256(sh.alphaRef));
   else
     pass = _mm256_set1_epi32(-1);
+  if constexpr (kStencilTest) {
+    const __m256i sv = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(st)));
+    pass = _mm256_and_si256(pass, Compare256(_mm256_broadcastsi128_si256(sh.stencilRefMasked),
+                                             _mm256_and_si256(sv, _mm256_broadcastsi128_si256(sh.stencilMask)),
+                                             sh.stencilFunc));
+  }
   const int m = _mm256_movemask_epi8(pass);
   if (m == 0) return;
   const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
@@ -306,7 +332,7 @@ MORVELIN_AVX2 inline void Shade8(uint32_t* dst, const uint32_t* src, const Shade
       out = _mm256_packus_epi16(Lerp255x(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero), alo),
                                 Lerp255x(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero), ahi));
       // Blending alpha 0 leaves the target as it is.
-      if (kAlphaTest == kAlphaNonZero) select = false;
+      if (!kStencilTest && kAlphaTest == kAlphaNonZero) select = false;
       out = _mm256_or_si256(out, opaque);
       if (select) out = _mm256_blendv_epi8(d, out, pass);
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), out);
@@ -318,29 +344,40 @@ MORVELIN_AVX2 inline void Shade8(uint32_t* dst, const uint32_t* src, const Shade
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), out);
 }
 
-template <Modulate kMod, AlphaTest kAlphaTest, bool kBlend>
+template <Modulate kMod, AlphaTest kAlphaTest, bool kBlend, bool kStencilTest>
 MORVELIN_AVX2 void ShadeSpanAvx2(uint32_t* dst, uint8_t* st, const uint32_t* src, int n, const Shade& sh) {
   int i = 0;
-  for (; i + 8 <= n; i += 8) Shade8<kMod, kAlphaTest, kBlend>(dst + i, src + i, sh);
-  if (i < n) ShadeSpan<kMod, kAlphaTest, false, kBlend>(dst + i, st + i, src + i, n - i, sh);
+  for (; i + 8 <= n; i += 8) Shade8<kMod, kAlphaTest, kBlend, kStencilTest>(dst + i, st + i, src + i, sh);
+  if (i < n) ShadeSpan<kMod, kAlphaTest, kStencilTest, kBlend>(dst + i, st + i, src + i, n - i, sh);
 }
 
 std::atomic<bool> g_wideAllowed{true};
+std::atomic<bool> g_rectPath{true};
 
 bool HaveAvx2() {
   static const bool have = __builtin_cpu_supports("avx2");
   return have && g_wideAllowed.load(std::memory_order_relaxed);
 }
 
-template <Modulate kMod>
+template <Modulate kMod, bool kStencilTest>
 SpanFn PickAvx2(AlphaTest alphaTest, bool blend) {
   switch (alphaTest) {
-    case kNoAlphaTest: return blend ? &ShadeSpanAvx2<kMod, kNoAlphaTest, true> : &ShadeSpanAvx2<kMod, kNoAlphaTest, false>;
-    case kAlphaNonZero: return blend ? &ShadeSpanAvx2<kMod, kAlphaNonZero, true> : &ShadeSpanAvx2<kMod, kAlphaNonZero, false>;
-    case kAlphaGreater: return blend ? &ShadeSpanAvx2<kMod, kAlphaGreater, true> : &ShadeSpanAvx2<kMod, kAlphaGreater, false>;
+    case kNoAlphaTest:
+      return blend ? &ShadeSpanAvx2<kMod, kNoAlphaTest, true, kStencilTest>
+                   : &ShadeSpanAvx2<kMod, kNoAlphaTest, false, kStencilTest>;
+    case kAlphaNonZero:
+      return blend ? &ShadeSpanAvx2<kMod, kAlphaNonZero, true, kStencilTest>
+                   : &ShadeSpanAvx2<kMod, kAlphaNonZero, false, kStencilTest>;
+    case kAlphaGreater:
+      return blend ? &ShadeSpanAvx2<kMod, kAlphaGreater, true, kStencilTest>
+                   : &ShadeSpanAvx2<kMod, kAlphaGreater, false, kStencilTest>;
     case kAlphaAny: break;
   }
   return nullptr;
+}
+template <Modulate kMod>
+SpanFn PickAvx2(AlphaTest alphaTest, bool stencilTest, bool blend) {
+  return stencilTest ? PickAvx2<kMod, true>(alphaTest, blend) : PickAvx2<kMod, false>(alphaTest, blend);
 }
 
 template <Modulate kMod, AlphaTest kAlphaTest, bool kStencil>
@@ -361,14 +398,16 @@ SpanFn PickAlpha(AlphaTest alphaTest, bool stencil, bool blend) {
   }
   return PickStencil<kMod, kAlphaAny>(stencil, blend);
 }
-// wide: the AVX2 spans where the processor has them (none for the stencil
-// or a general alpha comparison).
-SpanFn PickSpan(Modulate mod, AlphaTest alphaTest, bool stencil, bool blend, bool wide = true) {
-  if (wide && !stencil && alphaTest != kAlphaAny && HaveAvx2()) {
+// wide: the AVX2 spans where the processor has them (none for a stencil
+// that is written or a general alpha comparison). stencilWrites: the draw
+// may change stencil values.
+SpanFn PickSpan(Modulate mod, AlphaTest alphaTest, bool stencil, bool blend, bool wide = true,
+                bool stencilWrites = true) {
+  if (wide && !(stencil && stencilWrites) && alphaTest != kAlphaAny && HaveAvx2()) {
     switch (mod) {
-      case kModulateNone: return PickAvx2<kModulateNone>(alphaTest, blend);
-      case kModulateAlpha: return PickAvx2<kModulateAlpha>(alphaTest, blend);
-      case kModulateAll: return PickAvx2<kModulateAll>(alphaTest, blend);
+      case kModulateNone: return PickAvx2<kModulateNone>(alphaTest, stencil, blend);
+      case kModulateAlpha: return PickAvx2<kModulateAlpha>(alphaTest, stencil, blend);
+      case kModulateAll: return PickAvx2<kModulateAll>(alphaTest, stencil, blend);
     }
   }
   switch (mod) {
@@ -449,6 +488,7 @@ void BlendConstAlphaSpan(uint32_t* dst, const uint32_t* src, int n, uint32_t a) 
 }  // namespace
 
 bool HaveWideSpans() { return __builtin_cpu_supports("avx2"); }
+void AllowRectPath(bool allow) { g_rectPath.store(allow, std::memory_order_relaxed); }
 void AllowWidePaths(bool allow) { g_wideAllowed.store(allow, std::memory_order_relaxed); }
 
 void ShadeTexelsForTest(uint32_t* dst, const uint32_t* src, int n, uint32_t diffuse, bool alphaTest, bool blend,
@@ -473,11 +513,13 @@ void BlendTexelsWithAlpha(uint32_t* dst, const uint32_t* src, int n, uint32_t al
 namespace {
 
 enum RunKind : uint32_t { kRunClear = 0, kRunOpaque = 1, kRunPartial = 2 };
+constexpr uint8_t kRowMixed = 3;  // a row of several runs
 constexpr uint32_t kRunLength = (1u << 30) - 1;
 
 // Splits every row into runs of clear, opaque and partial texels; short
 // clear and opaque runs count as partial, so rows have few runs.
 void MakeRuns(const TexturePixels& t) {
+  if (t.runsMade.load(std::memory_order_acquire)) return;
   std::call_once(t.runsOnce, [&t] {
     std::vector<uint32_t> raw;
     t.rowRuns.assign(t.height + 1, 0);
@@ -511,8 +553,19 @@ void MakeRuns(const TexturePixels& t) {
     for (uint32_t y = 0; y < t.height && all; ++y)
       all = t.rowRuns[y + 1] == t.rowRuns[y] + 1 && (t.runs[t.rowRuns[y]] >> 30) == kRunOpaque;
     t.allOpaque = all;
+    t.rowKind.resize(t.height);
+    for (uint32_t y = 0; y < t.height; ++y)
+      t.rowKind[y] = t.rowRuns[y + 1] == t.rowRuns[y] + 1 ? static_cast<uint8_t>(t.runs[t.rowRuns[y]] >> 30) : kRowMixed;
     t.runsMade.store(true, std::memory_order_release);
   });
+}
+
+// Four corners joined by horizontal and vertical sides, in either order, with
+// some area.
+bool AxisAligned(const Vertex* v) {
+  const bool across = v[0].y == v[1].y && v[1].x == v[2].x && v[2].y == v[3].y && v[3].x == v[0].x;
+  const bool down = v[0].x == v[1].x && v[1].y == v[2].y && v[2].x == v[3].x && v[3].y == v[0].y;
+  return (across || down) && v[0].x != v[2].x && v[0].y != v[2].y;
 }
 
 // Sutherland-Hodgman clip of a polygon to one side of an axis-aligned line.
@@ -546,7 +599,7 @@ int ClipSide(const double* xs, const double* ys, int n, double* ox, double* oy, 
 // whose size is not a power of two then lands on the texel it names.
 double TexelOf(float u, uint32_t size) {
   const double t = double(u) * size;
-  const double grid = std::nearbyint(t * 256.0) / 256.0;
+  const double grid = NearestInt(t * 256.0) / 256.0;
   return std::fabs(t - grid) <= std::fabs(t) * 0x1p-20 ? grid : t;
 }
 
@@ -555,7 +608,7 @@ double TexelOf(float u, uint32_t size) {
 bool ExactFixed(double t, int64_t* out) {
   if (!(std::fabs(t) < 524288.0)) return false;
   const double f = t * kFixed;
-  if (f != std::nearbyint(f)) return false;
+  if (f != NearestInt(f)) return false;
   *out = static_cast<int64_t>(f);
   return true;
 }
@@ -635,6 +688,11 @@ void Rasterizer::Discard() {
   sceneStart_ = 0;
 }
 
+void Rasterizer::MarkScene() {
+  sceneStart_ = commands_.size();
+  PrepareParallel(std::min(threads_, lastFlushThreads_));
+}
+
 void Rasterizer::DiscardScene() {
   // Only clears come before a scene: no primitives or textures to keep.
   bool onlyClears = true;
@@ -686,9 +744,12 @@ Result Rasterizer::RecordFan(const Vertex* v, uint32_t triangleCount, const Pixe
   if (asPolygon) {
     for (uint32_t i = 2; i + 1 < n; ++i) asPolygon = asPolygon && v[i].color == v[1].color;
   }
+  // The corners of an axis-aligned rectangle turn one way with no area lost:
+  // the sign test passes, and the rows need no edges.
+  const bool axisRect = asPolygon && n == 4 && g_rectPath.load(std::memory_order_relaxed) && AxisAligned(v);
   if (asPolygon) {
     double sign = 0;
-    for (uint32_t i = 0; i < n && asPolygon; ++i) {
+    for (uint32_t i = 0; i < n && asPolygon && !axisRect; ++i) {
       const Vertex &a = v[i], &b = v[(i + 1) % n], &c = v[(i + 2) % n];
       double t = Area2(a, b, c);
       if (t == 0 || (sign != 0 && (t > 0) != (sign > 0))) asPolygon = false;
@@ -711,7 +772,11 @@ Result Rasterizer::RecordFan(const Vertex* v, uint32_t triangleCount, const Pixe
       xs[i] = v[i].x;
       ys[i] = v[i].y;
     }
-    AddPolygon(xs, ys, static_cast<int>(n), color, plane);
+    if (axisRect && std::fabs(xs[0]) <= kGuard && std::fabs(xs[2]) <= kGuard && std::fabs(ys[0]) <= kGuard &&
+        std::fabs(ys[2]) <= kGuard)
+      AddRect(xs[0], ys[0], xs[2], ys[2], color, plane);
+    else
+      AddPolygon(xs, ys, static_cast<int>(n), color, plane);
   } else {
     for (uint32_t t = 0; t < triangleCount; ++t) {
       const Vertex &a = v[0], &b = v[t + 1], &c = v[t + 2];
@@ -751,9 +816,45 @@ Result Rasterizer::RecordFan(const Vertex* v, uint32_t triangleCount, const Pixe
     cmd.mayCover = cmd.mayCover || (!state.stencil && p.x0 == 0 && p.x1 == static_cast<int32_t>(width_) - 1 &&
                                     (p.color >> 24) == 255);
   }
-  if (texture) textures_.push_back(std::move(texture));
+  // One reference per run of draws from the same pixels keeps them alive.
+  if (texture && (textures_.empty() || textures_.back() != texture)) textures_.push_back(std::move(texture));
   commands_.push_back(cmd);
   return Result::Ok;
+}
+
+void Rasterizer::AddRect(double xa, double ya, double xb, double yb, uint32_t color, const double plane[6]) {
+  // What AddPolygon finds for the same corners, without its edges: a
+  // rectangle covers the pixel centres from its left and top sides up to,
+  // not including, its right and bottom ones.
+  int64_t minX = RoundToInt(xa * 256.0), maxX = RoundToInt(xb * 256.0);
+  int64_t minY = RoundToInt(ya * 256.0), maxY = RoundToInt(yb * 256.0);
+  if (minX > maxX) std::swap(minX, maxX);
+  if (minY > maxY) std::swap(minY, maxY);
+  if (minX == maxX || minY == maxY) return;
+  const int64_t y0 = std::max<int64_t>(0, CeilDiv256(minY)), y1 = std::min<int64_t>(height_ - 1, FloorDiv256(maxY));
+  const int64_t x0 = std::max<int64_t>(0, CeilDiv256(minX)), x1 = std::min<int64_t>(width_ - 1, FloorDiv256(maxX));
+  if (y0 > y1 || x0 > x1) return;
+  const int64_t rowHi = std::min(y1, CeilDiv256(maxY) - 1), colHi = std::min(x1, CeilDiv256(maxX) - 1);
+  if (y0 > rowHi || x0 > colHi) return;
+  Prim& p = prims_.emplace_back();
+  p.y0 = static_cast<int32_t>(y0);
+  p.y1 = static_cast<int32_t>(y1);
+  p.x0 = static_cast<int32_t>(x0);
+  p.x1 = static_cast<int32_t>(x1);
+  p.color = color;
+  p.pu = plane[0];
+  p.qu = plane[1];
+  p.ru = plane[2];
+  p.pv = plane[3];
+  p.qv = plane[4];
+  p.rv = plane[5];
+  p.firstEdge = static_cast<int32_t>(edges_.size());
+  p.edgeCount = 0;
+  p.rect = true;
+  p.rowLo = p.y0;
+  p.rowHi = static_cast<int32_t>(rowHi);
+  p.colLo = p.x0;
+  p.colHi = static_cast<int32_t>(colHi);
 }
 
 void Rasterizer::AddPolygon(const double* xs, const double* ys, int n, uint32_t color, const double plane[6]) {
@@ -790,10 +891,10 @@ void Rasterizer::AddPolygon(const double* xs, const double* ys, int n, uint32_t 
   int64_t sign = area > 0 ? 1 : -1;
 
   Prim p;
-  p.y0 = static_cast<int32_t>(std::max<int64_t>(0, CeilDiv(minY, 256)));
-  p.y1 = static_cast<int32_t>(std::min<int64_t>(height_ - 1, FloorDiv(maxY, 256)));
-  p.x0 = static_cast<int32_t>(std::max<int64_t>(0, CeilDiv(minX, 256)));
-  p.x1 = static_cast<int32_t>(std::min<int64_t>(width_ - 1, FloorDiv(maxX, 256)));
+  p.y0 = static_cast<int32_t>(std::max<int64_t>(0, CeilDiv256(minY)));
+  p.y1 = static_cast<int32_t>(std::min<int64_t>(height_ - 1, FloorDiv256(maxY)));
+  p.x0 = static_cast<int32_t>(std::max<int64_t>(0, CeilDiv256(minX)));
+  p.x1 = static_cast<int32_t>(std::min<int64_t>(width_ - 1, FloorDiv256(maxX)));
   if (p.y0 > p.y1 || p.x0 > p.x1) return;
   p.color = color;
   p.pu = plane[0];
@@ -881,7 +982,34 @@ void Rasterizer::Flush() {
     }
   }
   const int threads = static_cast<int>(std::min<int64_t>(threads_, 1 + work / kPixelsPerThread));
-  RunParallel(bands, threads, [this](int band) { DrawBand(band); });
+  lastFlushThreads_ = threads;
+  if (threads <= 1) {
+    for (int b = 0; b < bands; ++b) DrawBand(b);
+    Discard();
+    return;
+  }
+  // Bands are handed out heaviest first, so that the last ones to be taken
+  // are short and the threads finish together. A band's weight: the pixels
+  // of primitive bounds in it, sampled ones counted more.
+  bandWork_.assign(static_cast<size_t>(bands), 0);
+  for (const Command& c : commands_) {
+    if (c.kind == Command::kClear) continue;
+    const bool sampled = c.texture && c.state.linear;
+    for (int32_t pi = c.firstPrim; pi < c.firstPrim + c.primCount; ++pi) {
+      const Prim& p = prims_[pi];
+      const int64_t cols = p.x1 - p.x0 + 1;
+      const int64_t weight = sampled && !p.unitMap && (p.qu != 0 || p.pv != 0) ? 4 : 1;
+      for (int b = p.y0 / kBandRows; b <= p.y1 / kBandRows; ++b) {
+        const int rows = std::min(p.y1, b * kBandRows + kBandRows - 1) - std::max(p.y0, b * kBandRows) + 1;
+        bandWork_[b] += cols * rows * weight;
+      }
+    }
+  }
+  bandOrder_.resize(static_cast<size_t>(bands));
+  for (int b = 0; b < bands; ++b) bandOrder_[b] = b;
+  std::stable_sort(bandOrder_.begin(), bandOrder_.end(),
+                   [this](int32_t a, int32_t b) { return bandWork_[a] > bandWork_[b]; });
+  RunParallel(bands, threads, [this](int i) { DrawBand(bandOrder_[i]); });
   Discard();
 }
 
@@ -898,6 +1026,7 @@ struct RowContext {
   SpanFn span;
   Shade shade;
   bool textured;
+  uint32_t color;   // the diffuse colour set up
   bool constFill;   // untextured, no stencil
   bool constBlend;  // ... with partial alpha
   // The texel planes are x + u00 and y + v00 (32.32, exact): rows start
@@ -937,6 +1066,31 @@ inline int32_t TakeStep(int64_t& t, int64_t d, int64_t full) {
   return r;
 }
 
+// (pair x weights + 128) >> 8 in 32-bit lanes: a texel pair (a, b) per
+// channel with weights (256 - f, f).
+MORVELIN_AVX2 inline __m256i MixPairs(__m256i pair, __m256i w) {
+  return _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(pair, w), _mm256_set1_epi32(128)), 8);
+}
+// Four texel pairs (64 bits each) at texel offsets a b | c d.
+MORVELIN_AVX2 inline __m256i TexelPairs(const long long* base, int32_t a, int32_t b, int32_t c, int32_t d) {
+  auto two = [](const long long* p, const long long* q) {
+    return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))),
+                                         reinterpret_cast<const double*>(q)));
+  };
+  const char* bytes = reinterpret_cast<const char*>(base);
+  auto at = [bytes](int32_t i) { return reinterpret_cast<const long long*>(bytes + static_cast<ptrdiff_t>(i) * 4); };
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(two(at(a), at(b))), two(at(c), at(d)), 1);
+}
+// Two pixels (one per 128-bit lane) from their texel pairs in both rows:
+// across each row, then between the rows. pick selects the pixels' weights.
+MORVELIN_AVX2 inline __m256i PairPixels(__m256i top, __m256i bot, __m256i shuffle, __m256i wu, __m256i wv,
+                                        __m256i pick) {
+  const __m256i u = _mm256_permutevar8x32_epi32(wu, pick), v = _mm256_permutevar8x32_epi32(wv, pick);
+  const __m256i h = _mm256_or_si256(MixPairs(_mm256_shuffle_epi8(top, shuffle), u),
+                                    _mm256_slli_epi32(MixPairs(_mm256_shuffle_epi8(bot, shuffle), u), 16));
+  return MixPairs(h, v);
+}
+
 // Bilinear texels of a run, eight at a time: the same steps and roundings as
 // Bilinear. tu and tv end where the scalar loop would leave them.
 MORVELIN_AVX2 void BilinearRunAvx2(const uint32_t* texels, uint32_t W, uint32_t H, int64_t& tuRef, int64_t& tvRef,
@@ -946,8 +1100,57 @@ MORVELIN_AVX2 void BilinearRunAvx2(const uint32_t* texels, uint32_t W, uint32_t 
   const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi32(1), c255 = _mm256_set1_epi32(255);
   const __m256i width = _mm256_set1_epi32(static_cast<int>(W)), height = _mm256_set1_epi32(static_cast<int>(H));
   const int* base = reinterpret_cast<const int*>(texels);
+  // Groups that stay clear of the last column and row and do not wrap: the
+  // two texel pairs of a pixel are two 64-bit loads, and the texel positions are
+  // tu + k du exactly.
+  const int64_t lastU = static_cast<int64_t>(W - 1) << 32, lastV = static_cast<int64_t>(H - 1) << 32;
+  const __m256i stepUa = _mm256_setr_epi64x(0, du, 4 * du, 5 * du), stepUb = _mm256_setr_epi64x(2 * du, 3 * du, 6 * du, 7 * du);
+  const __m256i stepVa = _mm256_setr_epi64x(0, dv, 4 * dv, 5 * dv), stepVb = _mm256_setr_epi64x(2 * dv, 3 * dv, 6 * dv, 7 * dv);
+  const long long* row0 = reinterpret_cast<const long long*>(texels);
+  const long long* row1 = reinterpret_cast<const long long*>(texels + W);
+  const __m256i c256 = _mm256_set1_epi32(256);
+  // A texel pair (left, right) as 16-bit lanes, channel by channel.
+  const __m256i pairLo = _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1, 0, -1, 4, -1, 1, -1, 5,
+                                          -1, 2, -1, 6, -1, 3, -1, 7, -1);
+  const __m256i pairHi = _mm256_add_epi8(pairLo, _mm256_set1_epi16(8));
+  const __m256i pick04 = _mm256_setr_epi32(0, 0, 0, 0, 4, 4, 4, 4), pick15 = _mm256_add_epi32(pick04, one);
+  const __m256i pick26 = _mm256_add_epi32(pick15, one), pick37 = _mm256_add_epi32(pick26, one);
   int i = 0;
   for (; i + 8 <= run; i += 8) {
+    const int64_t tu7 = tu + 7 * du, tv7 = tv + 7 * dv;
+    if (tu < lastU && tu7 >= 0 && tu7 < lastU && tv < lastV && tv7 >= 0 && tv7 < lastV) {
+      const __m256i tuv = _mm256_set1_epi64x(tu), tvv = _mm256_set1_epi64x(tv);
+      const __m256 ua = _mm256_castsi256_ps(_mm256_add_epi64(tuv, stepUa));
+      const __m256 ub = _mm256_castsi256_ps(_mm256_add_epi64(tuv, stepUb));
+      const __m256 va = _mm256_castsi256_ps(_mm256_add_epi64(tvv, stepVa));
+      const __m256 vb = _mm256_castsi256_ps(_mm256_add_epi64(tvv, stepVb));
+      // Pixels 0..7 in order: whole texels from the high halves, weights from the low ones.
+      const __m256i iu = _mm256_castps_si256(_mm256_shuffle_ps(ua, ub, _MM_SHUFFLE(3, 1, 3, 1)));
+      const __m256i iv = _mm256_castps_si256(_mm256_shuffle_ps(va, vb, _MM_SHUFFLE(3, 1, 3, 1)));
+      const __m256i fu = _mm256_srli_epi32(_mm256_castps_si256(_mm256_shuffle_ps(ua, ub, _MM_SHUFFLE(2, 0, 2, 0))), 24);
+      const __m256i fv = _mm256_srli_epi32(_mm256_castps_si256(_mm256_shuffle_ps(va, vb, _MM_SHUFFLE(2, 0, 2, 0))), 24);
+      const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(iv, width), iu);
+      alignas(32) int32_t o[8];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(o), at);
+      // Pairs of pixels 0 1 | 4 5 and 2 3 | 6 7, from both rows (plain loads
+      // measure faster than gathers here).
+      const __m256i top01 = TexelPairs(row0, o[0], o[1], o[4], o[5]), bot01 = TexelPairs(row1, o[0], o[1], o[4], o[5]);
+      const __m256i top23 = TexelPairs(row0, o[2], o[3], o[6], o[7]), bot23 = TexelPairs(row1, o[2], o[3], o[6], o[7]);
+      // Weights (256 - f, f) for the pairs' multiply-adds.
+      const __m256i wu = _mm256_or_si256(_mm256_sub_epi32(c256, fu), _mm256_slli_epi32(fu, 16));
+      const __m256i wv = _mm256_or_si256(_mm256_sub_epi32(c256, fv), _mm256_slli_epi32(fv, 16));
+      const __m256i p04 = PairPixels(top01, bot01, pairLo, wu, wv, pick04);
+      const __m256i p15 = PairPixels(top01, bot01, pairHi, wu, wv, pick15);
+      const __m256i p26 = PairPixels(top23, bot23, pairLo, wu, wv, pick26);
+      const __m256i p37 = PairPixels(top23, bot23, pairHi, wu, wv, pick37);
+      const __m256i out = _mm256_packus_epi16(_mm256_packus_epi32(p04, p15), _mm256_packus_epi32(p26, p37));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(buf + i), out);
+      tu = tu7;
+      tv = tv7;
+      TakeStep(tu, du, fullU);
+      TakeStep(tv, dv, fullV);
+      continue;
+    }
     const int32_t u0 = TakeStep(tu, du, fullU), v0 = TakeStep(tv, dv, fullV);
     const int32_t u1 = TakeStep(tu, du, fullU), v1 = TakeStep(tv, dv, fullV);
     const int32_t u2 = TakeStep(tu, du, fullU), v2 = TakeStep(tv, dv, fullV);
@@ -1016,6 +1219,13 @@ void ShadeTexturedRow(RowContext& rc, uint32_t* dst, uint8_t* st, int x, int y, 
     const uint32_t* row = texels + static_cast<size_t>(rowIndex) * W;
     uint32_t iu = static_cast<uint32_t>(tu >> 32);
     if (rc.useRuns && (tex.opaque || tex.runsMade.load(std::memory_order_acquire))) {
+      // Rows of one run of partial or clear texels (glyphs) need no walk.
+      const uint32_t single = tex.opaque ? kRowMixed : tex.rowKind[rowIndex];
+      if (single == kRunPartial && iu + count <= W) {
+        rc.span(dst, st, row + iu, count, rc.shade);
+        return;
+      }
+      if (single == kRunClear && rc.skipClear) return;
       // The row's runs, from the one that holds column iu.
       const uint32_t* first = tex.opaque ? nullptr : tex.runs.data() + tex.rowRuns[rowIndex];
       const uint32_t* last = tex.opaque ? nullptr : tex.runs.data() + tex.rowRuns[rowIndex + 1];
@@ -1028,7 +1238,10 @@ void ShadeTexturedRow(RowContext& rc, uint32_t* dst, uint8_t* st, int x, int y, 
         if (kind == kRunClear) {
           if (!rc.skipClear) rc.span(dst, st, row + iu, n, rc.shade);
         } else if (kind == kRunOpaque && rc.opaqueMode == RowContext::kOpaqueCopy) {
-          CopyOpaqueSpan(dst, row + iu, n);
+          // Texels of an opaque run have alpha 255 already, unless the
+          // picture has no alpha at all.
+          if (tex.opaque) CopyOpaqueSpan(dst, row + iu, n);
+          else std::memcpy(dst, row + iu, static_cast<size_t>(n) * 4);
         } else if (kind == kRunOpaque && rc.opaqueMode == RowContext::kOpaqueBlend) {
           BlendConstAlphaSpan(dst, row + iu, n, rc.opaqueAlpha);
         } else {
@@ -1153,6 +1366,10 @@ bool Rasterizer::CoversBand(const Command& c, int rowBegin, int rowEnd) const {
   for (int pi = c.firstPrim; pi < c.firstPrim + c.primCount; ++pi) {
     const Prim& p = prims_[pi];
     if ((p.color >> 24) != 255 || p.y0 > rowBegin || p.y1 < rowEnd) continue;
+    if (p.rect) {
+      if (p.rowLo <= rowBegin && p.rowHi >= rowEnd && p.colLo == 0 && p.colHi == last) return true;
+      continue;
+    }
     int64_t lo, hi;
     const Edge* edges = edges_.data() + p.firstEdge;
     // Convex: full first and last rows mean full rows between.
@@ -1168,6 +1385,11 @@ void Rasterizer::DrawBand(int band) {
   const int rowEnd = std::min<int>(rowBegin + kBandRows, static_cast<int>(height_)) - 1;
   const int W = static_cast<int>(width_);
   RowContext rc;
+  rc.textured = false;
+  // The state and colour the pipeline is set up for.
+  const PixelState* setUp = nullptr;
+  bool setUpOpaque = false, setUpColor = false;
+  AlphaTest alphaTest = kNoAlphaTest;
   // Colour drawn before the last draw that paints the whole band opaquely is
   // never seen: only the stencil work before it is done.
   const int32_t* bin = binCommands_.data() + binStart_[band];
@@ -1202,26 +1424,34 @@ void Rasterizer::DrawBand(int band) {
     if (cmd.y0 > rowEnd || cmd.y1 < rowBegin) continue;
     const PixelState& s = cmd.state;
     rc.cmd = &cmd;
-    rc.textured = cmd.texture != nullptr;
     Shade& sh = rc.shade;
-    sh.srcOr = _mm_set1_epi32(rc.textured && cmd.texture->opaque ? static_cast<int>(0xFF000000u) : 0);
-    sh.alphaRef = _mm_set1_epi32(s.alphaRef);
-    sh.alphaFunc = MasksOf(s.alphaFunc);
-    sh.stencilFunc = MasksOf(s.stencilFunc);
-    const AlphaTest alphaTest = !s.alphaTest                     ? kNoAlphaTest
-                                : s.alphaFunc != Compare::Greater ? kAlphaAny
-                                : s.alphaRef == 0                 ? kAlphaNonZero
-                                                                  : kAlphaGreater;
-    sh.stencilRefMasked = _mm_set1_epi32(s.stencilRef & s.stencilMask);
-    sh.stencilMask = _mm_set1_epi32(s.stencilMask);
-    // A partial write mask is merged after shading (below).
-    sh.stencilWrite = _mm_set1_epi32(s.stencilWriteMask != 0 ? -1 : 0);
-    auto keep = [](StencilOp op) { return _mm_set1_epi32(op == StencilOp::Keep ? -1 : 0); };
-    auto ref = [&](StencilOp op) { return _mm_set1_epi32(op == StencilOp::Replace ? s.stencilRef : 0); };
-    sh.passKeep = keep(s.stencilPass);
-    sh.passRef = ref(s.stencilPass);
-    sh.failKeep = keep(s.stencilFail);
-    sh.failRef = ref(s.stencilFail);
+    // Runs of draws in one state (glyphs, masks) set the pipeline up once.
+    const bool textured = cmd.texture != nullptr, texOpaque = textured && cmd.texture->opaque;
+    const bool sameState = setUp && textured == rc.textured && texOpaque == setUpOpaque && s == *setUp;
+    setUp = &s;
+    setUpOpaque = texOpaque;
+    rc.textured = textured;
+    if (!sameState) {
+      setUpColor = false;
+      alphaTest = !s.alphaTest                     ? kNoAlphaTest
+                  : s.alphaFunc != Compare::Greater ? kAlphaAny
+                  : s.alphaRef == 0                 ? kAlphaNonZero
+                                                    : kAlphaGreater;
+      sh.srcOr = _mm_set1_epi32(rc.textured && cmd.texture->opaque ? static_cast<int>(0xFF000000u) : 0);
+      sh.alphaRef = _mm_set1_epi32(s.alphaRef);
+      sh.alphaFunc = MasksOf(s.alphaFunc);
+      sh.stencilFunc = MasksOf(s.stencilFunc);
+      sh.stencilRefMasked = _mm_set1_epi32(s.stencilRef & s.stencilMask);
+      sh.stencilMask = _mm_set1_epi32(s.stencilMask);
+      // A partial write mask is merged after shading (below).
+      sh.stencilWrite = _mm_set1_epi32(s.stencilWriteMask != 0 ? -1 : 0);
+      auto keep = [](StencilOp op) { return _mm_set1_epi32(op == StencilOp::Keep ? -1 : 0); };
+      auto ref = [&](StencilOp op) { return _mm_set1_epi32(op == StencilOp::Replace ? s.stencilRef : 0); };
+      sh.passKeep = keep(s.stencilPass);
+      sh.passRef = ref(s.stencilPass);
+      sh.failKeep = keep(s.stencilFail);
+      sh.failRef = ref(s.stencilFail);
+    }
     for (int pi = cmd.firstPrim; pi < cmd.firstPrim + cmd.primCount; ++pi) {
       const Prim& p = prims_[pi];
       int ya = std::max(p.y0, rowBegin), yb = std::min(p.y1, rowEnd);
@@ -1239,27 +1469,33 @@ void Rasterizer::DrawBand(int band) {
         yb = std::min(yb, p.rowHi);
         if (ya > yb) continue;
       }
-      const Modulate mod = p.color == 0xFFFFFFFFu                 ? kModulateNone
-                           : (p.color & 0x00FFFFFFu) == 0x00FFFFFFu ? kModulateAlpha
-                                                                    : kModulateAll;
-      sh.diffuse16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(p.color)), _mm_setzero_si128());
-      sh.diffuseAlpha32 = _mm_set1_epi32(static_cast<int>(p.color >> 24));
-      uint32_t alpha = p.color >> 24;
-      rc.constFill = !rc.textured && !s.stencil && (!s.blend || alpha == 255);
-      rc.constBlend = !rc.textured && !s.stencil && !rc.constFill;
-      if (!rc.textured && !rc.constFill && !rc.constBlend) std::fill(rc.constBuf, rc.constBuf + kChunk, p.color);
-      // Untextured draws shade their colour as the source: no modulation.
-      rc.span = PickSpan(rc.textured ? mod : kModulateNone, alphaTest, s.stencil, s.blend);
-      rc.useRuns = rc.textured && !s.stencil;
-      rc.skipClear = s.blend || (s.alphaTest && !CompareOk(s.alphaFunc, 0, s.alphaRef));
-      rc.opaqueMode = RowContext::kOpaqueShade;
-      rc.opaqueAlpha = alpha;
-      if (!s.alphaTest || CompareOk(s.alphaFunc, alpha, s.alphaRef)) {
-        if (mod == kModulateNone || (mod == kModulateAlpha && !s.blend)) rc.opaqueMode = RowContext::kOpaqueCopy;
-        else if (mod == kModulateAlpha) rc.opaqueMode = RowContext::kOpaqueBlend;
-      }
       const bool partialWrite = s.stencil && s.stencilWriteMask != 0xFF && s.stencilWriteMask != 0;
       const Edge* edges = edges_.data() + p.firstEdge;
+      if (!setUpColor || p.color != rc.color) {
+        setUpColor = true;
+        rc.color = p.color;
+        const Modulate mod = p.color == 0xFFFFFFFFu                 ? kModulateNone
+                             : (p.color & 0x00FFFFFFu) == 0x00FFFFFFu ? kModulateAlpha
+                                                                      : kModulateAll;
+        sh.diffuse16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(p.color)), _mm_setzero_si128());
+        sh.diffuseAlpha32 = _mm_set1_epi32(static_cast<int>(p.color >> 24));
+        uint32_t alpha = p.color >> 24;
+        rc.constFill = !rc.textured && !s.stencil && (!s.blend || alpha == 255);
+        rc.constBlend = !rc.textured && !s.stencil && !rc.constFill;
+        if (!rc.textured && !rc.constFill && !rc.constBlend) std::fill(rc.constBuf, rc.constBuf + kChunk, p.color);
+        // Untextured draws shade their colour as the source: no modulation.
+        const bool stencilWrites =
+            s.stencilWriteMask != 0 && (s.stencilPass != StencilOp::Keep || s.stencilFail != StencilOp::Keep);
+        rc.span = PickSpan(rc.textured ? mod : kModulateNone, alphaTest, s.stencil, s.blend, true, stencilWrites);
+        rc.useRuns = rc.textured && !s.stencil;
+        rc.skipClear = s.blend || (s.alphaTest && !CompareOk(s.alphaFunc, 0, s.alphaRef));
+        rc.opaqueMode = RowContext::kOpaqueShade;
+        rc.opaqueAlpha = alpha;
+        if (!s.alphaTest || CompareOk(s.alphaFunc, alpha, s.alphaRef)) {
+          if (mod == kModulateNone || (mod == kModulateAlpha && !s.blend)) rc.opaqueMode = RowContext::kOpaqueCopy;
+          else if (mod == kModulateAlpha) rc.opaqueMode = RowContext::kOpaqueBlend;
+        }
+      }
       for (int y = ya; y <= yb; ++y) {
         int64_t lo = p.colLo, hi = p.colHi;
         if (!p.rect && !RowSpan(p, edges, y, &lo, &hi)) continue;

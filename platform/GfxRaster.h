@@ -29,6 +29,7 @@ struct PixelState {
   bool modulateColor = true;  // colour: texture x diffuse (else texture)
   bool modulateAlpha = true;  // alpha: texture x diffuse (else texture)
   Cull cull = Cull::None;
+  bool operator==(const PixelState&) const = default;
 };
 
 // A convex polygon to fill with one flat colour and one texture mapping.
@@ -77,6 +78,8 @@ struct Command {
 bool HaveWideSpans();
 // Tests: false draws with the SSE2 spans and samplers alone.
 void AllowWidePaths(bool allow);
+// Tests: false records axis-aligned rectangles as any other polygon.
+void AllowRectPath(bool allow);
 void BlendTexelsOver(uint32_t* dst, const uint32_t* src, int n, bool wide);
 // Texels x diffuse, alpha test (alpha > 0) and blending as a layer draws them.
 void ShadeTexelsForTest(uint32_t* dst, const uint32_t* src, int n, uint32_t diffuse, bool alphaTest, bool blend,
@@ -113,12 +116,16 @@ class Rasterizer {
   void Flush();
   // Forgets what was recorded without drawing it.
   void Discard();
-  // Marks the start of a scene; DiscardScene forgets what came after.
-  void MarkScene() { sceneStart_ = commands_.size(); }
+  // Marks the start of a scene; DiscardScene forgets what came after. Wakes
+  // the threads the last flush used, ready for the scene's flush.
+  void MarkScene();
   void DiscardScene();
 
  private:
   void AddPolygon(const double* xs, const double* ys, int n, uint32_t color, const double plane[6]);
+  // An axis-aligned rectangle between corners (xa, ya) and (xb, yb), inside
+  // the guard band.
+  void AddRect(double xa, double ya, double xb, double yb, uint32_t color, const double plane[6]);
   void DrawBand(int band);
   // Whether a command paints every pixel of rows rowBegin..rowEnd opaquely,
   // whatever was there before.
@@ -128,6 +135,7 @@ class Rasterizer {
   std::vector<uint32_t> color_;
   std::vector<uint8_t> stencil_;
   int threads_ = 1;
+  int lastFlushThreads_ = 1;  // threads the last flush drew on
 
   std::vector<Command> commands_;
   std::vector<Prim> prims_;
@@ -136,6 +144,10 @@ class Rasterizer {
   size_t sceneStart_ = 0;
   // Per flush: band b draws commands binCommands_[binStart_[b] .. binStart_[b + 1]).
   std::vector<int32_t> binStart_, binFill_, binCommands_;
+  // Per flush on several threads: the bands' estimated work, and the order
+  // they are taken in.
+  std::vector<int64_t> bandWork_;
+  std::vector<int32_t> bandOrder_;
 };
 
 }  // namespace plat::gfx::detail

@@ -164,6 +164,27 @@ BENCHMARK(BM_HeavyFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The heavy frame with transparent content on 1 to 16 threads, without the
+// yardstick between frames: how the drawing scales, and a clean profile.
+void BM_HeavyFrameScaling(benchmark::State& state) {
+  Scene scene(int(state.range(0)), true);
+  for (auto _ : state) {
+    scene.device->Clear(kClearStencil | kClearZBuffer, 0, 1.0f, 0);
+    scene.device->BeginScene();
+    scene.Heavy();
+    scene.device->EndScene();
+  }
+  state.counters["threads"] = scene.device->RasterThreads();
+}
+BENCHMARK(BM_HeavyFrameScaling)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // The 300 glyph layers alone, partly transparent texels, one thread.
 void BM_GlyphLayers(benchmark::State& state) {
   Scene scene(1, true);

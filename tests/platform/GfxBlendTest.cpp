@@ -145,4 +145,61 @@ TEST(GfxBlend, WidePathsDrawTheSameFrames) {
   EXPECT_EQ(differ, 0u);
 }
 
+// Frames of layers behind a stencil that is tested but not written (every
+// comparison, read masks, blending, alpha test, tints; unscaled and scaled),
+// over masks written with several values, drawn with and without AVX2.
+TEST(GfxBlend, WidePathsDrawTheSameStencilTestedFrames) {
+  using namespace gfxtest;
+  if (!plat::gfx::detail::HaveWideSpans()) GTEST_SKIP() << "no AVX2";
+  uint32_t seed = 3;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  std::vector<uint32_t> texels(131 * 77);
+  for (uint32_t& t : texels) t = next() | (next() & 0xFF) << 24;
+  TexRef tex(MakeTexture(131, 77, texels));
+  const Compare funcs[] = {Compare::Never, Compare::Less,     Compare::Equal,        Compare::LessEqual,
+                           Compare::Greater, Compare::NotEqual, Compare::GreaterEqual, Compare::Always};
+  auto frame = [&](bool wide) {
+    plat::gfx::detail::AllowWidePaths(wide);
+    seed = 9;
+    auto d = MakeDevice(256, 192);
+    d->BeginScene();
+    Base(*d, 0x304050);
+    d->SetRenderState(RenderState::StencilEnable, 1u);
+    d->SetRenderState(RenderState::StencilFunc, Compare::Always);
+    d->SetRenderState(RenderState::StencilPass, StencilOp::Replace);
+    for (int i = 0; i < 30; ++i) {
+      d->SetRenderState(RenderState::StencilRef, 1 + next() % 7);
+      Draw(*d, LayerQuad(float(next() % 240), float(next() % 180), float(4 + next() % 90), float(4 + next() % 60),
+                         0xFFFFFFFF),
+           nullptr);
+    }
+    d->SetRenderState(RenderState::StencilPass, StencilOp::Keep);
+    d->SetRenderState(RenderState::StencilFail, StencilOp::Keep);
+    for (int i = 0; i < 32; ++i) {
+      const uint32_t colors[] = {0xFFFFFFFFu, 0x80FFFFFFu, 0xFF60A0E0u, 0x30FF8040u};
+      d->SetRenderState(RenderState::StencilFunc, funcs[i % 8]);
+      d->SetRenderState(RenderState::StencilRef, next() % 8);
+      d->SetRenderState(RenderState::StencilMask, next() % 2 ? 0xFFu : 0x03u);
+      d->SetRenderState(RenderState::AlphaBlendEnable, next() % 4 ? 1u : 0u);
+      d->SetRenderState(RenderState::AlphaTestEnable, next() % 2);
+      d->SetSamplerState(0, SamplerState::MagFilter, next() % 2 ? Filter::Linear : Filter::Point);
+      const float x = float(next() % 220) - 10, y = float(next() % 160) - 10;
+      const bool unscaled = next() % 2;
+      const float w = unscaled ? 131 : float(8 + next() % 200), h = unscaled ? 77 : float(8 + next() % 150);
+      Draw(*d, LayerQuad(x, y, w, h, colors[next() % 4]), tex.get());
+    }
+    d->EndScene();
+    return BackBuffer(*d);
+  };
+  const auto narrow = frame(false), wide = frame(true);
+  plat::gfx::detail::AllowWidePaths(true);
+  ASSERT_EQ(narrow.size(), wide.size());
+  size_t differ = 0;
+  for (size_t i = 0; i < narrow.size(); ++i) differ += narrow[i] != wide[i];
+  EXPECT_EQ(differ, 0u);
+}
+
 }  // namespace
