@@ -842,12 +842,7 @@ void Rasterizer::AddRect(double xa, double ya, double xb, double yb, uint32_t co
   p.x0 = static_cast<int32_t>(x0);
   p.x1 = static_cast<int32_t>(x1);
   p.color = color;
-  p.pu = plane[0];
-  p.qu = plane[1];
-  p.ru = plane[2];
-  p.pv = plane[3];
-  p.qv = plane[4];
-  p.rv = plane[5];
+  p.SetPlanes(plane);
   p.firstEdge = static_cast<int32_t>(edges_.size());
   p.edgeCount = 0;
   p.rect = true;
@@ -897,12 +892,7 @@ void Rasterizer::AddPolygon(const double* xs, const double* ys, int n, uint32_t 
   p.x1 = static_cast<int32_t>(std::min<int64_t>(width_ - 1, FloorDiv256(maxX)));
   if (p.y0 > p.y1 || p.x0 > p.x1) return;
   p.color = color;
-  p.pu = plane[0];
-  p.qu = plane[1];
-  p.ru = plane[2];
-  p.pv = plane[3];
-  p.qv = plane[4];
-  p.rv = plane[5];
+  p.SetPlanes(plane);
   p.firstEdge = static_cast<int32_t>(edges_.size());
   for (int i = 0; i < n; ++i) {
     int j = (i + 1) % n;

@@ -42,6 +42,10 @@ struct Prim {
   // Texel coordinates (u x width - 0.5, v x height - 0.5) as planes in x, y.
   double pu = 0, qu = 0, ru = 0;
   double pv = 0, qv = 0, rv = 0;
+  void SetPlanes(const double plane[6]) {
+    pu = plane[0], qu = plane[1], ru = plane[2];
+    pv = plane[3], qv = plane[4], rv = plane[5];
+  }
   // Every edge horizontal or vertical: rows rowLo..rowHi each cover columns
   // colLo..colHi, and no row needs its edges walked.
   bool rect = false;

@@ -2,6 +2,7 @@
 // every (source, destination, alpha) triple.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -94,6 +95,25 @@ TEST(GfxBlend, WideSpansMatchNarrowOnes) {
   EXPECT_EQ(bad, 0);
 }
 
+// A texture of random texels with random alpha.
+template <typename Next>
+plat::gfx::Texture* RandomTexture(uint32_t width, uint32_t height, Next& next) {
+  std::vector<uint32_t> texels(size_t(width) * height);
+  for (uint32_t& t : texels) t = next() | (next() & 0xFF) << 24;
+  return gfxtest::MakeTexture(width, height, texels);
+}
+
+// Pixels of a frame that come out otherwise without the AVX2 paths.
+template <typename Frame>
+size_t PixelsDifferingWithoutWidePaths(Frame& frame) {
+  const auto narrow = frame(false), wide = frame(true);
+  plat::gfx::detail::AllowWidePaths(true);
+  EXPECT_EQ(narrow.size(), wide.size());
+  size_t differ = narrow.size() == wide.size() ? 0 : narrow.size() + wide.size();
+  for (size_t i = 0; i < std::min(narrow.size(), wide.size()); ++i) differ += narrow[i] != wide[i];
+  return differ;
+}
+
 // Whole frames of random layers (unscaled, scaled, turned; nearest and
 // bilinear; faded and tinted; blended or not) drawn with and without the
 // AVX2 paths.
@@ -105,9 +125,7 @@ TEST(GfxBlend, WidePathsDrawTheSameFrames) {
     seed = seed * 1664525u + 1013904223u;
     return seed >> 8;
   };
-  std::vector<uint32_t> texels(173 * 91);
-  for (uint32_t& t : texels) t = next() | (next() & 0xFF) << 24;
-  TexRef tex(MakeTexture(173, 91, texels));
+  TexRef tex(RandomTexture(173, 91, next));
   auto frame = [&](bool wide) {
     plat::gfx::detail::AllowWidePaths(wide);
     seed = 5;
@@ -137,12 +155,7 @@ TEST(GfxBlend, WidePathsDrawTheSameFrames) {
     d->EndScene();
     return BackBuffer(*d);
   };
-  const auto narrow = frame(false), wide = frame(true);
-  plat::gfx::detail::AllowWidePaths(true);
-  ASSERT_EQ(narrow.size(), wide.size());
-  size_t differ = 0;
-  for (size_t i = 0; i < narrow.size(); ++i) differ += narrow[i] != wide[i];
-  EXPECT_EQ(differ, 0u);
+  EXPECT_EQ(PixelsDifferingWithoutWidePaths(frame), 0u);
 }
 
 // Frames of layers behind a stencil that is tested but not written (every
@@ -156,9 +169,7 @@ TEST(GfxBlend, WidePathsDrawTheSameStencilTestedFrames) {
     seed = seed * 1664525u + 1013904223u;
     return seed >> 8;
   };
-  std::vector<uint32_t> texels(131 * 77);
-  for (uint32_t& t : texels) t = next() | (next() & 0xFF) << 24;
-  TexRef tex(MakeTexture(131, 77, texels));
+  TexRef tex(RandomTexture(131, 77, next));
   const Compare funcs[] = {Compare::Never, Compare::Less,     Compare::Equal,        Compare::LessEqual,
                            Compare::Greater, Compare::NotEqual, Compare::GreaterEqual, Compare::Always};
   auto frame = [&](bool wide) {
@@ -194,12 +205,7 @@ TEST(GfxBlend, WidePathsDrawTheSameStencilTestedFrames) {
     d->EndScene();
     return BackBuffer(*d);
   };
-  const auto narrow = frame(false), wide = frame(true);
-  plat::gfx::detail::AllowWidePaths(true);
-  ASSERT_EQ(narrow.size(), wide.size());
-  size_t differ = 0;
-  for (size_t i = 0; i < narrow.size(); ++i) differ += narrow[i] != wide[i];
-  EXPECT_EQ(differ, 0u);
+  EXPECT_EQ(PixelsDifferingWithoutWidePaths(frame), 0u);
 }
 
 }  // namespace
