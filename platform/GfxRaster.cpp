@@ -513,7 +513,12 @@ void BlendTexelsWithAlpha(uint32_t* dst, const uint32_t* src, int n, uint32_t al
 namespace {
 
 enum RunKind : uint32_t { kRunClear = 0, kRunOpaque = 1, kRunPartial = 2 };
-constexpr uint8_t kRowMixed = 3;  // a row of several runs
+constexpr uint32_t kRowMixed = 3;  // a row of several runs
+
+// A row's kind when it is one run, else kRowMixed (runs made).
+inline uint32_t RowKind(const TexturePixels& t, uint32_t y) {
+  return t.rowRuns[y + 1] == t.rowRuns[y] + 1 ? t.runs[t.rowRuns[y]] >> 30 : kRowMixed;
+}
 constexpr uint32_t kRunLength = (1u << 30) - 1;
 
 // Splits every row into runs of clear, opaque and partial texels; short
@@ -550,12 +555,8 @@ void MakeRuns(const TexturePixels& t) {
     }
     t.rowRuns[t.height] = static_cast<uint32_t>(t.runs.size());
     bool all = true;
-    for (uint32_t y = 0; y < t.height && all; ++y)
-      all = t.rowRuns[y + 1] == t.rowRuns[y] + 1 && (t.runs[t.rowRuns[y]] >> 30) == kRunOpaque;
+    for (uint32_t y = 0; y < t.height && all; ++y) all = RowKind(t, y) == kRunOpaque;
     t.allOpaque = all;
-    t.rowKind.resize(t.height);
-    for (uint32_t y = 0; y < t.height; ++y)
-      t.rowKind[y] = t.rowRuns[y + 1] == t.rowRuns[y] + 1 ? static_cast<uint8_t>(t.runs[t.rowRuns[y]] >> 30) : kRowMixed;
     t.runsMade.store(true, std::memory_order_release);
   });
 }
@@ -1210,7 +1211,7 @@ void ShadeTexturedRow(RowContext& rc, uint32_t* dst, uint8_t* st, int x, int y, 
     uint32_t iu = static_cast<uint32_t>(tu >> 32);
     if (rc.useRuns && (tex.opaque || tex.runsMade.load(std::memory_order_acquire))) {
       // Rows of one run of partial or clear texels (glyphs) need no walk.
-      const uint32_t single = tex.opaque ? kRowMixed : tex.rowKind[rowIndex];
+      const uint32_t single = tex.opaque ? kRowMixed : RowKind(tex, rowIndex);
       if (single == kRunPartial && iu + count <= W) {
         rc.span(dst, st, row + iu, count, rc.shade);
         return;

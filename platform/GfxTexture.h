@@ -28,7 +28,6 @@ struct TexturePixels {
   mutable std::vector<uint32_t> runs;      // kind << 30 | length
   mutable std::vector<uint32_t> rowRuns;   // first run of each row, then the end
   mutable bool allOpaque = false;          // every texel has alpha 255
-  mutable std::vector<uint8_t> rowKind;    // a row's kind if it is one run, else 3
 
   TexturePixels() = default;
   // Copies the pixels only.
