@@ -17,59 +17,16 @@
 #include "platform/MessageQueue.h"
 #include "platform/SjisText.h"
 #include "platform/Window.h"
+#include "SamplePlay.h"
 #include "support/PlayHarness.h"
 #include "support/TempDir.h"
 
 namespace {
 
 using testing_support::PlayHarness;
-using testing_support::SampleGameDir;
 
-class SampleMenuPlay : public ::testing::Test {
+class SampleMenuPlay : public SamplePlay {
  protected:
-  void SetUp() override {
-    std::filesystem::copy(SampleGameDir(), dir.path(), std::filesystem::copy_options::recursive);
-    std::filesystem::remove(dir / "morvelin 0.1.0.lock");
-    plat::SetMessageBoxSink([this](const std::string& text, const std::string&, unsigned) {
-      boxes.push_back(plat::Cp932ToUtf8(text));
-      return plat::kAnswerOk;
-    });
-    setenv("MORVELIN_LOCK_DIR", dir.path().c_str(), 1);
-  }
-  void TearDown() override {
-    unsetenv("MORVELIN_LOCK_DIR");
-    plat::SetMessageBoxSink(nullptr);
-  }
-  // Runs frames until `done` holds (true) or `limit` frames passed.
-  bool RunTo(PlayHarness& h, int limit, const std::function<bool()>& done) {
-    const int end = h.FrameNumber() + limit;
-    bool reached = false;
-    h.RunUntil(end, [&] {
-      if (!MOLoopPass()) return false;
-      reached = done();
-      return !reached;
-    });
-    return reached;
-  }
-  // Clicks at (x, y) every `every` frames until `done` holds.
-  bool ClickTo(PlayHarness& h, int x, int y, int limit, const std::function<bool()>& done, int every = 20) {
-    for (int n = 0; n < limit; n += every) {
-      h.Click(h.FrameNumber(), x, y);
-      if (RunTo(h, every, done)) return true;
-    }
-    return false;
-  }
-  // The program started on the copy; the logo's three waits, each cut
-  // short by a click, then the title with its curtain gone.
-  void Start(PlayHarness& h) {
-    g_sysMain.SetBasePath(dir.path().c_str());
-    MOSetHeadlessFrameTime(16);
-    int code = -1;
-    ASSERT_TRUE(MOStartUp(nullptr, nullptr, "", 1, &code)) << code;
-    h.UseWindow(MOGetWindow());
-    ASSERT_TRUE(ClickTo(h, 500, 400, 1200, [] { return On(kStageTitle); }, 30));
-    RunTo(h, 60, [] { return false; });
-  }
   void Quit(PlayHarness& h) {
     // The shutdown leaves a playing track's timer running: stopped here so
     // its ticks do not reach later tests.
@@ -81,7 +38,6 @@ class SampleMenuPlay : public ::testing::Test {
     // Music ticks posted before the end are not left for later tests.
     plat::MessageQueue::Main().Clear();
   }
-  static bool On(int32_t stage) { return g_sysMain.GetStageNo() == stage; }
   static std::vector<uint32_t> Grab(PlayHarness& h) {
     std::vector<uint32_t> px;
     for (uint32_t y = 4; y < 768; y += 16)
@@ -93,9 +49,6 @@ class SampleMenuPlay : public ::testing::Test {
     for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
     return n;
   }
-
-  testing_support::TempDir dir;
-  std::vector<std::string> boxes;
 };
 
 TEST_F(SampleMenuPlay, LogoTitleSaveQuitRestartLoadAndEnding) {

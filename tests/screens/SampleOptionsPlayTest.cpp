@@ -24,70 +24,27 @@
 #include "screens/MOStageArt.h"
 #include "screens/MOStageConfig.h"
 #include "screens/MOStageMemory.h"
+#include "SamplePlay.h"
 #include "support/PlayHarness.h"
 #include "support/TempDir.h"
 
 namespace {
 
 using testing_support::PlayHarness;
-using testing_support::SampleGameDir;
 
-class SampleOptionsPlay : public ::testing::Test {
+class SampleOptionsPlay : public SamplePlay {
  protected:
-  void SetUp() override {
-    std::filesystem::copy(SampleGameDir(), dir.path(), std::filesystem::copy_options::recursive);
-    std::filesystem::remove(dir / "morvelin 0.1.0.lock");
-    plat::SetMessageBoxSink([this](const std::string& text, const std::string&, unsigned) {
-      boxes.push_back(plat::Cp932ToUtf8(text));
-      return plat::kAnswerOk;
-    });
-    setenv("MORVELIN_LOCK_DIR", dir.path().c_str(), 1);
-  }
-  void TearDown() override {
-    unsetenv("MORVELIN_LOCK_DIR");
-    plat::SetMessageBoxSink(nullptr);
-  }
-  bool RunTo(PlayHarness& h, int limit, const std::function<bool()>& done) {
-    const int end = h.FrameNumber() + limit;
-    bool reached = false;
-    h.RunUntil(end, [&] {
-      if (!MOLoopPass()) return false;
-      reached = done();
-      return !reached;
-    });
-    return reached;
-  }
-  void Settle(PlayHarness& h, int frames = 30) { RunTo(h, frames, [] { return false; }); }
-  bool ClickTo(PlayHarness& h, int x, int y, int limit, const std::function<bool()>& done, int every = 20) {
-    for (int n = 0; n < limit; n += every) {
-      h.Click(h.FrameNumber(), x, y);
-      if (RunTo(h, every, done)) return true;
-    }
-    return false;
-  }
   void ClickOnce(PlayHarness& h, int x, int y, int button = 1) {
     h.Click(h.FrameNumber(), x, y, button);
     Settle(h, 4);
-  }
-  void Start(PlayHarness& h) {
-    g_sysMain.SetBasePath(dir.path().c_str());
-    MOSetHeadlessFrameTime(16);
-    int code = -1;
-    ASSERT_TRUE(MOStartUp(nullptr, nullptr, "", 1, &code)) << code;
-    h.UseWindow(MOGetWindow());
-    ASSERT_TRUE(ClickTo(h, 500, 400, 1200, [] { return On(kStageTitle); }, 30));
-    Settle(h, 60);
   }
   void Quit(PlayHarness& h) {
     plat::headless::InjectClose();
     Settle(h, 50);
     EXPECT_EQ(MOShutDown(), kExitOk);
   }
-  static bool On(int32_t stage) { return g_sysMain.GetStageNo() == stage; }
   static MOSystemData& Data() { return *g_sysConfig.GetData(); }
 
-  testing_support::TempDir dir;
-  std::vector<std::string> boxes;
 };
 
 TEST_F(SampleOptionsPlay, SettingsAndVolumesShowInPlayAndSurviveARestart) {

@@ -1,0 +1,74 @@
+// The whole program on a copy of the sample game, headless on a driven clock,
+// with the steps the play-through tests share: start past the logo onto the
+// title, run until a condition, click until it holds. Message boxes are
+// collected instead of shown.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/MOSysMain.h"
+#include "app/MOWinMain.h"
+#include "platform/MessageBox.h"
+#include "platform/SjisText.h"
+#include "platform/Window.h"
+#include "support/PlayHarness.h"
+#include "support/TempDir.h"
+
+class SamplePlay : public ::testing::Test {
+ protected:
+  using PlayHarness = testing_support::PlayHarness;
+
+  void SetUp() override {
+    std::filesystem::copy(testing_support::SampleGameDir(), dir.path(), std::filesystem::copy_options::recursive);
+    std::filesystem::remove(dir / "morvelin 0.1.0.lock");
+    plat::SetMessageBoxSink([this](const std::string& text, const std::string&, unsigned) {
+      boxes.push_back(plat::Cp932ToUtf8(text));
+      return plat::kAnswerOk;
+    });
+    setenv("MORVELIN_LOCK_DIR", dir.path().c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("MORVELIN_LOCK_DIR");
+    plat::SetMessageBoxSink(nullptr);
+  }
+  // Runs frames until `done` holds (true) or `limit` frames passed.
+  bool RunTo(PlayHarness& h, int limit, const std::function<bool()>& done) {
+    const int end = h.FrameNumber() + limit;
+    bool reached = false;
+    h.RunUntil(end, [&] {
+      if (!MOLoopPass()) return false;
+      reached = done();
+      return !reached;
+    });
+    return reached;
+  }
+  void Settle(PlayHarness& h, int frames = 30) { RunTo(h, frames, [] { return false; }); }
+  // Clicks at (x, y) every `every` frames until `done` holds.
+  bool ClickTo(PlayHarness& h, int x, int y, int limit, const std::function<bool()>& done, int every = 20) {
+    for (int n = 0; n < limit; n += every) {
+      h.Click(h.FrameNumber(), x, y);
+      if (RunTo(h, every, done)) return true;
+    }
+    return false;
+  }
+  // The program started on the copy; the logo's three waits, each cut
+  // short by a click, then the title with its curtain gone.
+  void Start(PlayHarness& h) {
+    g_sysMain.SetBasePath(dir.path().c_str());
+    MOSetHeadlessFrameTime(16);
+    int code = -1;
+    ASSERT_TRUE(MOStartUp(nullptr, nullptr, "", 1, &code)) << code;
+    h.UseWindow(MOGetWindow());
+    ASSERT_TRUE(ClickTo(h, 500, 400, 1200, [] { return On(kStageTitle); }, 30));
+    Settle(h, 60);
+  }
+  static bool On(int32_t stage) { return g_sysMain.GetStageNo() == stage; }
+
+  testing_support::TempDir dir;
+  std::vector<std::string> boxes;
+};
