@@ -981,9 +981,11 @@ void Rasterizer::Flush() {
     Discard();
     return;
   }
-  // Bands are handed out heaviest first, so that the last ones to be taken
-  // are short and the threads finish together. A band's weight: the pixels
-  // of primitive bounds in it, sampled ones counted more.
+  // Each thread draws the same bands every flush (every parts-th band), so
+  // that their pixels are still in its cache, and takes them heaviest first,
+  // so that what is left for others to take is short and the threads finish
+  // together. A band's weight: the pixels of primitive bounds in it, sampled
+  // ones counted more.
   bandWork_.assign(static_cast<size_t>(bands), 0);
   for (const Command& c : commands_) {
     if (c.kind == Command::kClear) continue;
@@ -998,10 +1000,16 @@ void Rasterizer::Flush() {
       }
     }
   }
+  const int parts = ParallelParticipants(bands, threads);
   bandOrder_.resize(static_cast<size_t>(bands));
-  for (int b = 0; b < bands; ++b) bandOrder_[b] = b;
-  std::stable_sort(bandOrder_.begin(), bandOrder_.end(),
-                   [this](int32_t a, int32_t b) { return bandWork_[a] > bandWork_[b]; });
+  auto heavier = [this](int32_t x, int32_t y) { return bandWork_[x] != bandWork_[y] ? bandWork_[x] > bandWork_[y] : x < y; };
+  for (int p = 0; p < parts; ++p) {
+    const auto first = bandOrder_.begin() + ShareStart(bands, parts, p);
+    const auto last = bandOrder_.begin() + ShareStart(bands, parts, p + 1);
+    int32_t b = p;
+    for (auto it = first; it != last; ++it, b += parts) *it = b;
+    std::sort(first, last, heavier);
+  }
   RunParallel(bands, threads, [this](int i) { DrawBand(bandOrder_[i]); });
   Discard();
 }
