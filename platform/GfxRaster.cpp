@@ -657,11 +657,13 @@ bool Rasterizer::Resize(uint32_t width, uint32_t height) {
   } catch (const std::bad_alloc&) {
     color_.clear();
     stencil_.clear();
+    bandStencil_.clear();
     width_ = height_ = 0;
     return false;
   }
   width_ = width;
   height_ = height;
+  bandStencil_.assign((height + kBandRows - 1) / kBandRows, 0);
   return true;
 }
 
@@ -979,9 +981,11 @@ void Rasterizer::Flush() {
     Discard();
     return;
   }
-  // Bands are handed out heaviest first, so that the last ones to be taken
-  // are short and the threads finish together. A band's weight: the pixels
-  // of primitive bounds in it, sampled ones counted more.
+  // Each thread draws the same bands every flush (every parts-th band), so
+  // that their pixels are still in its cache, and takes them heaviest first,
+  // so that what is left for others to take is short and the threads finish
+  // together. A band's weight: the pixels of primitive bounds in it, sampled
+  // ones counted more.
   bandWork_.assign(static_cast<size_t>(bands), 0);
   for (const Command& c : commands_) {
     if (c.kind == Command::kClear) continue;
@@ -996,10 +1000,16 @@ void Rasterizer::Flush() {
       }
     }
   }
+  const int parts = ParallelParticipants(bands, threads);
   bandOrder_.resize(static_cast<size_t>(bands));
-  for (int b = 0; b < bands; ++b) bandOrder_[b] = b;
-  std::stable_sort(bandOrder_.begin(), bandOrder_.end(),
-                   [this](int32_t a, int32_t b) { return bandWork_[a] > bandWork_[b]; });
+  auto heavier = [this](int32_t x, int32_t y) { return bandWork_[x] != bandWork_[y] ? bandWork_[x] > bandWork_[y] : x < y; };
+  for (int p = 0; p < parts; ++p) {
+    const auto first = bandOrder_.begin() + ShareStart(bands, parts, p);
+    const auto last = bandOrder_.begin() + ShareStart(bands, parts, p + 1);
+    int32_t b = p;
+    for (auto it = first; it != last; ++it, b += parts) *it = b;
+    std::sort(first, last, heavier);
+  }
   RunParallel(bands, threads, [this](int i) { DrawBand(bandOrder_[i]); });
   Discard();
 }
@@ -1371,6 +1381,15 @@ bool Rasterizer::CoversBand(const Command& c, int rowBegin, int rowEnd) const {
   return false;
 }
 
+void Rasterizer::ClearBandStencil(int band, int rowBegin, int rowEnd, uint8_t value) {
+  // Bands whose stencil nothing has written since it was last cleared to
+  // this value keep it.
+  if (bandStencil_[band] == value) return;
+  std::memset(stencil_.data() + static_cast<size_t>(rowBegin) * width_, value,
+              static_cast<size_t>(rowEnd - rowBegin + 1) * width_);
+  bandStencil_[band] = value;
+}
+
 void Rasterizer::DrawBand(int band) {
   const int rowBegin = band * kBandRows;
   const int rowEnd = std::min<int>(rowBegin + kBandRows, static_cast<int>(height_)) - 1;
@@ -1394,26 +1413,20 @@ void Rasterizer::DrawBand(int band) {
   }
   for (size_t ci = 0; ci < binCount; ++ci) {
     const Command& cmd = commands_[bin[ci]];
-    if (ci < cover) {
-      if (cmd.kind == Command::kClear && (cmd.clearFlags & kClearStencil)) {
-        for (int y = rowBegin; y <= rowEnd; ++y)
-          std::memset(stencil_.data() + static_cast<size_t>(y) * W, cmd.clearStencil, W);
-      }
-      if (cmd.kind == Command::kClear || !cmd.state.stencil) continue;
-    }
     if (cmd.kind == Command::kClear) {
+      if (cmd.clearFlags & kClearStencil) ClearBandStencil(band, rowBegin, rowEnd, cmd.clearStencil);
+      if (ci < cover || !(cmd.clearFlags & kClearTarget)) continue;
       for (int y = rowBegin; y <= rowEnd; ++y) {
-        if (cmd.clearFlags & kClearTarget) {
-          uint32_t* row = color_.data() + static_cast<size_t>(y) * W;
-          std::fill(row, row + W, cmd.clearColor);
-        }
-        if (cmd.clearFlags & kClearStencil)
-          std::memset(stencil_.data() + static_cast<size_t>(y) * W, cmd.clearStencil, W);
+        uint32_t* row = color_.data() + static_cast<size_t>(y) * W;
+        std::fill(row, row + W, cmd.clearColor);
       }
       continue;
     }
+    if (ci < cover && !cmd.state.stencil) continue;
     if (cmd.y0 > rowEnd || cmd.y1 < rowBegin) continue;
     const PixelState& s = cmd.state;
+    if (s.stencil && s.stencilWriteMask != 0 && (s.stencilPass != StencilOp::Keep || s.stencilFail != StencilOp::Keep))
+      bandStencil_[band] = -1;
     rc.cmd = &cmd;
     Shade& sh = rc.shade;
     // Runs of draws in one state (glyphs, masks) set the pipeline up once.

@@ -131,6 +131,8 @@ class Rasterizer {
   // the guard band.
   void AddRect(double xa, double ya, double xb, double yb, uint32_t color, const double plane[6]);
   void DrawBand(int band);
+  // Sets the stencil of a band's rows to one value.
+  void ClearBandStencil(int band, int rowBegin, int rowEnd, uint8_t value);
   // Whether a command paints every pixel of rows rowBegin..rowEnd opaquely,
   // whatever was there before.
   bool CoversBand(const Command& c, int rowBegin, int rowEnd) const;
@@ -138,6 +140,8 @@ class Rasterizer {
   uint32_t width_ = 0, height_ = 0;
   std::vector<uint32_t> color_;
   std::vector<uint8_t> stencil_;
+  // Per band: the value every stencil byte of the band holds, or -1.
+  std::vector<int16_t> bandStencil_;
   int threads_ = 1;
   int lastFlushThreads_ = 1;  // threads the last flush drew on
 

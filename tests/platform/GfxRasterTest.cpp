@@ -418,6 +418,64 @@ TEST(GfxRaster, StencilReferenceMasksAndFailOperation) {
   EXPECT_EQ(PixelAt(*d, 12, 1), 0xFF000000u);
 }
 
+TEST(GfxRaster, StencilClearsAfterAnyWritesAcrossFrames) {
+  // Random frames of stencil clears and writes (on pass or on fail, whole or
+  // partial write masks, rows in one band or across several) against a model
+  // of the stencil; each frame ends by painting every pixel with the colour
+  // of its stencil value.
+  constexpr uint32_t kW = 40, kH = 72;
+  {
+    auto d = MakeDevice(kW, kH);
+    std::vector<uint8_t> model(kW * kH, 0);
+    uint32_t seed = 2024;
+    auto next = [&seed](uint32_t n) {
+      seed = seed * 1664525u + 1013904223u;
+      return (seed >> 8) % n;
+    };
+    auto colourOf = [](uint32_t v) { return 0xFF000000u | (v * 0x1F3D5Bu & 0xFFFFFFu); };
+    for (int frame = 0; frame < 60; ++frame) {
+      if (next(3) != 0) {
+        const uint32_t v = next(2) * 2;
+        d->Clear(kClearStencil | kClearZBuffer, 0, 1.0f, v);
+        std::fill(model.begin(), model.end(), static_cast<uint8_t>(v));
+      }
+      d->BeginScene();
+      d->SetRenderState(RenderState::StencilEnable, 1u);
+      d->SetRenderState(RenderState::StencilMask, 0xFFu);
+      for (int w = static_cast<int>(next(4)); w-- > 0;) {
+        const uint32_t x0 = next(kW), y0 = next(kH), x1 = x0 + 1 + next(kW - x0), y1 = y0 + 1 + next(kH - y0);
+        const uint32_t ref = 1 + next(5), mask = next(2) ? 0xFFu : 0x03u;
+        const bool onFail = next(2) != 0;  // Never passes, the fail operation writes
+        d->SetRenderState(RenderState::StencilFunc, onFail ? Compare::Never : Compare::Always);
+        d->SetRenderState(RenderState::StencilRef, ref);
+        d->SetRenderState(RenderState::StencilWriteMask, mask);
+        d->SetRenderState(RenderState::StencilPass, onFail ? StencilOp::Keep : StencilOp::Replace);
+        d->SetRenderState(RenderState::StencilFail, onFail ? StencilOp::Replace : StencilOp::Keep);
+        Draw(*d, LayerQuad(float(x0), float(y0), float(x1 - x0), float(y1 - y0), 0xFF808080u), nullptr);
+        for (uint32_t y = y0; y < y1; ++y)
+          for (uint32_t x = x0; x < x1; ++x) {
+            uint8_t& m = model[y * kW + x];
+            m = static_cast<uint8_t>((m & ~mask) | (ref & mask));
+          }
+      }
+      d->SetRenderState(RenderState::StencilWriteMask, 0xFFu);
+      d->SetRenderState(RenderState::StencilFunc, Compare::Equal);
+      d->SetRenderState(RenderState::StencilPass, StencilOp::Keep);
+      d->SetRenderState(RenderState::StencilFail, StencilOp::Keep);
+      for (uint32_t v = 0; v < 8; ++v) {
+        d->SetRenderState(RenderState::StencilRef, v);
+        Draw(*d, LayerQuad(0, 0, kW, kH, colourOf(v)), nullptr);
+      }
+      d->SetRenderState(RenderState::StencilEnable, 0u);
+      d->EndScene();
+      const auto bb = BackBuffer(*d);
+      for (uint32_t i = 0; i < kW * kH; ++i)
+        ASSERT_EQ(bb[i], colourOf(model[i])) << "frame " << frame << " pixel " << i % kW
+                                             << "," << i / kW;
+    }
+  }
+}
+
 TEST(GfxRaster, ScaledAndRotatedQuadsSampleBilinearly) {
   auto d = MakeDevice(256, 256);
   // 2x2 texels magnified to 200x200: the centre mixes all four equally.

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -9,8 +12,11 @@
 
 namespace {
 
+using plat::gfx::detail::MachineThreads;
+using plat::gfx::detail::ParallelParticipants;
 using plat::gfx::detail::PrepareParallel;
 using plat::gfx::detail::RunParallel;
+using plat::gfx::detail::ShareStart;
 
 // Runs jobs of many sizes back to back, with and without pauses in between
 // (workers spinning or asleep), some announced ahead and some announcements
@@ -57,6 +63,59 @@ TEST(GfxWorkers, UnequalItemsAllFinishBeforeTheCallReturns) {
       finished.fetch_add(1, std::memory_order_relaxed);
     });
     EXPECT_EQ(finished.load(), 48);
+  }
+}
+
+TEST(GfxWorkers, SharesCoverTheItemsInOrder) {
+  for (int count : {1, 2, 5, 47, 48, 49, 1000})
+    for (int parts : {1, 2, 3, 7, 16}) {
+      if (parts > count) continue;
+      EXPECT_EQ(ShareStart(count, parts, 0), 0);
+      EXPECT_EQ(ShareStart(count, parts, parts), count) << count << " " << parts;
+      for (int p = 0; p < parts; ++p) {
+        const int size = ShareStart(count, parts, p + 1) - ShareStart(count, parts, p);
+        // Sizes differ by at most one, the larger first.
+        EXPECT_EQ(size, count / parts + (p < count % parts ? 1 : 0)) << count << " " << parts << " " << p;
+      }
+    }
+  EXPECT_EQ(ParallelParticipants(1, 16), 1);
+  EXPECT_EQ(ParallelParticipants(48, 1), 1);
+  EXPECT_EQ(ParallelParticipants(3, 16), std::min(3, MachineThreads()));
+  EXPECT_EQ(ParallelParticipants(48, 64), MachineThreads());
+}
+
+TEST(GfxWorkers, EveryItemRunsOnceWhetherHelpersStayAwakeOrSleep) {
+  // Jobs back to back (the first helpers stay awake), a little apart (they
+  // yield until the next is due) and far apart (all asleep).
+  for (int gapUs : {0, 300, 1500, 4000}) {
+    for (int round = 0; round < 40; ++round) {
+      std::vector<int> ran(48, 0);
+      if (round % 2) PrepareParallel(16);
+      RunParallel(48, 16, [&ran](int i) { ++ran[static_cast<size_t>(i)]; });
+      for (int i = 0; i < 48; ++i) ASSERT_EQ(ran[static_cast<size_t>(i)], 1) << gapUs << " " << round << " " << i;
+      std::this_thread::sleep_for(std::chrono::microseconds(gapUs));
+    }
+  }
+}
+
+TEST(GfxWorkers, WakesReachEveryHelper) {
+  // Wakes are passed on from helper to helper: with items long enough for
+  // any woken helper to arrive, more threads than the caller and the first
+  // helpers it wakes itself take part, after the pool slept and while it
+  // stays awake alike.
+  if (MachineThreads() < 8) GTEST_SKIP() << "needs 8 threads";
+  for (int gapUs : {5000, 500}) {
+    for (int round = 0; round < 3; ++round) {
+      std::mutex m;
+      std::set<std::thread::id> ids;
+      RunParallel(64, 16, [&](int) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::lock_guard<std::mutex> lock(m);
+        ids.insert(std::this_thread::get_id());
+      });
+      EXPECT_GE(ids.size(), 6u) << gapUs;
+      std::this_thread::sleep_for(std::chrono::microseconds(gapUs));
+    }
   }
 }
 
