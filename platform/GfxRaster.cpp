@@ -1425,8 +1425,10 @@ void Rasterizer::DrawBand(int band) {
     if (ci < cover && !cmd.state.stencil) continue;
     if (cmd.y0 > rowEnd || cmd.y1 < rowBegin) continue;
     const PixelState& s = cmd.state;
-    if (s.stencil && s.stencilWriteMask != 0 && (s.stencilPass != StencilOp::Keep || s.stencilFail != StencilOp::Keep))
-      bandStencil_[band] = -1;
+    // Whether the draw may change stencil values.
+    const bool stencilWrites =
+        s.stencilWriteMask != 0 && (s.stencilPass != StencilOp::Keep || s.stencilFail != StencilOp::Keep);
+    if (s.stencil && stencilWrites) bandStencil_[band] = -1;
     rc.cmd = &cmd;
     Shade& sh = rc.shade;
     // Runs of draws in one state (glyphs, masks) set the pipeline up once.
@@ -1488,8 +1490,6 @@ void Rasterizer::DrawBand(int band) {
         rc.constBlend = !rc.textured && !s.stencil && !rc.constFill;
         if (!rc.textured && !rc.constFill && !rc.constBlend) std::fill(rc.constBuf, rc.constBuf + kChunk, p.color);
         // Untextured draws shade their colour as the source: no modulation.
-        const bool stencilWrites =
-            s.stencilWriteMask != 0 && (s.stencilPass != StencilOp::Keep || s.stencilFail != StencilOp::Keep);
         rc.span = PickSpan(rc.textured ? mod : kModulateNone, alphaTest, s.stencil, s.blend, true, stencilWrites);
         rc.useRuns = rc.textured && !s.stencil;
         rc.skipClear = s.blend || (s.alphaTest && !CompareOk(s.alphaFunc, 0, s.alphaRef));

@@ -257,8 +257,7 @@ int MachineThreads() {
 }
 
 int ParallelParticipants(int count, int threads) {
-  static Pool& pool = SharedPool();
-  (void)pool;
+  SharedPool();  // made before g_poolAlive is read
   if (count <= 1 || count >= kMaxItems || threads <= 1 || !g_poolAlive.load()) return 1;
   return std::min({threads, count, MachineThreads()});
 }
