@@ -69,6 +69,11 @@ uint32_t ParseNumber(const char* text, bool bits) {
 GFileAnalyzeCpp::GFileAnalyzeCpp() = default;
 GFileAnalyzeCpp::~GFileAnalyzeCpp() = default;
 
+GFileError GFileAnalyzeCpp::Load(const char* path) {
+  unclosed_ = Unclosed();
+  return GFileAnalyze::Load(path);
+}
+
 void GFileAnalyzeCpp::SkipComments() {
   const uint8_t* p = buffer_.get();
   while (cursor_ + 1 < size_ && p[cursor_] == '/') {
@@ -94,6 +99,7 @@ void GFileAnalyzeCpp::SkipLineComment() {
 
 void GFileAnalyzeCpp::SkipBlockComment() {
   const uint8_t* p = buffer_.get();
+  const Unclosed opening{'*', cursor_, line_};
   uint32_t c = cursor_ + 2;
   while (c < size_ && p[c] != 0) {
     if (p[c] == '*' && c + 1 < size_ && p[c + 1] == '/') {
@@ -103,6 +109,7 @@ void GFileAnalyzeCpp::SkipBlockComment() {
     if (p[c] == '\n') ++line_;
     ++c;
   }
+  unclosed_ = opening;
   cursor_ = std::min(c, size_);
 }
 
@@ -155,6 +162,7 @@ void GFileAnalyzeCpp::ReadUntilSeparator(char* destination, int32_t capacity) {
 void GFileAnalyzeCpp::ReadQuoted(char* destination, int32_t capacity) {
   TokenWriter out(destination, capacity);
   const uint8_t* p = buffer_.get();
+  const Unclosed opening{'"', cursor_, line_};
   uint32_t start = cursor_ + 1;
   uint32_t c = start;
   while (c < size_ && p[c] != '"' && p[c] != 0) {
@@ -163,7 +171,10 @@ void GFileAnalyzeCpp::ReadQuoted(char* destination, int32_t capacity) {
   }
   out.Append(p + start, c - start);
   out.Finish();
-  if (c < size_ && p[c] == '"') ++c;
+  if (c < size_ && p[c] == '"')
+    ++c;
+  else
+    unclosed_ = opening;
   cursor_ = c;
 }
 

@@ -13,6 +13,9 @@ class GFileAnalyzeCpp : public GFileAnalyze {
   GFileAnalyzeCpp();
   ~GFileAnalyzeCpp() override;
 
+  // Also forgets the unclosed mark below.
+  GFileError Load(const char* path) override;
+
   // Separators and the comments between them.
   void SkipSeparators() override;
   // A token ends at a separator, a double quote or a comment, none of them
@@ -38,6 +41,16 @@ class GFileAnalyzeCpp : public GFileAnalyze {
   // The fetch code of the last number read.
   GFileError GetStatus() const { return status_; }
 
+  // The last block comment or quoted token met that ran to the end of the
+  // source (or a NUL) without its closing mark: '*' or '"', the offset of its
+  // opening and the line counter there; kind 0 when none was met.
+  struct Unclosed {
+    char kind = 0;
+    uint32_t at = 0;
+    int32_t line = 0;
+  };
+  const Unclosed& GetUnclosed() const { return unclosed_; }
+
  protected:
   // Removes the comments at the cursor.
   void SkipComments();
@@ -51,4 +64,5 @@ class GFileAnalyzeCpp : public GFileAnalyze {
 
  private:
   GFileError status_ = kFileOk;
+  Unclosed unclosed_;
 };

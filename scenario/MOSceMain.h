@@ -189,6 +189,7 @@ class MOSceMain {
   void ReportUnusedPictures();
   void ReportUnusedSounds();
   bool ScanSource();                   // NUL bytes and the source's line ends
+  void ReportUnclosed();
   TokenizerMark MarkTokenizer() const;
   void RestoreTokenizer(const TokenizerMark& mark);
   bool ShowProgress();                 // false when the window was closed
@@ -228,6 +229,7 @@ class MOSceMain {
   GFileBin lineOut_;
   std::vector<JumpRef> jumpRefs_;
   std::unordered_map<std::string, int32_t> textIndex_;  // first index of each text
+  std::vector<uint8_t> textChecks_;    // per text: 1 picture, 2 sound checked
   std::vector<int32_t> usedPictures_;
   std::vector<int32_t> usedSounds_;
   int32_t compileLevel_ = 3;
@@ -237,6 +239,9 @@ class MOSceMain {
   char selectStart_[kSysLabelSize] = {};
   char selectEnd_[kSysLabelSize] = {};
   bool selectOpen_ = false;
+  bool textBlockOpen_ = false;         // between "{" and "}"
+  bool unclosedReported_ = false;
+  uint32_t unclosedAt_ = 0;
   int32_t sysLabelCounter_ = 0;
   char sysLabel_[60] = {};
   uint32_t choiceId_ = 0;

@@ -136,6 +136,7 @@ bool MOSceMain::FetchToken(char* buffer) {
   buffer[0] = '\0';
   tokenError_ = false;
   const GFileError e = source_.GetToken(buffer, kTokenBuffer);
+  ReportUnclosed();
   if (e != kFileOk) {
     buffer[0] = '\0';
     if (source_.GetCursor() < source_.GetSize()) {
@@ -159,6 +160,16 @@ bool MOSceMain::FetchToken(char* buffer) {
 }
 
 bool MOSceMain::NextToken() { return FetchToken(token_); }
+
+// A comment or quoted token that swallowed the rest of the source: once, at
+// the line where it began, though a look-ahead meets it again.
+void MOSceMain::ReportUnclosed() {
+  const GFileAnalyzeCpp::Unclosed& u = source_.GetUnclosed();
+  if (u.kind == 0 || (unclosedReported_ && u.at == unclosedAt_)) return;
+  unclosedReported_ = true;
+  unclosedAt_ = u.at;
+  LogWarning(u.kind == '"' ? kTextUnclosedQuote : kTextUnclosedComment, u.line + 1);
+}
 
 MOSceMain::TokenizerMark MOSceMain::MarkTokenizer() const { return {source_.GetCursor(), source_.GetLine()}; }
 
@@ -266,28 +277,32 @@ bool MOSceMain::AddText(const char* text, bool reuse, int32_t check) {
   char next[kTokenBuffer];
   text = GivenOrNextToken(text, next);
   std::string s(text);
-  if (reuse) {
-    const auto it = textIndex_.find(s);
-    if (it != textIndex_.end()) {
-      uint8_t b[4];
-      PutU32(b, static_cast<uint32_t>(it->second));
-      return WriteCode(b, 4);
-    }
+  const auto found = reuse ? textIndex_.find(s) : textIndex_.end();
+  const bool added = found == textIndex_.end();
+  int32_t index = 0;
+  if (added) {
+    index = static_cast<int32_t>(texts_.size());
+    texts_.push_back(s);
+    textChecks_.push_back(0);
+    textIndex_.emplace(std::move(s), index);
+  } else {
+    index = found->second;
   }
-  const int32_t index = static_cast<int32_t>(texts_.size());
-  texts_.push_back(s);
-  textIndex_.emplace(std::move(s), index);
   uint8_t b[4];
   PutU32(b, static_cast<uint32_t>(index));
   if (!WriteCode(b, 4)) return false;
-  if (check == 1) {
-    if (compileLevel_ >= 3 && !g_textureControl.ImageExists(text)) LogMissing(kTextPictureUnused1, text);
-    RecordUsed(usedPictures_, index);
-  } else if (check == 2) {
-    if (compileLevel_ >= 4 && !g_sysMain.VoiceExists(text)) LogMissing(kTextSoundUnused1, text);
-    RecordUsed(usedSounds_, index);
+  // Each file check runs once per text, whichever operand named it first.
+  if ((check == 1 || check == 2) && !(textChecks_[index] & check)) {
+    textChecks_[index] |= static_cast<uint8_t>(check);
+    if (check == 1) {
+      if (compileLevel_ >= 3 && !g_textureControl.ImageExists(text)) LogMissing(kTextPictureUnused1, text);
+      RecordUsed(usedPictures_, index);
+    } else {
+      if (compileLevel_ >= 4 && !g_sysMain.VoiceExists(text)) LogMissing(kTextSoundUnused1, text);
+      RecordUsed(usedSounds_, index);
+    }
   }
-  return BelowLimit(texts_.size(), kMaxTexts, kTextTextLimit);
+  return !added || BelowLimit(texts_.size(), kMaxTexts, kTextTextLimit);
 }
 
 bool MOSceMain::DefineLabel(const char* name) {
@@ -434,6 +449,7 @@ bool MOSceMain::CompileKeyword(const MOSceKeyword& keyword) {
   switch (keyword.rule) {
     case R::kLayout:
       if (keyword.opcode == kOpMoviePlay || keyword.opcode == kOpMoviePlayLoop) EmptyHook();
+      if (keyword.opcode == kOpTextSet || keyword.opcode == kOpTextEnd) textBlockOpen_ = keyword.opcode == kOpTextSet;
       return EmitOp(keyword.opcode) && CompileLayout(keyword.layout);
     case R::kCompileLevel:
       compileLevel_ = source_.GetInt(token_, kTokenBuffer);
@@ -441,6 +457,10 @@ bool MOSceMain::CompileKeyword(const MOSceKeyword& keyword) {
     case R::kLabel: {
       char name[kTokenBuffer];
       FetchToken(name);
+      if (name[0] == '\0') {
+        LogError(kTextEmptyLabel, TokenLine());
+        return true;
+      }
       return DefineLabel(name) && EmitOp(kOpLabel) &&
              WriteCode(name, static_cast<uint32_t>(std::strlen(name) + 1));
     }
@@ -469,6 +489,10 @@ bool MOSceMain::CompileKeyword(const MOSceKeyword& keyword) {
     case R::kBreak: return EmitOp(kOpGoto) && AddJumpRef(selectEnd_);
     case R::kContinue: return EmitOp(kOpGoto) && AddJumpRef(selectStart_);
     case R::kEndSelect:
+      if (!selectOpen_) {
+        LogError(kTextStrayEndSelect, TokenLine());
+        return true;
+      }
       selectOpen_ = false;
       return DefineLabel(selectEnd_);
   }
@@ -737,6 +761,8 @@ bool MOSceMain::CompileMessage(const char* token) {
   const bool hasName = !name.empty();
   const uint8_t op = hasVoice ? (hasName ? kOpMessageVoiceName : kOpMessageVoice)
                               : (hasName ? kOpMessageName : kOpMessage);
+  // A text block shows only lines with a speaker and no voice.
+  if (textBlockOpen_ && op != kOpMessageName) LogWarning(kTextBlockLineDropped, TokenLine());
   if (!EmitOp(op)) return false;
   if (hasVoice && !AddText(voice.c_str(), true, compileLevel_ >= 4 ? 2 : 0)) return false;
   if (hasName && !AddText(name.c_str(), true, 0)) return false;
@@ -863,7 +889,7 @@ void MOSceMain::ReportUnusedSounds() {
   };
   if (g_sysMain.IsVoicePackPresent()) {
     GFilePackWaveCheck pack;
-    if (pack.Open((dir + "voice\\k5_wave.pck").c_str()) == kFileOk) {
+    if (pack.Open((dir + "voice\\" + g_sysMain.GetVoicePackName()).c_str()) == kFileOk) {
       while (const char* name = pack.NextName()) report(name);
       pack.Close();
     }
@@ -894,11 +920,14 @@ bool MOSceMain::Compile(const char* base) {
   labels_.clear();
   jumpRefs_.clear();
   texts_.clear();
+  textChecks_.clear();
   textIndex_.clear();
   usedPictures_.clear();
   usedSounds_.clear();
   codeEnd_ = 0;
   longTokenReportedTo_ = 0;
+  unclosedReported_ = false;
+  textBlockOpen_ = false;
   if (!ScanSource()) return false;
 
   while (source_.GetCursor() < source_.GetSize()) {

@@ -131,6 +131,7 @@ void MOSceMain::ResetForTests() {
   lineOut_.Free();
   jumpRefs_.clear();
   textIndex_.clear();
+  textChecks_.clear();
   usedPictures_.clear();
   usedSounds_.clear();
   compileLevel_ = 3;
@@ -139,6 +140,9 @@ void MOSceMain::ResetForTests() {
   caseCounter_ = 0;
   selectStart_[0] = selectEnd_[0] = '\0';
   selectOpen_ = false;
+  textBlockOpen_ = false;
+  unclosedReported_ = false;
+  unclosedAt_ = 0;
   sysLabelCounter_ = 0;
   choiceId_ = 0;
   messageSerial_ = 0;

@@ -74,6 +74,37 @@ TEST(GFileAnalyzeCpp, LineCounterCountsEveryLineFeedOnce) {
   EXPECT_EQ(Tokens(a, "a\nb c"), (std::vector<Token>{{"a\nb", 1}, {"c", 1}}));
 }
 
+TEST(GFileAnalyzeCpp, RemembersWhereAnUnclosedCommentOrQuoteBegan) {
+  struct Case {
+    const char* name;
+    std::string source;
+    char kind;
+    uint32_t at;
+    int line;
+  } cases[] = {
+      {"closed", "a /* b */ \"c\" // d", 0, 0, 0},
+      {"block", "a\n\"q\"\n  /* b\n c", '*', 8, 2},
+      {"quote", "a\r\n\"b\n/* c */", '"', 3, 1},
+      {"quote with a NUL", std::string("\"ab\0c", 5), '"', 0, 0},
+  };
+  for (const Case& c : cases) {
+    GFileAnalyzeCpp a;
+    Tokens(a, c.source);
+    EXPECT_EQ(a.GetUnclosed().kind, c.kind) << c.name;
+    if (!c.kind) continue;
+    EXPECT_EQ(a.GetUnclosed().at, c.at) << c.name;
+    EXPECT_EQ(a.GetUnclosed().line, c.line) << c.name;
+  }
+  // A new load forgets it.
+  testing_support::TempDir dir;
+  dir.Write("src.txt", "x");
+  GFileAnalyzeCpp a;
+  Tokens(a, "/*");
+  ASSERT_EQ(a.GetUnclosed().kind, '*');
+  ASSERT_EQ(a.Load((dir / "src.txt").c_str()), kFileOk);
+  EXPECT_EQ(a.GetUnclosed().kind, 0);
+}
+
 TEST(GFileAnalyze, PlainSplitterKnowsNoCommentsOrQuotes) {
   GFileAnalyze a;
   EXPECT_EQ(Tokens(a, "x//y \"a b\""), (std::vector<Token>{{"x//y", 0}, {"\"a", 0}, {"b\"", 0}}));

@@ -313,6 +313,11 @@ TEST_F(Compile, BrokenSourcesFailWithTheirLine) {
       {manyCases, std::string(kTextTooManyCases) + "(Line:257)"},
       {"\nif f1 = 1\nx\n", std::string(kTextNoEndif) + "(Line:2)"},
       {"Select\ncase a\n", std::string(kTextNoEndSelect) + "(Line:1)"},
+      // Empty label names never reach the label table.
+      {"x\n$ \"\"\ng L\n$ L\n", std::string(kTextEmptyLabel) + "(Line:2)"},
+      {"x\n$", std::string(kTextEmptyLabel) + "(Line:2)"},
+      {"x\nendselect\n", std::string(kTextStrayEndSelect) + "(Line:2)"},
+      {"Select\ncase a\nendselect\nendselect\n", std::string(kTextStrayEndSelect) + "(Line:4)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.logged);
@@ -323,6 +328,44 @@ TEST_F(Compile, BrokenSourcesFailWithTheirLine) {
     EXPECT_NE(Log().find(c.logged + "\r\n"), std::string::npos) << Log();
     EXPECT_FALSE(dir_.Exists("morvelin_sce.dat"));
   }
+}
+
+TEST_F(Compile, WarningsForLinesABlockDropsAndForUnclosedCommentsAndQuotes) {
+  struct Case {
+    std::string source;
+    std::vector<std::string> logged;  // the warnings, in order
+  };
+  const std::string dropped = kTextBlockLineDropped;
+  const Case cases[] = {
+      // Inside a block only lines with a speaker and no voice are shown.
+      {"{\n\x8F\x74\x81u" "a\x81v\nnarration\nw0010001\x81u" "b\x81v\nw0010002\x8F\x74\x81u" "c\x81v\n}\nafter\n",
+       {dropped + "(Line:3)", dropped + "(Line:4)", dropped + "(Line:5)"}},
+      {"TextSet\n\x8F\x74\x81u" "a\x81v\nTextEnd\nnarration\n", {}},
+      {"a\n/* b */ \"c\"\n", {}},
+      {"a\n\nb /* open\nc\n", {std::string(kTextUnclosedComment) + "(Line:3)"}},
+      {"a\n\"open\nb\n", {std::string(kTextUnclosedQuote) + "(Line:2)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    g_sceMain.ResetForTests();
+    std::remove((dir_ / "compile.log").c_str());
+    ASSERT_TRUE(CompileSource(c.source));
+    std::string expected;
+    for (const std::string& line : c.logged) expected += line + "\r\n";
+    if (c.logged.empty())
+      EXPECT_FALSE(dir_.Exists("compile.log"));
+    else
+      EXPECT_EQ(Log(), std::string("\r\n") + kTextLogOpen + "\r\n\r\n\r\n" + expected + "\r\n\r\n" + kTextLogClose + "\r\n");
+  }
+  // A look-ahead that meets the same comment again does not repeat it.
+  g_sceMain.ResetForTests();
+  std::remove((dir_ / "compile.log").c_str());
+  EXPECT_FALSE(CompileSource("if f1 = 1\nx /*\nendif\n"));
+  const std::string log = Log();
+  const std::string warning = std::string(kTextUnclosedComment) + "(Line:2)\r\n";
+  EXPECT_NE(log.find(warning), std::string::npos) << log;
+  EXPECT_EQ(log.find(warning), log.rfind(warning));
+  EXPECT_NE(log.find(std::string(kTextNoEndif) + "(Line:1)"), std::string::npos);
 }
 
 TEST_F(Compile, Utf16SourceEndsWithAnError) {

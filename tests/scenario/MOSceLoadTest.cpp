@@ -178,6 +178,40 @@ TEST_F(Reports, LevelsDecideTheTestsAndReports) {
   EXPECT_EQ(log.find(Line(kTextSoundUnused1, "w0010001.wav", kTextUnused2)), std::string::npos);
 }
 
+TEST_F(Reports, EachCheckingOperandChecksAndMarksItsFileWhateverNamedItBefore) {
+  struct Case {
+    std::string source;
+    int missingLine;  // the line "nosuchpic" is reported missing on, or 0
+    bool bg01Unused;
+  };
+  const Case cases[] = {
+      {"FlagCg nosuchpic\nCF nosuchpic\nCF nosuchpic\nCF bg01\n", 2, false},
+      {"CF nosuchpic\nFlagCg nosuchpic\nCF bg01\n", 1, false},
+      {"FlagCg bg01\nCF bg01\n", 0, false},
+      {"CF bg01\nFlagCg bg01\n", 0, false},
+      {"MV 0 bg01\nnosuchpic\nCFB nosuchpic 0 0 0 0 0 0 0 0\n", 3, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    g_sceMain.ResetForTests();
+    std::remove((dir_ / "compile.log").c_str());
+    ASSERT_TRUE(CompileSource(c.source));
+    const std::string log = Log();
+    const std::string missing = std::string(kTextPictureUnused1) + "nosuchpic" + kTextMissing2;
+    // Reported once, at the first checking operand.
+    const size_t at = log.find(missing + "(Line:" + std::to_string(c.missingLine) + ")\r\n");
+    EXPECT_EQ(at != std::string::npos, c.missingLine != 0) << log;
+    EXPECT_EQ(log.find(missing), log.rfind(missing));
+    EXPECT_EQ(log.find(Line(kTextPictureUnused1, "bg01", kTextUnused2)) != std::string::npos, c.bg01Unused) << log;
+  }
+  // Sounds alike: a voice name first met as a message's text.
+  g_sceMain.ResetForTests();
+  ASSERT_TRUE(CompileSource("CompileLevel 4\nSS se01\nSEP se01\nFlagAnime nosound\nSEP nosound\n"));
+  const std::string log = Log();
+  EXPECT_EQ(log.find(Line(kTextSoundUnused1, "se01.wav", kTextUnused2)), std::string::npos) << log;
+  EXPECT_NE(log.find(Line(kTextSoundUnused1, "nosound", kTextMissing2, 5)), std::string::npos) << log;
+}
+
 TEST_F(Reports, MissingFoldersShowABox) {
   MODefaultGraphicsHost::Instance().SetTitle("TITLE");
   std::remove((dir_ / "cg/bg01.png").c_str());
@@ -257,15 +291,16 @@ TEST_F(SoundReports, FolderBranch) {
   EXPECT_EQ(log.find(Line("se01.wav", kTextUnused2)), std::string::npos);
 }
 
-TEST_F(SoundReports, PackBranchListsTheUnusedSoundPack) {
-  dir_.Write("voice/morvelin_wave.pck", Pack({"x.eog"}));
-  dir_.Write("voice/k5_wave.pck", Pack({"w0010001.eog", "EXTRA.eog"}));
+TEST_F(SoundReports, PackBranchListsTheEntriesOfTheGamesVoicePack) {
+  dir_.Write("voice/morvelin_wave.pck", Pack({"w0010001.eog", "EXTRA.eog"}));
+  dir_.Write("voice/k5_wave.pck", Pack({"OTHER.eog"}));
   g_sysMain.InitVoicePack();
   ASSERT_TRUE(g_sysMain.IsVoicePackPresent());
   ASSERT_TRUE(CompileSource("CompileLevel 4\nCF bg\nW0010001text\nw0010001text\n"));
   const std::string log = Log();
   EXPECT_NE(log.find(Line("EXTRA.eog", kTextUnused2)), std::string::npos);
   EXPECT_EQ(log.find(Line("w0010001.eog", kTextUnused2)), std::string::npos);
+  EXPECT_EQ(log.find("OTHER"), std::string::npos);
   EXPECT_EQ(log.find("se02.wav"), std::string::npos);
 }
 

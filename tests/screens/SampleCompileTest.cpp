@@ -63,6 +63,21 @@ TEST_F(SampleCompile, TheCompileLogHoldsOnlyNotesOfFilesTheStoryLeavesToTheScree
   EXPECT_GT(notes, 0);
 }
 
+TEST_F(SampleCompile, TheLogListsTheVoicePackEntriesTheStoryNeverNames) {
+  const std::string log = ReadFile(SampleGameDir() + "/compile.log");
+  // "音ファイル「" name "」は、スクリプト内で使用されていません。"
+  auto listed = [&](const std::string& entry) {
+    return log.find("\x89\xB9\x83t\x83@\x83" "C\x83\x8B\x81u" + entry +
+                    "\x81v\x82\xCD\x81" "A\x83X\x83N\x83\x8A\x83v\x83g\x93\xE0\x82\xC5\x8Eg\x97p\x82\xB3\x82\xEA\x82\xC4"
+                    "\x82\xA2\x82\xDC\x82\xB9\x82\xF1\x81" "B\r\n") != std::string::npos;
+  };
+  // The screens' voices and test sounds are in the pack; the story plays none of them.
+  for (const char* entry : {"w000909a.eog", "w000891c.eog", "se011.eog", "bcp30.eog", "lp103.eog", "w000007c.eog"})
+    EXPECT_TRUE(listed(entry)) << entry;
+  for (const char* entry : {"w001001a.eog", "w001004c.eog", "se001.eog", "amb_rain.eog", "amb_wind.eog"})
+    EXPECT_FALSE(listed(entry)) << entry;
+}
+
 TEST_F(SampleCompile, TheStoryLoadsWithItsLabelsAndTexts) {
   ASSERT_TRUE(g_sceMain.LoadScenario("morvelin_sce", kDebugPlay));
   std::vector<std::string> labels;
