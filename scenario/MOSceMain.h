@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "framework/GFileAnalyzeCpp.h"
@@ -29,6 +30,8 @@ class MOSceMain {
   static constexpr int kMaxLineMap = 60000;
   static constexpr int kMaxSourceLines = 60000;
   static constexpr int kMaxUsedNames = 60000;
+  // Lines the run-time flag check writes into the log in one program run.
+  static constexpr int kMaxRunReports = 1000;
   static constexpr uint32_t kImageCapacity = 3000000;
   // Tokens and table strings hold at most this many bytes.
   static constexpr int kMaxToken = 999;
@@ -168,6 +171,7 @@ class MOSceMain {
   // Compiler pieces (MOSceMainCompile.cpp and beside it).
   bool NextToken();                    // into token_; false at the end or on an error
   bool FetchToken(char* buffer);       // the same into a buffer of kTokenBuffer
+  bool CompileAll(const char* base);
   bool CompileKeyword(const MOSceKeyword& keyword);
   bool CompileLayout(const char* layout);
   bool CompileMessage(const char* token);
@@ -181,6 +185,9 @@ class MOSceMain {
   bool CompileFlag();                  // a flag operand: kind byte and number
   // CheckFlagNumber on the number before it is cut to 16 bits.
   bool CheckFlagValue(int64_t number);
+  void LogFlagNumber(int64_t number);
+  // True when a refused flag number met during play is to be logged.
+  bool AdmitRunReport(uint16_t number);
   bool WriteCode(const void* bytes, uint32_t n);
   bool WriteCodeAt(uint32_t at, const void* bytes, uint32_t n);
   bool WriteTables();
@@ -253,6 +260,9 @@ class MOSceMain {
   int32_t compileResult_ = -1;
   GFileLog compileLog_;
   bool logStarted_ = false;
+  bool compiling_ = false;
+  std::unordered_set<uint16_t> runReported_;
+  int32_t runReportCount_ = 0;
 
   // Interpreter state.
   void* debugDialog_ = nullptr;

@@ -331,13 +331,33 @@ const char* MOSceMain::NextSystemLabel() {
 bool MOSceMain::CheckFlagNumber(const uint16_t* number) {
   if (!number) return false;
   if (*number < kSceFlagLimit) return true;
+  if (compiling_ || AdmitRunReport(*number)) LogFlagNumber(*number);
+  return false;
+}
+
+// During play a damaged image may meet the same bad flag in a loop: each
+// number is logged once per run, and at most kMaxRunReports lines in all,
+// then one line that says the rest are left out.
+bool MOSceMain::AdmitRunReport(uint16_t number) {
+  if (!runReported_.insert(number).second) return false;
+  if (runReportCount_ < kMaxRunReports) {
+    ++runReportCount_;
+    return true;
+  }
+  if (runReportCount_ == kMaxRunReports) {
+    ++runReportCount_;
+    Log(kTextRunReportsStopped);
+  }
+  return false;
+}
+
+void MOSceMain::LogFlagNumber(int64_t number) {
   GString line(kTextFlagNumber1);
-  char digits[16];
-  std::snprintf(digits, sizeof digits, "%u", static_cast<unsigned>(*number));
+  char digits[32];
+  std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(number));
   line.Append(digits);
   line.Append(kTextFlagNumber2);
   Log(line.GetBuffer(), TokenLine());
-  return false;
 }
 
 // The full number is tested before it is cut to 16 bits.
@@ -345,15 +365,9 @@ bool MOSceMain::CheckFlagValue(int64_t number) {
   if (number >= 0 && number < kSceFlagLimit) return true;
   if (number >= 0 && number <= 0xFFFF) {
     const uint16_t n = static_cast<uint16_t>(number);
-    CheckFlagNumber(&n);
-  } else {
-    GString line(kTextFlagNumber1);
-    char digits[32];
-    std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(number));
-    line.Append(digits);
-    line.Append(kTextFlagNumber2);
-    Log(line.GetBuffer(), TokenLine());
+    return CheckFlagNumber(&n);
   }
+  LogFlagNumber(number);
   return false;
 }
 
@@ -908,6 +922,13 @@ void MOSceMain::ReportUnusedSounds() {
 }
 
 bool MOSceMain::Compile(const char* base) {
+  compiling_ = true;
+  const bool ok = CompileAll(base);
+  compiling_ = false;
+  return ok;
+}
+
+bool MOSceMain::CompileAll(const char* base) {
   compileResult_ = 0;
   failed_ = false;
   if (!base) return false;

@@ -151,6 +151,9 @@ void MOSceMain::ResetForTests() {
   longTokenReportedTo_ = 0;
   compileResult_ = -1;
   logStarted_ = false;
+  compiling_ = false;
+  runReported_.clear();
+  runReportCount_ = 0;
   debugDialog_ = nullptr;
   caseTarget_ = 0;
   keptMode_ = 0;

@@ -5,6 +5,7 @@
 
 #include "tests/scenario/SceRunSupport.h"
 
+#include "scenario/MOSceCompileText.h"
 #include "scenario/MOSceOpcode.h"
 
 namespace {
@@ -203,6 +204,30 @@ TEST_F(Flow, FlagNumbersOutsideTheFlagsReadAsZeroAndAreNeverWritten) {
   EXPECT_EQ(host.record.localFlags[2], 3);
   EXPECT_EQ(host.systemSaves, 0);
   EXPECT_EQ(Shown(calls), "t");  // a refused flag takes no jump
+}
+
+TEST_F(Flow, RefusedFlagsInALoopAreLoggedOnceEachAndUpToABound) {
+  // A damaged image: 1,200 writes to distinct refused flags, and one of them
+  // again, in a loop without a wait.
+  std::string code;
+  for (int n = 800; n < 2000; ++n) code += B({kOpFlagSet}) + Flag(0x3F, static_cast<uint16_t>(n)) + Imm(1);
+  code += B({kOpFlagSet}) + Flag(0x40, 800) + Imm(1) + B({kOpGoto}) + D(8);
+  LoadCode(code);
+  for (int pass = 0; pass < 5; ++pass) Pass();
+  const std::string log = Log();
+  const std::string stop = std::string(kTextRunReportsStopped) + "\r\n";
+  auto count = [&](const std::string& what) {
+    size_t n = 0;
+    for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(kTextFlagNumber1), static_cast<size_t>(MOSceMain::kMaxRunReports));
+  EXPECT_EQ(count(std::string(kTextFlagNumber1) + "800" + kTextFlagNumber2), 1u);
+  EXPECT_EQ(count(std::string(kTextFlagNumber1) + "1799" + kTextFlagNumber2), 1u);
+  EXPECT_EQ(count(std::string(kTextFlagNumber1) + "1800" + kTextFlagNumber2), 0u);
+  EXPECT_EQ(count(stop), 1u);
+  EXPECT_EQ(log.substr(log.size() - stop.size()), stop);
+  EXPECT_LT(log.size(), 200000u);
 }
 
 TEST_F(Flow, UnlocksMarkOnceAndSaveOnlyWhenNew) {
