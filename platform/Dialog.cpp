@@ -4,10 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <memory>
 
-#include "platform/Font.h"
+#include "platform/DialogCanvas.h"
 #include "platform/FontLibrary.h"
 #include "platform/SjisText.h"
 #include "platform/Window.h"
@@ -17,8 +16,6 @@ namespace {
 
 constexpr int kEditMaxBytes = 15;
 constexpr int kTextCellHeight = 12;
-constexpr uint32_t kFace = 0xFFF0F0F0, kInk = 0xFF000000, kWhite = 0xFFFFFFFF, kEdge = 0xFF808080,
-                   kLight = 0xFFFFFFFF, kShadow = 0xFF404040, kSelect = 0xFF3060C0;
 
 struct ItemState {
   DialogItem item;
@@ -71,137 +68,48 @@ void Borders(DialogState* d, int* left, int* top) {
   *top = d->borderTop;
 }
 
-// --- drawing on a 32-bit buffer ---
-
-struct Canvas {
-  std::vector<uint32_t> px;
-  int w = 0, h = 0;
-  void Fill(int x, int y, int cw, int ch, uint32_t c) {
-    const int x0 = std::max(0, x), y0 = std::max(0, y), x1 = std::min(w, x + cw), y1 = std::min(h, y + ch);
-    for (int j = y0; j < y1; ++j)
-      for (int i = x0; i < x1; ++i) px[static_cast<size_t>(j) * w + i] = c;
-  }
-  void Frame(int x, int y, int cw, int ch, uint32_t topLeft, uint32_t bottomRight) {
-    Fill(x, y, cw, 1, topLeft);
-    Fill(x, y, 1, ch, topLeft);
-    Fill(x, y + ch - 1, cw, 1, bottomRight);
-    Fill(x + cw - 1, y, 1, ch, bottomRight);
-  }
-  void Blend(int x, int y, uint32_t c, int level) {
-    if (x < 0 || y < 0 || x >= w || y >= h || level <= 0) return;
-    uint32_t& d = px[static_cast<size_t>(y) * w + x];
-    auto mix = [&](int shift) {
-      const int a = (c >> shift) & 0xFF, b = (d >> shift) & 0xFF;
-      return static_cast<uint32_t>(b + (a - b) * level / kGlyphMaxLevel) << shift;
-    };
-    d = 0xFF000000 | mix(16) | mix(8) | mix(0);
-  }
-};
-
-struct Glyph {
-  GlyphMetrics m;
-  std::vector<uint8_t> bits;
-};
-
 const Font* TextFont() {
   static FontLibrary library;
   static const Font* font = library.OpenFont(kDefaultFaceName, kTextCellHeight, 0);
   return font;
 }
 
-const Glyph& GlyphOf(unsigned code) {
-  static std::map<unsigned, Glyph> cache;
-  auto found = cache.find(code);
-  if (found != cache.end()) return found->second;
-  Glyph g;
-  if (const Font* f = TextFont()) {
-    const long n = f->RenderGlyph(code, &g.m, nullptr, 0);
-    if (n > 0) {
-      g.bits.resize(static_cast<size_t>(n));
-      f->RenderGlyph(code, &g.m, g.bits.data(), g.bits.size());
-    }
-  }
-  return cache.emplace(code, std::move(g)).first->second;
-}
-
-int TextWidth(const std::string& s) {
-  int w = 0;
-  for (size_t i = 0; i < s.size();) {
-    const size_t n = SjisCharLen(s.data(), i, s.size());
-    const unsigned code = n == 2 ? static_cast<unsigned char>(s[i]) * 256u + static_cast<unsigned char>(s[i + 1])
-                                 : static_cast<unsigned char>(s[i]);
-    w += GlyphOf(code).m.cellIncX;
-    i += n;
-  }
-  return w;
-}
-
-void DrawText(Canvas& c, const std::string& s, int x, int y, int clipRight, uint32_t color) {
-  const Font* f = TextFont();
-  if (!f) return;
-  const int baseline = y + f->metrics().ascent;
-  for (size_t i = 0; i < s.size();) {
-    const size_t n = SjisCharLen(s.data(), i, s.size());
-    const unsigned code = n == 2 ? static_cast<unsigned char>(s[i]) * 256u + static_cast<unsigned char>(s[i + 1])
-                                 : static_cast<unsigned char>(s[i]);
-    i += n;
-    const Glyph& g = GlyphOf(code);
-    if (x + g.m.cellIncX > clipRight) break;
-    const size_t pitch = GlyphPitch(g.m.blackBoxWidth);
-    for (int row = 0; row < g.m.blackBoxHeight; ++row)
-      for (int col = 0; col < g.m.blackBoxWidth; ++col)
-        c.Blend(x + g.m.originX + col, baseline - g.m.originY + row, color, g.bits[row * pitch + col]);
-    x += g.m.cellIncX;
-  }
-}
-
 void Draw(DialogState& d) {
   int w = 0, h = 0;
   SDL_GetWindowSize(d.window, &w, &h);
   if (w <= 0 || h <= 0) return;
-  Canvas c;
-  c.w = w;
-  c.h = h;
-  c.px.assign(static_cast<size_t>(w) * h, kFace);
-  const int lineHeight = TextFont() ? TextFont()->metrics().height : kTextCellHeight;
+  DialogCanvas c(w, h, kDialogFace);
+  const Font* font = TextFont();
+  const int lineHeight = font ? font->metrics().height : kTextCellHeight;
   for (const ItemState& it : d.items) {
     if (!it.visible) continue;
     const DialogItem& i = it.item;
     const int textY = i.y + std::max(0, (i.height - lineHeight) / 2);
     switch (i.kind) {
       case DialogItemKind::kGroup:
-        c.Frame(i.x, i.y + lineHeight / 2, i.width, i.height - lineHeight / 2, kEdge, kEdge);
-        c.Fill(i.x + 6, i.y, TextWidth(i.text) + 4, lineHeight, kFace);
-        DrawText(c, i.text, i.x + 8, i.y, i.x + i.width, kInk);
+        c.Frame(i.x, i.y + lineHeight / 2, i.width, i.height - lineHeight / 2, kDialogEdge, kDialogEdge);
+        c.Fill(i.x + 6, i.y, DialogCanvas::TextWidth(font, i.text) + 4, lineHeight, kDialogFace);
+        c.Text(font, i.text, i.x + 8, i.y, i.x + i.width, kDialogInk);
         break;
       case DialogItemKind::kLabel:
-        if (it.highlighted) c.Fill(i.x, i.y, i.width, i.height, kWhite);
-        DrawText(c, i.text, i.x, textY, i.x + i.width, kInk);
+        if (it.highlighted) c.Fill(i.x, i.y, i.width, i.height, kDialogWhite);
+        c.Text(font, i.text, i.x, textY, i.x + i.width, kDialogInk);
         break;
-      case DialogItemKind::kButton: {
-        c.Frame(i.x, i.y, i.width, i.height, kLight, kShadow);
-        const int tw = TextWidth(i.text);
-        DrawText(c, i.text, i.x + std::max(2, (i.width - tw) / 2), textY, i.x + i.width - 2, kInk);
+      case DialogItemKind::kButton:
+        c.Button(font, i.x, i.y, i.width, i.height, i.text);
         break;
-      }
       case DialogItemKind::kEdit: {
-        c.Fill(i.x, i.y, i.width, i.height, kWhite);
-        c.Frame(i.x, i.y, i.width, i.height, kShadow, kLight);
-        if (it.selected && !i.text.empty()) c.Fill(i.x + 3, textY, TextWidth(i.text) + 2, lineHeight, kSelect);
-        DrawText(c, i.text, i.x + 4, textY, i.x + i.width - 2, it.selected ? kWhite : kInk);
-        if (d.focus == i.id && !it.selected) c.Fill(i.x + 4 + TextWidth(i.text), textY, 1, lineHeight, kInk);
+        const int tw = DialogCanvas::TextWidth(font, i.text);
+        c.Fill(i.x, i.y, i.width, i.height, kDialogWhite);
+        c.Frame(i.x, i.y, i.width, i.height, kDialogShadow, kDialogWhite);
+        if (it.selected && !i.text.empty()) c.Fill(i.x + 3, textY, tw + 2, lineHeight, kDialogSelect);
+        c.Text(font, i.text, i.x + 4, textY, i.x + i.width - 2, it.selected ? kDialogWhite : kDialogInk);
+        if (d.focus == i.id && !it.selected) c.Fill(i.x + 4 + tw, textY, 1, lineHeight, kDialogInk);
         break;
       }
     }
   }
-  SDL_Surface* target = SDL_GetWindowSurface(d.window);
-  if (!target) return;
-  SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(c.px.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
-  if (src) {
-    SDL_BlitSurface(src, nullptr, target, nullptr);
-    SDL_FreeSurface(src);
-  }
-  SDL_UpdateWindowSurface(d.window);
+  c.ShowIn(d.window);
 }
 
 int VkOf(SDL_Keycode k) {

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "platform/Headless.h"
+#include "platform/MessageBoxWindow.h"
 #include "platform/SjisText.h"
 
 namespace plat {
@@ -45,6 +46,13 @@ int ShowMessageBox(const char* textSjis, const char* captionSjis, unsigned kind)
     std::fflush(stderr);
     return DefaultAnswer(kind);
   }
+  try {
+    int answer = 0;
+    if (MessageBoxWindow::Run(text, caption, kind, &answer)) return answer;
+  } catch (const std::bad_alloc&) {
+    // Out of memory (the allocation handler's own box): SDL's plainer box.
+  }
+  // Off the main thread, or no box of our own could open.
   Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
   if ((kind & 0xF0) == kBoxIconError) flags = SDL_MESSAGEBOX_ERROR;
   if ((kind & 0xF0) == kBoxIconWarning) flags = SDL_MESSAGEBOX_WARNING;

@@ -1,5 +1,6 @@
-// Message boxes: a real box when a display is there, a line on standard error
-// when headless. Texts and captions are Shift-JIS.
+// Message boxes: a box of the platform's own (MessageBoxWindow) when a display
+// is there, a line on standard error when headless. Texts and captions are
+// Shift-JIS.
 #pragma once
 
 #include <functional>

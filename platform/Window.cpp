@@ -35,6 +35,7 @@ bool g_held[256] = {};
 std::atomic<bool> g_headlessFocus{true};
 std::atomic<int> g_closeSignals{0};
 int g_closeSignalsSeen = 0;
+int g_closeSignalsAtStart = 0;
 
 // Keyboard translation state shared by the SDL path and the injectors.
 struct KeyTranslation {
@@ -251,6 +252,17 @@ struct Window::State {
   }
   void ForgetRefresh() { refreshMs = 0; }
 
+  // The uploaded picture, letterboxed on black.
+  void Present() {
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    if (texture) {
+      SDL_Rect dest = Letterbox();
+      SDL_RenderCopy(renderer, texture, nullptr, &dest);
+    }
+    SDL_RenderPresent(renderer);
+  }
+
   // Keeps presents at least one refresh apart (hidden, minimised, no vsync).
   void Pace(uint32_t periodMs) {
     using Clock = std::chrono::steady_clock;
@@ -298,7 +310,7 @@ std::unique_ptr<Window> Window::Create(const char* titleSjis, uint32_t width, ui
     for (bool& h : g_held) h = false;
   }
   g_keys = KeyTranslation{};
-  g_closeSignalsSeen = g_closeSignals.load();
+  g_closeSignalsSeen = g_closeSignalsAtStart = g_closeSignals.load();
   return w;
 }
 
@@ -422,11 +434,7 @@ bool Window::Show(const uint32_t* pixels, uint32_t width, uint32_t height, bool 
       s.texHeight = height;
     }
     ok = SDL_UpdateTexture(s.texture, nullptr, pixels, static_cast<int>(width * 4)) == 0;
-    SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(s.renderer);
-    SDL_Rect dest = s.Letterbox();
-    SDL_RenderCopy(s.renderer, s.texture, nullptr, &dest);
-    SDL_RenderPresent(s.renderer);
+    s.Present();
   }
   s.Pace(s.RefreshMs());  // also hidden, minimised or without vertical sync
   return ok;
@@ -458,6 +466,13 @@ void Window::Configure(uint32_t width, uint32_t height, bool windowed) {
     SDL_SetWindowFullscreen(s.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
   }
 }
+
+void Window::Repaint() {
+  if (!state_->headless && !(SDL_GetWindowFlags(state_->window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)))
+    state_->Present();
+}
+
+void* Window::NativeWindow() const { return state_->window; }
 
 uint32_t Window::ClientWidth() const { return state_->width; }
 uint32_t Window::ClientHeight() const { return state_->height; }
@@ -622,6 +637,8 @@ void InstanceLock::Release() {
   ::close(fd_);
   fd_ = -1;
 }
+
+bool CloseSignalled() { return g_closeSignals.load() != g_closeSignalsAtStart; }
 
 void InstallCloseSignals() {
   struct sigaction sa {};

@@ -94,6 +94,11 @@ class Window : public gfx::PresentTarget {
   // keeps to the display's refresh rate.
   bool Show(const uint32_t* pixels, uint32_t width, uint32_t height, bool vsync) override;
   void Configure(uint32_t width, uint32_t height, bool windowed) override;
+  // Shows the last picture again, nothing uploaded (the window was uncovered
+  // while the game waits, as under a message box); nothing headless.
+  void Repaint();
+  // The SDL window (null headless), for the platform's own boxes.
+  void* NativeWindow() const;
 
   // Client size and placement (windowed: the client area centred).
   uint32_t ClientWidth() const;
@@ -176,5 +181,8 @@ class InstanceLock {
 
 // SIGINT and SIGTERM post kMsgClose to the main queue.
 void InstallCloseSignals();
+// One of them arrived since the current window was made: the program is
+// ending, and nothing may wait for the player.
+bool CloseSignalled();
 
 }  // namespace plat

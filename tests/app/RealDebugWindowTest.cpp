@@ -3,46 +3,32 @@
 // window, and the game window's input left alone. Runs only with
 // MORVELIN_REAL_WINDOW=1 and a DISPLAY; MORVELIN_DEBUG_SCREENSHOT=<file.png>
 // also saves the screen with both windows.
-#include <stdlib.h>
-
-#include <chrono>
 #include <string>
 
 #include "app/MOSysMain.h"
 #include "app/MOSysSave.h"
 #include "app/MOWinMain.h"
 #include "platform/Dialog.h"
-#include "platform/Headless.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
 #include "scenario/MOSceMain.h"
 #include "scenario/MOSysFlagWindow.h"
-#include "tests/app/StageTestSupport.h"
+#include "tests/app/RealWindowSupport.h"
 
 namespace stagetest {
 namespace {
 
-bool Loaded(const char*, int32_t) { return true; }
-
-class RealDebugWindowTest : public ::testing::Test {
+class RealDebugWindowTest : public RealWindowFixture {
  protected:
   void SetUp() override {
-    const char* on = getenv("MORVELIN_REAL_WINDOW");
-    if (!on || std::string(on) != "1") GTEST_SKIP() << "needs MORVELIN_REAL_WINDOW=1 and a display";
-    ASSERT_NE(getenv("DISPLAY"), nullptr) << "MORVELIN_REAL_WINDOW=1 without a display";
-    setenv("MORVELIN_LOCK_DIR", dir.path().c_str(), 1);
-    plat::SetHeadless(0);
-    g_sysMain.SetBasePath(dir.path().c_str());
-    MOSetGameLoaders(Loaded, Loaded);
+    RealWindowFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     // The folder has no game pictures: their warnings must not wait for a click.
     plat::SetMessageBoxSink([](const std::string&, const std::string&, unsigned) { return plat::kAnswerOk; });
   }
   void TearDown() override {
-    if (MOGetWindow()) MOShutDown();
-    MOSetGameLoaders(nullptr, nullptr);
+    RealWindowFixture::TearDown();
     plat::SetMessageBoxSink(nullptr);
-    plat::SetHeadless(-1);
-    unsetenv("MORVELIN_LOCK_DIR");
   }
   void Start(const char* commandLine) {
     int code = 0;
@@ -53,16 +39,6 @@ class RealDebugWindowTest : public ::testing::Test {
     if (g_sysFlagWindow.GetDialog()) {
       ASSERT_TRUE(plat::IsDialogVisible(g_sysFlagWindow.GetDialog()));
     }
-  }
-  template <typename F>
-  static bool RunUntil(F done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > until) return false;
-      MODispatchWaiting();
-      g_sysMain.RunFrame();
-    }
-    return true;
   }
   // xdotool on the window of the given title.
   static void Xdotool(const std::string& title, const std::string& args) {
@@ -80,7 +56,6 @@ class RealDebugWindowTest : public ::testing::Test {
     return false;
   }
 
-  testing_support::TempDir dir;
   RecStage* stage = nullptr;
 };
 

@@ -14,31 +14,23 @@
 #include "app/MOSysConfig.h"
 #include "app/MOWinMain.h"
 #include "graphics/MOSystemData.h"
-#include "platform/Headless.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
-#include "tests/app/StageTestSupport.h"
+#include "tests/app/RealWindowSupport.h"
 
 namespace stagetest {
 namespace {
 
-bool Loaded(const char*, int32_t) { return true; }
-
-class RealWindowTest : public ::testing::Test {
+class RealWindowTest : public RealWindowFixture {
  protected:
   void SetUp() override {
-    const char* on = getenv("MORVELIN_REAL_WINDOW");
-    if (!on || std::string(on) != "1") GTEST_SKIP() << "needs MORVELIN_REAL_WINDOW=1 and a display";
-    ASSERT_NE(getenv("DISPLAY"), nullptr) << "MORVELIN_REAL_WINDOW=1 without a display";
-    setenv("MORVELIN_LOCK_DIR", dir.path().c_str(), 1);
-    plat::SetHeadless(0);
+    RealWindowFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     // A box on the display would wait for a click that never comes: record it.
     plat::SetMessageBoxSink([](const std::string& text, const std::string&, unsigned) {
       boxes.push_back(text);
       return plat::kAnswerOk;
     });
-    g_sysMain.SetBasePath(dir.path().c_str());
-    MOSetGameLoaders(Loaded, Loaded);
     int code = 0;
     ASSERT_TRUE(MOStartUp(nullptr, nullptr, "", 1, &code)) << code;
     ASSERT_FALSE(MOGetWindow()->IsHeadless());
@@ -47,25 +39,11 @@ class RealWindowTest : public ::testing::Test {
     ASSERT_TRUE(RunUntil([] { return plat::IsWindowActive(MOGetWindow()->Handle()); })) << "no focus";
   }
   void TearDown() override {
-    if (MOGetWindow()) MOShutDown();
-    MOSetGameLoaders(nullptr, nullptr);
-    plat::SetHeadless(-1);
+    RealWindowFixture::TearDown();
     plat::SetMessageBoxSink(nullptr);
     boxes.clear();
-    unsetenv("MORVELIN_LOCK_DIR");
   }
 
-  // Messages and frames until done() or 5 s.
-  template <typename F>
-  static bool RunUntil(F done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > until) return false;
-      MODispatchWaiting();
-      g_sysMain.RunFrame();
-    }
-    return true;
-  }
   // Runs xdotool on the game window; in the background for sequences that
   // must meet a running loop (a key held while frames go on).
   static void Xdotool(const std::string& args, bool background = false) {
@@ -84,7 +62,6 @@ class RealWindowTest : public ::testing::Test {
     return n;
   }
 
-  testing_support::TempDir dir;
   RecStage* stage = nullptr;
   static inline std::vector<std::string> boxes;
 };
