@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/SjisText.h"
 
@@ -300,45 +301,159 @@ void RemoveStaleTemporaries(const std::string& target) {
 
 }  // namespace
 
-bool WriteFileAtomic(const char* gamePath, const void* data, size_t n, bool* notCreated) {
-  if (notCreated) *notCreated = true;
-  if (!gamePath || !*gamePath || (!data && n)) return false;
-  // Through a link the file it points to is replaced; the link stays.
-  std::string target = FollowLinks(NativePath(gamePath));
-  struct stat st;
-  const bool exists = ::stat(target.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) return false;
-  RemoveStaleTemporaries(target);
-  // A fresh name beside the target, created exclusively with the usual mode
-  // so the process's umask applies as to any other new file.
+namespace {
+
+std::string g_failingRenameTarget;  // tests only
+
+// One file of a group being replaced.
+struct Replacement {
+  std::string target;    // the file replaced, links followed
+  std::string temp;      // its new contents, until renamed over the target
+  std::string backup;    // the old contents kept aside, empty when none
+  bool moved = false;    // the backup is the old file renamed away, not a link to it
+  bool placed = false;   // the new contents are in place
+};
+
+// A fresh name beside the target, of the form the stale-temporary cleanup knows.
+std::string TemporaryName(const std::string& target) {
   static std::atomic<unsigned> serial{0};
-  std::string tmp;
+  return target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1));
+}
+
+// The new contents into a temporary beside the target, flushed; an existing
+// file's mode carries over. False, leaving no temporary, on failure;
+// notCreated then tells whether the target could not be created at all.
+bool WriteTemporary(Replacement& r, const void* data, size_t n, bool* notCreated) {
+  *notCreated = true;
+  struct stat st;
+  const bool exists = ::stat(r.target.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) return false;
+  RemoveStaleTemporaries(r.target);
+  // Created exclusively with the usual mode so the process's umask applies
+  // as to any other new file.
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    tmp = target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1));
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST && errno != EINTR) return false;
+    r.temp = TemporaryName(r.target);
+    fd = ::open(r.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST && errno != EINTR) break;
   }
-  if (fd < 0) return false;
-  if (notCreated) *notCreated = false;
+  if (fd < 0) {
+    r.temp.clear();
+    return false;
+  }
+  *notCreated = false;
   size_t done = 0;
   bool ok = WriteAll(fd, data, n, &done);
-  // An existing file keeps its mode.
   if (ok && exists && S_ISREG(st.st_mode) && ::fchmod(fd, st.st_mode & 07777) != 0) ok = false;
   if (ok && ::fsync(fd) != 0) ok = false;
   if (::close(fd) != 0) ok = false;
-  if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) ok = false;
   if (!ok) {
-    ::unlink(tmp.c_str());
-    return false;
+    ::unlink(r.temp.c_str());
+    r.temp.clear();
   }
-  // Make the rename itself durable.
-  int dfd = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
+  return ok;
+}
+
+// Keeps the old file aside under a temporary name: a second link to it, or
+// where the file system has none, the file itself renamed away.
+bool KeepOld(Replacement& r) {
+  struct stat st;
+  if (::lstat(r.target.c_str(), &st) != 0) return errno == ENOENT;
+  r.backup = TemporaryName(r.target);
+  if (::link(r.target.c_str(), r.backup.c_str()) == 0) return true;
+  r.moved = ::rename(r.target.c_str(), r.backup.c_str()) == 0;
+  if (!r.moved) r.backup.clear();
+  return r.moved;
+}
+
+bool Place(Replacement& r) {
+  if (!g_failingRenameTarget.empty() && r.target == g_failingRenameTarget) return false;
+  r.placed = ::rename(r.temp.c_str(), r.target.c_str()) == 0;
+  if (r.placed) r.temp.clear();
+  return r.placed;
+}
+
+// Every target back as it was; no temporary left.
+void Undo(std::vector<Replacement>& group) {
+  for (auto it = group.rbegin(); it != group.rend(); ++it) {
+    Replacement& r = *it;
+    if (!r.backup.empty() && (r.placed || r.moved))
+      ::rename(r.backup.c_str(), r.target.c_str());
+    else if (!r.backup.empty())
+      ::unlink(r.backup.c_str());
+    else if (r.placed)
+      ::unlink(r.target.c_str());
+    if (!r.temp.empty()) ::unlink(r.temp.c_str());
+  }
+}
+
+bool ReplaceGroup(const FileContents* files, size_t count, bool* notCreated) {
+  *notCreated = true;
+  std::vector<Replacement> group(count);
+  for (size_t i = 0; i < count; ++i) {
+    if (files[i].gamePath.empty() || (!files[i].data && files[i].size)) {
+      Undo(group);
+      return false;
+    }
+    // Through a link the file it points to is replaced; the link stays.
+    group[i].target = FollowLinks(NativePath(files[i].gamePath.c_str()));
+    if (!WriteTemporary(group[i], files[i].data, files[i].size, notCreated)) {
+      Undo(group);
+      return false;
+    }
+  }
+  // The last rename is the last step, so only the files before it need their
+  // old contents kept for an undo.
+  for (size_t i = 0; i + 1 < count; ++i) {
+    if (!KeepOld(group[i])) {
+      Undo(group);
+      return false;
+    }
+  }
+  for (Replacement& r : group) {
+    if (!Place(r)) {
+      Undo(group);
+      return false;
+    }
+  }
+  for (const Replacement& r : group)
+    if (!r.backup.empty()) ::unlink(r.backup.c_str());
+  // Make the renames themselves durable.
+  std::vector<std::string> folders;
+  for (const Replacement& r : group) {
+    const std::string folder = FolderOf(r.target);
+    if (std::find(folders.begin(), folders.end(), folder) != folders.end()) continue;
+    folders.push_back(folder);
+    int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+      ::fsync(dfd);
+      ::close(dfd);
+    }
   }
   return true;
+}
+
+}  // namespace
+
+bool WriteFileAtomic(const char* gamePath, const void* data, size_t n, bool* notCreated) {
+  bool none = true;
+  if (!gamePath || !*gamePath) {
+    if (notCreated) *notCreated = true;
+    return false;
+  }
+  const FileContents file{gamePath, data, n};
+  const bool ok = ReplaceGroup(&file, 1, &none);
+  if (notCreated) *notCreated = none;
+  return ok;
+}
+
+bool WriteFilesAtomic(const std::vector<FileContents>& files) {
+  bool notCreated = true;
+  return ReplaceGroup(files.data(), files.size(), &notCreated);
+}
+
+void FailRenameOntoForTests(const char* gamePath) {
+  g_failingRenameTarget = gamePath && *gamePath ? FollowLinks(NativePath(gamePath)) : std::string();
 }
 
 }  // namespace plat

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -76,5 +77,20 @@ bool RemoveFile(const char* gamePath);
 // mode. False on any failure, leaving no temporary; `notCreated` then tells
 // whether the file could not be created at all (as against a failed write).
 bool WriteFileAtomic(const char* gamePath, const void* data, size_t n, bool* notCreated = nullptr);
+
+// One file of a group that WriteFilesAtomic replaces together.
+struct FileContents {
+  std::string gamePath;
+  const void* data = nullptr;
+  size_t size = 0;
+};
+// Replaces the files together: each is written to its temporary as
+// WriteFileAtomic does, and only when all are complete are they renamed over
+// their targets, the old files kept aside until the last is in place. On any
+// failure every target has its old contents again (or is missing again, when
+// it was), and no temporary is left.
+bool WriteFilesAtomic(const std::vector<FileContents>& files);
+// Tests: the rename onto this game path fails (null or empty: none does).
+void FailRenameOntoForTests(const char* gamePath);
 
 }  // namespace plat

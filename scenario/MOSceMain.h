@@ -193,6 +193,9 @@ class MOSceMain {
   bool WriteTables();
   bool PatchJumps();
   bool WriteOutputs(const char* base);
+  // Writes the files this run's compiles produced, all or none; a failure
+  // is reported.
+  bool CommitOutputs();
   void ReportUnusedPictures();
   void ReportUnusedSounds();
   bool ScanSource();                   // NUL bytes and the source's line ends

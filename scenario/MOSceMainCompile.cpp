@@ -17,6 +17,7 @@
 #include "platform/DirectoryList.h"
 #include "platform/MessageBox.h"
 #include "platform/SjisText.h"
+#include "scenario/MOCompileOutputs.h"
 #include "scenario/MOSceCompileText.h"
 #include "scenario/MOSceMain.h"
 #include "scenario/MOSceOpcode.h"
@@ -839,8 +840,16 @@ bool MOSceMain::WriteOutputs(const char* base) {
   code_.Free();
   GSecretFile secret;
   if (secret.EncodeMem(&plain, &code_) != kFileOk) return false;
-  if (code_.SaveToFile((dir + base + ".dat").c_str(), 0) != kFileOk) return false;
-  return lineOut_.SaveToFile((dir + "modebug.bin").c_str(), 0) == kFileOk;
+  // With the definitions this run compiled: all written, or none.
+  g_compileOutputs.Stage(dir + base + ".dat", code_.GetBuffer(), code_.GetCursor());
+  g_compileOutputs.Stage(dir + "modebug.bin", lineOut_.GetBuffer(), lineOut_.GetCursor());
+  return CommitOutputs();
+}
+
+bool MOSceMain::CommitOutputs() {
+  if (g_compileOutputs.Commit()) return true;
+  ReportLimit(kTextWriteFailed, -1);
+  return false;
 }
 
 namespace {

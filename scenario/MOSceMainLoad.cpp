@@ -7,6 +7,7 @@
 #include "graphics/MOGraphicsHost.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
+#include "scenario/MOCompileOutputs.h"
 #include "scenario/MOSceCompileText.h"
 #include "scenario/MOSceMain.h"
 
@@ -21,6 +22,8 @@ bool MOSceMain::LoadScenario(const char* base, MODebugMode mode) {
   if (source_.Load(sourcePath.c_str()) == kFileOk) {
     if (mode == kDebugCompileOnly || mode == kDebugCompilePlay) {
       const bool compiled = Compile(base);
+      // A failed compile writes nothing, the definitions' file included.
+      g_compileOutputs.Discard();
       code_.Free();
       lineOut_.Free();
       if (mode == kDebugCompileOnly || !compiled) {
@@ -29,6 +32,10 @@ bool MOSceMain::LoadScenario(const char* base, MODebugMode mode) {
       }
     }
   } else if (mode == kDebugCompileOnly) {
+    g_compileOutputs.Discard();
+    return false;
+  } else if (!CommitOutputs()) {
+    // Mode 3 without a scenario source: the definitions' file alone.
     return false;
   }
   source_.Free();

@@ -9,6 +9,7 @@
 #include "graphics/MOGraphicsHost.h"
 #include "graphics/MOSysAnime.h"
 #include "platform/SjisText.h"
+#include "scenario/MOCompileOutputs.h"
 
 MOSceSystem g_sceSystem;
 
@@ -89,15 +90,22 @@ bool MOSceSystem::LoadDefine(const char* base, MODebugMode mode) {
   const std::string compiledPath = prefix + ".dat";
   if (source_.Load((prefix + ".txt").c_str()) == kFileOk) {
     if (mode == kDebugCompileOnly || mode == kDebugCompilePlay) {
+      // Written with the scenario's outputs when its compile succeeds.
       if (!CompileDefine(compiledPath.c_str())) return false;
     } else if (mode == kDebugCompileDefine) {
-      CompileDefine(compiledPath.c_str());
+      if (CompileDefine(compiledPath.c_str()) && !g_compileOutputs.Commit()) compileResult_ = 0;
       return false;
     }
   }
   source_.Free();
+  // The compiled file, or the records this compile keeps for it.
   GFileMem file;
-  if (file.LoadFromFile(compiledPath.c_str(), 0) != kFileOk) return true;
+  if (const std::string* staged = g_compileOutputs.Find(compiledPath)) {
+    if (file.Alloc(static_cast<uint32_t>(staged->size())) != kFileOk) return true;
+    std::memcpy(file.GetBuffer(), staged->data(), staged->size());
+  } else if (file.LoadFromFile(compiledPath.c_str(), 0) != kFileOk) {
+    return true;
+  }
   if (secret_.DecodeMem(&file, &records_) != kFileOk) {
     records_.Free();
     return true;
@@ -206,7 +214,7 @@ bool MOSceSystem::CompileDefine(const char* compiledPath) {
       return false;
     scrambled.Seek(static_cast<int32_t>(length));
   }
-  if (scrambled.SaveToFile(compiledPath, 0) != kFileOk) return false;
+  g_compileOutputs.Stage(compiledPath, scrambled.GetBuffer(), scrambled.GetCursor());
   compileResult_ = 1;
   return true;
 }

@@ -58,7 +58,8 @@ class MOSceSystem {
   // Compiles (modes 2 to 4) and reads the definitions of the base name from
   // the program directory; false ends the program.
   bool LoadDefine(const char* base, MODebugMode mode);
-  // The loaded source into the compiled file; true when it was written.
+  // The loaded source into the compiled file's bytes, kept in
+  // g_compileOutputs for the compiled path; false when it does not compile.
   bool CompileDefine(const char* compiledPath);
   // The tables from the decoded records in the record buffer.
   bool ReadDefine();

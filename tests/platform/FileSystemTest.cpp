@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "support/TempDir.h"
 
@@ -148,6 +151,46 @@ TEST(FileSystem, AtomicWriteThroughALinkKeepsTheLinkAndTheMode) {
   ASSERT_TRUE(plat::WriteFileAtomic((dir / "fresh.dat").c_str(), "f", 1));
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "fresh.dat"));
   EXPECT_EQ(dir.Read("real/fresh.dat"), "f");
+}
+
+TEST(FileSystem, AGroupOfFilesIsReplacedWholeOrNotAtAll) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "real");
+  dir.Write("a.dat", "old a");
+  dir.Write("real/b.dat", "old b");
+  std::filesystem::create_symlink("real/b.dat", dir / "b.dat");
+  auto names = [&] {
+    std::set<std::string> out;
+    for (auto& e : std::filesystem::recursive_directory_iterator(dir.path())) out.insert(e.path().string());
+    return out;
+  };
+  const std::set<std::string> before = names();
+  const std::vector<plat::FileContents> group = {
+      {dir / "A.DAT", "new a", 5}, {dir / "b.dat", "new b", 5}, {dir / "c.dat", "new c", 5}};
+  // A rename that fails at any place of the group, a target that is a folder,
+  // a folder that does not exist: each leaves every file as it was.
+  const std::string failing[] = {dir / "a.dat", dir / "real/b.dat", dir / "c.dat"};
+  for (const std::string& target : failing) {
+    SCOPED_TRACE(target);
+    plat::FailRenameOntoForTests(target.c_str());
+    EXPECT_FALSE(plat::WriteFilesAtomic(group));
+    plat::FailRenameOntoForTests(nullptr);
+    EXPECT_EQ(dir.Read("a.dat"), "old a");
+    EXPECT_EQ(dir.Read("real/b.dat"), "old b");
+    EXPECT_EQ(names(), before);
+  }
+  std::filesystem::create_directory(dir / "c.dat");
+  EXPECT_FALSE(plat::WriteFilesAtomic(group));
+  std::filesystem::remove(dir / "c.dat");
+  EXPECT_FALSE(plat::WriteFilesAtomic({group[0], {dir / "nope/x.dat", "x", 1}}));
+  EXPECT_EQ(names(), before);
+  // All three in place; the link stays a link.
+  ASSERT_TRUE(plat::WriteFilesAtomic(group));
+  EXPECT_EQ(dir.Read("a.dat"), "new a");
+  EXPECT_EQ(dir.Read("real/b.dat"), "new b");
+  EXPECT_EQ(dir.Read("c.dat"), "new c");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "b.dat"));
+  EXPECT_EQ(names().size(), before.size() + 1);
 }
 
 TEST(FileSystem, FullDiskIsAFailure) {

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "SceTestSupport.h"
+#include "platform/FileSystem.h"
 #include "platform/InstallDisc.h"
+#include "platform/SjisText.h"
 #include "platform/SoundDevice.h"
 #include "tests/framework/SoundTestUtil.h"
 #include "scenario/MOSceCompileText.h"
@@ -68,6 +70,53 @@ TEST_F(Load, CompileModes) {
   dir_.Write("compile.log", "old");
   g_sceMain.LoadScenario("morvelin_sce", kDebugPlay);
   EXPECT_FALSE(dir_.Exists("compile.log"));
+}
+
+TEST_F(Load, ACompileModeWritesItsThreeFilesAllOrNone) {
+  // A start-up's two loads, as the entry point makes them; the compile mode's result.
+  auto run = [&](const std::string& define, const std::string& scenario, MODebugMode mode) {
+    g_sceSystem.ResetForTests();
+    g_sceMain.ResetForTests();
+    if (!define.empty()) dir_.Write("morvelin_define.txt", define);
+    if (!scenario.empty()) dir_.Write("morvelin_sce.txt", scenario);
+    if (!g_sceSystem.LoadDefine("morvelin_define", mode)) return false;
+    return g_sceMain.LoadScenario("morvelin_sce", mode) || g_sceMain.GetCompileResult() == 1;
+  };
+  const char* const kFiles[] = {"morvelin_define.dat", "morvelin_sce.dat", "modebug.bin"};
+  ASSERT_TRUE(run("FCGNS old\n", "old\n", kDebugCompileOnly));
+  std::vector<std::string> old;
+  for (const char* f : kFiles) old.push_back(dir_.Read(f));
+  auto unchanged = [&] {
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(dir_.Read(kFiles[i]), old[i]) << kFiles[i];
+  };
+
+  // The line map cannot be written: the two compiled files written before it are put back.
+  plat::FailRenameOntoForTests((dir_ / "modebug.bin").c_str());
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(run("FCGNS new\n", "new\nmore\n", kDebugCompileOnly));
+  const std::string err = testing::internal::GetCapturedStderr();
+  plat::FailRenameOntoForTests(nullptr);
+  unchanged();
+  EXPECT_NE(Log().find(std::string(kTextWriteFailed) + "\r\n"), std::string::npos);
+  EXPECT_NE(err.find(plat::Cp932ToUtf8(kTextWriteFailed)), std::string::npos) << err;
+  // A scenario that fails to compile keeps the old definitions too, in both modes.
+  EXPECT_FALSE(run("FCGNS new\n", "g nowhere\n", kDebugCompileOnly));
+  unchanged();
+  EXPECT_FALSE(run("FCGNS new\n", "g nowhere\n", kDebugCompilePlay));
+  unchanged();
+  // Without a scenario source mode 2 fails and writes nothing; mode 3 writes
+  // the definitions alone and plays the old story.
+  std::remove((dir_ / "morvelin_sce.txt").c_str());
+  EXPECT_FALSE(run("FCGNS new\n", "", kDebugCompileOnly));
+  unchanged();
+  EXPECT_TRUE(run("FCGNS new\n", "", kDebugCompilePlay));
+  EXPECT_NE(dir_.Read("morvelin_define.dat"), old[0]);
+  EXPECT_EQ(dir_.Read("morvelin_sce.dat"), old[1]);
+  EXPECT_STREQ(g_sceSystem.GetCGName(0), "new");
+  EXPECT_STREQ(g_sceMain.GetText(0), "old");
+  // A good compile writes all three.
+  EXPECT_TRUE(run("FCGNS third\n", "third\nfourth\n", kDebugCompileOnly));
+  for (int i = 1; i < 3; ++i) EXPECT_NE(dir_.Read(kFiles[i]), old[i]) << kFiles[i];
 }
 
 TEST_F(Load, MalformedImagesCountAsMissing) {

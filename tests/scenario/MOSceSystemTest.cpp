@@ -21,10 +21,11 @@ class Define : public SceFixture {
     g_sysAnime.ResetForTests();
     SceFixture::TearDown();
   }
-  // Compiles the source in mode 3 (compile, then load).
+  // Compiles the source in mode 3 (compile, then load), and writes the
+  // compiled file as the scenario's compile does when it succeeds.
   bool CompileDefine(const std::string& source) {
     dir_.Write("morvelin_define.txt", source);
-    return g_sceSystem.LoadDefine("morvelin_define", kDebugCompilePlay);
+    return g_sceSystem.LoadDefine("morvelin_define", kDebugCompilePlay) && g_compileOutputs.Commit();
   }
   // Writes decoded records as the compiled file and loads them in mode 0.
   void LoadRecords(const std::string& records) {
@@ -166,7 +167,10 @@ TEST_F(Define, ModesAndTheCompiledFile) {
   dir_.Write("morvelin_define.dat/blocked", "");
   EXPECT_FALSE(g_sceSystem.LoadDefine("morvelin_define", kDebugCompileDefine));
   EXPECT_EQ(g_sceSystem.GetCompileResult(), 0);
-  EXPECT_FALSE(g_sceSystem.LoadDefine("morvelin_define", kDebugCompilePlay));
+  // Mode 3 loads what it compiled; the file is written with the scenario's.
+  EXPECT_TRUE(g_sceSystem.LoadDefine("morvelin_define", kDebugCompilePlay));
+  EXPECT_EQ(g_sceSystem.GetCGCount(), 1);
+  EXPECT_FALSE(g_compileOutputs.Commit());
 }
 
 TEST_F(Define, RandomBytesNeverCrash) {

@@ -18,6 +18,7 @@
 #include "graphics/MOTextureControl.h"
 #include "platform/CompileProgress.h"
 #include "platform/MessageBox.h"
+#include "scenario/MOCompileOutputs.h"
 #include "scenario/MOSceMain.h"
 #include "scenario/MOSceSystem.h"
 #include "support/TempDir.h"
@@ -41,6 +42,7 @@ class SceFixture : public ::testing::Test {
     g_textureControl.ReleaseAll();
     g_sceMain.ResetForTests();
     g_sceSystem.ResetForTests();
+    g_compileOutputs.Discard();
     g_sysMain.SetStageNo(0);
     plat::SetMessageBoxSink([this](const std::string& text, const std::string& caption, unsigned) {
       boxes.push_back({text, caption});
@@ -53,6 +55,7 @@ class SceFixture : public ::testing::Test {
     g_sysMain.SetStageNo(0);
     g_sceMain.ResetForTests();
     g_sceSystem.ResetForTests();
+    g_compileOutputs.Discard();
     MODefaultGraphicsHost::Instance().Reset();
     ASSERT_EQ(chdir(oldCwd_.c_str()), 0);
   }
