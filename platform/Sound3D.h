@@ -1,7 +1,8 @@
-// Positional sound: the parameters of a buffer placed in space and of the
-// listener. The layer stores them, applies deferred settings when the listener
-// commits, and returns them; it does not position the sound (3D buffers mix
-// like any other).
+// Positional sound: the parameters of a mono buffer placed in space and of
+// the listener, in a left-handed frame (x right, y up, z front). The mixer
+// gives the buffer its level from the distance and the cone, its sides from
+// the direction in the listener's frame, and its rate from the Doppler shift;
+// a deferred setting takes effect when the listener commits.
 #pragma once
 
 #include <cstdint>
@@ -20,15 +21,16 @@ enum class Sound3DApply { Immediate, Deferred };
 
 enum class Sound3DMode { Normal, HeadRelative, Disabled };
 
+// Distances are in the positions' units; velocities in units per second.
 struct Sound3DParams {
   SoundVector position;
   SoundVector velocity;
-  uint32_t insideConeAngle = 360;   // degrees
-  uint32_t outsideConeAngle = 360;
+  uint32_t insideConeAngle = 360;   // degrees, 0..360
+  uint32_t outsideConeAngle = 360;  // at least the inside angle
   SoundVector coneOrientation{0, 0, 1};
-  int32_t coneOutsideVolume = 0;    // 1/100 dB
-  float minDistance = 1;
-  float maxDistance = 1e9f;
+  int32_t coneOutsideVolume = 0;    // 1/100 dB, -10000..0
+  float minDistance = 1;            // above 0; full level this near
+  float maxDistance = 1e9f;         // no quieter from here on
   Sound3DMode mode = Sound3DMode::Normal;
   friend bool operator==(const Sound3DParams&, const Sound3DParams&) = default;
 };
@@ -38,9 +40,9 @@ struct SoundListenerParams {
   SoundVector velocity;
   SoundVector front{0, 0, 1};
   SoundVector top{0, 1, 0};
-  float distanceFactor = 1;
-  float rolloffFactor = 1;
-  float dopplerFactor = 1;
+  float distanceFactor = 1;  // metres per unit, above 0
+  float rolloffFactor = 1;   // 0..10: how fast distance attenuates
+  float dopplerFactor = 1;   // 0..10: 1 is the real-world shift
   friend bool operator==(const SoundListenerParams&, const SoundListenerParams&) = default;
 };
 
@@ -48,7 +50,7 @@ struct SoundListenerParams {
 // its buffer.
 class Sound3DBuffer {
  public:
-  explicit Sound3DBuffer(sound_detail::BufferState* owner) : owner_(owner) {}
+  Sound3DBuffer(sound_detail::BufferState* owner, sound_detail::MixerCore* core) : owner_(owner), core_(core) {}
   Sound3DBuffer(const Sound3DBuffer&) = delete;
   Sound3DBuffer& operator=(const Sound3DBuffer&) = delete;
 
@@ -58,6 +60,7 @@ class Sound3DBuffer {
 
  private:
   sound_detail::BufferState* owner_;
+  sound_detail::MixerCore* core_;
 };
 
 // The device's listener, reached through a primary buffer created with

@@ -43,54 +43,6 @@ bool PcmFormat::IsValid() const {
          rate <= kMaxSoundRate && blockAlign == channels * bits / 8 && bytesPerSecond == blockAlign * rate;
 }
 
-// Effects.
-
-SoundEffect::SoundEffect(SoundEffectKind kind) : kind_(kind) {
-  switch (kind) {
-    case SoundEffectKind::Echo: params_ = EchoParams{}; break;
-    case SoundEffectKind::Chorus: params_ = ChorusParams{}; break;
-    case SoundEffectKind::Compressor: params_ = CompressorParams{}; break;
-    case SoundEffectKind::Distortion: params_ = DistortionParams{}; break;
-    case SoundEffectKind::Flanger: params_ = FlangerParams{}; break;
-    case SoundEffectKind::Gargle: params_ = GargleParams{}; break;
-    case SoundEffectKind::ParamEq: params_ = ParamEqParams{}; break;
-    case SoundEffectKind::Reverb: params_ = ReverbParams{}; break;
-  }
-}
-
-SoundResult SoundEffect::SetParams(const SoundEffectParams& params) {
-  if (params.index() != params_.index()) return SoundResult::InvalidParam;
-  params_ = params;
-  return SoundResult::Ok;
-}
-
-SoundResult SoundEffect::SetReverbPreset(uint32_t preset) {
-  if (kind_ != SoundEffectKind::Reverb) return SoundResult::InvalidCall;
-  preset_ = preset;
-  return SoundResult::Ok;
-}
-
-SoundResult SoundEffect::GetReverbPreset(uint32_t* preset) const {
-  if (kind_ != SoundEffectKind::Reverb) return SoundResult::InvalidCall;
-  if (!preset) return SoundResult::InvalidParam;
-  *preset = preset_;
-  return SoundResult::Ok;
-}
-
-SoundResult SoundEffect::SetReverbQuality(int32_t quality) {
-  if (kind_ != SoundEffectKind::Reverb) return SoundResult::InvalidCall;
-  if (quality < 0 || quality > 3) return SoundResult::InvalidParam;
-  quality_ = quality;
-  return SoundResult::Ok;
-}
-
-SoundResult SoundEffect::GetReverbQuality(int32_t* quality) const {
-  if (kind_ != SoundEffectKind::Reverb) return SoundResult::InvalidCall;
-  if (!quality) return SoundResult::InvalidParam;
-  *quality = quality_;
-  return SoundResult::Ok;
-}
-
 // 3D.
 
 SoundResult Sound3DBuffer::GetParams(Sound3DParams* out) const {
@@ -101,14 +53,13 @@ SoundResult Sound3DBuffer::GetParams(Sound3DParams* out) const {
 }
 
 SoundResult Sound3DBuffer::SetParams(const Sound3DParams& params, Sound3DApply apply) {
-  std::lock_guard<std::mutex> lock(owner_->mutex);
-  if (apply == Sound3DApply::Deferred) {
-    owner_->pending3D = params;
-    owner_->has3DPending = true;
-  } else {
-    owner_->params3D = params;
-    owner_->has3DPending = false;
+  if (apply == Sound3DApply::Immediate) {
+    core_->PlaceNow(*owner_, params);
+    return SoundResult::Ok;
   }
+  std::lock_guard<std::mutex> lock(owner_->mutex);
+  owner_->pending3D = params;
+  owner_->has3DPending = true;
   return SoundResult::Ok;
 }
 
@@ -125,15 +76,18 @@ namespace {
 // also reaches a pending copy, so a later commit does not undo it.
 template <class Change>
 SoundResult ChangeListener(MixerCore* core, Sound3DApply apply, Change change) {
-  std::lock_guard<std::mutex> lock(core->stateMutex);
-  if (apply == Sound3DApply::Deferred) {
-    if (!core->hasListenerPending) core->pendingListener = core->listener;
-    core->hasListenerPending = true;
-    change(core->pendingListener);
-  } else {
+  {
+    std::lock_guard<std::mutex> lock(core->stateMutex);
+    if (apply == Sound3DApply::Deferred) {
+      if (!core->hasListenerPending) core->pendingListener = core->listener;
+      core->hasListenerPending = true;
+      change(core->pendingListener);
+      return SoundResult::Ok;
+    }
     change(core->listener);
     if (core->hasListenerPending) change(core->pendingListener);
   }
+  core->PlaceAll(false);
   return SoundResult::Ok;
 }
 
@@ -156,7 +110,7 @@ SoundResult SoundListener::SetOrientation(float frontX, float frontY, float fron
 }
 
 SoundResult SoundListener::CommitDeferred() {
-  core_->CommitDeferred();
+  core_->PlaceAll(true);
   return SoundResult::Ok;
 }
 
@@ -183,6 +137,7 @@ SoundResult SoundBuffer::Play(uint32_t flags) {
     b.pos = 0;
     b.frac = 0;
     b.historyCount = 0;
+    b.ResetEffects();
   }
   b.playing.store(true, std::memory_order_relaxed);
   return SoundResult::Ok;
@@ -236,6 +191,7 @@ SoundResult SoundBuffer::SetCurrentPosition(uint32_t offset) {
   b.pos = std::min(offset / b.format.blockAlign, b.frames);
   b.frac = 0;
   b.historyCount = 0;
+  b.ResetEffects();
   return SoundResult::Ok;
 }
 
@@ -327,8 +283,13 @@ SoundResult SoundBuffer::SetFrequency(uint32_t hz) {
   BufferState& b = *state_;
   if (!(b.flags & kSoundCtrlFrequency)) return SoundResult::ControlUnavailable;
   if (hz < kMinSoundRate || hz > kMaxSoundRate) return SoundResult::InvalidParam;
+  double pitch;
+  {
+    std::lock_guard<std::mutex> lock(b.mutex);
+    pitch = b.placement.pitch;
+  }
   // A filter not in use yet is built before the mixer waits for the buffer.
-  auto kernel = sound_detail::ResampleKernel::ForStep(sound_detail::StepOf(hz));
+  auto kernel = sound_detail::ResampleKernel::ForStep(sound_detail::PitchedStep(hz, pitch));
   std::lock_guard<std::mutex> lock(b.mutex);
   b.frequency = hz;
   b.UpdateStep();
@@ -350,10 +311,18 @@ SoundResult SoundBuffer::SetEffects(const SoundEffectKind* kinds, size_t count) 
   if (count > 0 && !kinds) return SoundResult::InvalidParam;
   for (size_t i = 0; i < count; ++i)
     if (kinds[i] < SoundEffectKind::Echo || kinds[i] > SoundEffectKind::Reverb) return SoundResult::InvalidParam;
+  // Made before the buffer is locked; the old ones go after it is unlocked.
+  std::vector<std::unique_ptr<SoundEffect>> effects;
+  std::vector<std::unique_ptr<sound_detail::SoundEffectProcessor>> processors;
+  for (size_t i = 0; i < count; ++i) {
+    effects.push_back(std::make_unique<SoundEffect>(kinds[i]));
+    processors.push_back(sound_detail::SoundEffectProcessor::Make(kinds[i], b.format.channels));
+    if (!processors.back()) return SoundResult::OutOfMemory;
+  }
   std::lock_guard<std::mutex> lock(b.mutex);
   if (b.playing.load(std::memory_order_relaxed) || b.locked) return SoundResult::InvalidCall;
-  b.effects.clear();
-  for (size_t i = 0; i < count; ++i) b.effects.push_back(std::make_unique<SoundEffect>(kinds[i]));
+  b.effects.swap(effects);
+  b.processors.swap(processors);
   return SoundResult::Ok;
 }
 

@@ -110,8 +110,11 @@ class SoundBuffer {
   SoundResult SetFrequency(uint32_t hz);
   SoundResult GetFrequency(uint32_t* hz) const;
 
-  // Replaces the buffer's effects by `count` new ones (0 removes all). Needs
-  // kSoundCtrlEffects and a stopped, unlocked buffer (else InvalidCall).
+  // Replaces the buffer's effects by `count` new ones with their defaults
+  // (0 removes all); they process the sound in this order. Needs
+  // kSoundCtrlEffects and a stopped, unlocked buffer (else InvalidCall). What
+  // they hold of the sound so far (echoes, reverb) is dropped whenever the
+  // play cursor is moved, and a one-shot sound's effects end with it.
   SoundResult SetEffects(const SoundEffectKind* kinds, size_t count);
   // The index-th effect of that kind (0 for the first); NotFound when absent.
   // The pointer is valid until the effects are set again.

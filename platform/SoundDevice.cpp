@@ -127,7 +127,8 @@ SoundResult SoundDevice::CreateBuffer(const SoundBufferDesc& desc, std::unique_p
   }
   state->frequency = f.rate;
   state->UpdateStep();
-  if (desc.flags & kSoundCtrl3D) state->buffer3D = std::make_unique<Sound3DBuffer>(state.get());
+  if (desc.flags & kSoundCtrl3D)
+    state->buffer3D = std::make_unique<Sound3DBuffer>(state.get(), core_.get());
   *out = std::make_unique<SoundBuffer>(core_, std::move(state));
   return SoundResult::Ok;
 }

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 namespace plat {
 namespace sound_detail {
 
@@ -14,16 +18,33 @@ int32_t GainOf(int32_t attenuation) {
 }
 
 void BufferState::UpdateGains() {
-  // The pan attenuates one side on top of the volume.
-  gainLeft = GainOf(volume - (pan > 0 ? pan : 0));
-  gainRight = GainOf(volume + (pan < 0 ? pan : 0));
+  // The pan attenuates one side on top of the volume, and so does the place.
+  gainLeft = GainOf(volume - (pan > 0 ? pan : 0) + placement.left);
+  gainRight = GainOf(volume + (pan < 0 ? pan : 0) + placement.right);
 }
 
 uint64_t StepOf(uint32_t frequency) { return (uint64_t(frequency) << 32) / kMixRate; }
 
+uint64_t PitchedStep(uint32_t frequency, double pitch) {
+  const uint64_t step = StepOf(frequency);
+  if (pitch == 1) return step;
+  const double shifted = std::clamp(double(step) * pitch, double(StepOf(kMinSoundRate)), double(StepOf(kMaxSoundRate)));
+  return static_cast<uint64_t>(std::llround(shifted));
+}
+
 void BufferState::UpdateStep() {
-  step = StepOf(frequency);
+  step = PitchedStep(frequency, placement.pitch);
   kernel = ResampleKernel::ForStep(step);
+}
+
+void BufferState::Place(const SoundListenerParams& listener) {
+  placement = SoundPlacement::Of(params3D, listener);
+  UpdateGains();
+  UpdateStep();
+}
+
+void BufferState::ResetEffects() {
+  for (auto& p : processors) p->Reset();
 }
 
 MixerCore::MixerCore() : cooperation{}, listenerHandle(std::make_unique<SoundListener>(this)) {}
@@ -59,18 +80,50 @@ void MixerCore::Mix(int16_t* out, size_t frames) {
   }
 }
 
-void MixerCore::CommitDeferred() {
-  {
-    std::lock_guard<std::mutex> lock(stateMutex);
+// Lock order: stateMutex, then listMutex_, then a buffer's mutex. The filters
+// of new rates are built while the mixer needs none of them.
+void MixerCore::PlaceAll(bool commit) {
+  std::lock_guard<std::mutex> state(stateMutex);
+  if (commit) {
     if (hasListenerPending) listener = pendingListener;
     hasListenerPending = false;
   }
+  std::vector<std::shared_ptr<const ResampleKernel>> kernels;
+  std::vector<uint64_t> steps;
+  {
+    std::lock_guard<std::mutex> list(listMutex_);
+    for (BufferState* b : buffers_) {
+      std::lock_guard<std::mutex> lock(b->mutex);
+      if (!b->Placed()) continue;
+      const Sound3DParams& p = commit && b->has3DPending ? b->pending3D : b->params3D;
+      steps.push_back(PitchedStep(b->frequency, SoundPlacement::Of(p, listener).pitch));
+    }
+  }
+  for (uint64_t step : steps) kernels.push_back(ResampleKernel::ForStep(step));
   std::lock_guard<std::mutex> list(listMutex_);
   for (BufferState* b : buffers_) {
     std::lock_guard<std::mutex> lock(b->mutex);
-    if (b->has3DPending) b->params3D = b->pending3D;
-    b->has3DPending = false;
+    if (commit && b->has3DPending) b->params3D = b->pending3D;
+    if (commit) b->has3DPending = false;
+    if (b->Placed()) b->Place(listener);
   }
+}
+
+void MixerCore::PlaceNow(BufferState& b, const Sound3DParams& params) {
+  std::lock_guard<std::mutex> state(stateMutex);
+  std::shared_ptr<const ResampleKernel> kernel;
+  if (b.Placed()) {
+    uint32_t frequency;
+    {
+      std::lock_guard<std::mutex> lock(b.mutex);
+      frequency = b.frequency;
+    }
+    kernel = ResampleKernel::ForStep(PitchedStep(frequency, SoundPlacement::Of(params, listener).pitch));
+  }
+  std::lock_guard<std::mutex> lock(b.mutex);
+  b.params3D = params;
+  b.has3DPending = false;
+  if (b.Placed()) b.Place(listener);
 }
 
 namespace {
@@ -97,6 +150,31 @@ inline int32_t Scale(int32_t s, int32_t gain) { return (s * gain + (1 << 15)) >>
 inline int32_t ScaleWide(int32_t s, int32_t gain) {
   return static_cast<int32_t>((int64_t(s) * gain + (1 << 15)) >> 16);
 }
+
+// Where the resampled outputs go: into the mix at the buffer's gains...
+struct GainSink {
+  int32_t* acc;
+  int32_t gainLeft, gainRight;
+  void Put(uint32_t i, int32_t l, int32_t r) const {
+    acc[2 * i] += Scale(l, gainLeft);
+    acc[2 * i + 1] += Scale(r, gainRight);
+  }
+  void PutWide(uint32_t i, int32_t l, int32_t r) const {
+    acc[2 * i] += ScaleWide(l, gainLeft);
+    acc[2 * i + 1] += ScaleWide(r, gainRight);
+  }
+};
+
+// ...or, for the effects, as they are, full scale being 1.
+struct RawSink {
+  float* left;
+  float* right;
+  void Put(uint32_t i, int32_t l, int32_t r) const {
+    left[i] = static_cast<float>(l) * (1.f / 32768);
+    right[i] = static_cast<float>(r) * (1.f / 32768);
+  }
+  void PutWide(uint32_t i, int32_t l, int32_t r) const { Put(i, l, r); }
+};
 
 // Moves the position by `outputs` steps without mixing (a silent buffer).
 void Advance(BufferState& b, uint32_t outputs) {
@@ -183,13 +261,12 @@ inline int32_t Filter(const int16_t* x, const ResampleKernel& kernel, uint32_t f
   return static_cast<int32_t>((v + (int64_t(1) << (kShift - 1))) >> kShift);
 }
 
-// Mixes `k` filtered outputs from the cursor and moves it on; a one-shot
-// buffer's cursor may end at or past its end.
-template <int Bits, int Channels, uint32_t Taps>
-void MixFiltered(BufferState& b, int32_t* a, uint32_t k) {
+// Puts `k` filtered outputs from the cursor to outputs `out` on and moves it
+// on; a one-shot buffer's cursor may end at or past its end.
+template <int Bits, int Channels, uint32_t Taps, class Sink>
+void MixFiltered(BufferState& b, const Sink& sink, uint32_t out, uint32_t k) {
   const ResampleKernel& kernel = *b.kernel;
   const uint64_t step = b.step;
-  const int32_t gl = b.gainLeft, gr = b.gainRight;
   // The run's frames, from the first tap of the first output to the last
   // tap of the last.
   const uint32_t span = static_cast<uint32_t>((b.frac + uint64_t(k - 1) * step) >> 32) + kernel.Taps();
@@ -205,8 +282,7 @@ void MixFiltered(BufferState& b, int32_t* a, uint32_t k) {
     const uint32_t at = static_cast<uint32_t>(t >> 32), frac = static_cast<uint32_t>(t);
     int32_t yl = Filter<Taps>(l + at, kernel, frac);
     int32_t yr = Channels == 2 ? Filter<Taps>(r + at, kernel, frac) : yl;
-    a[2 * j] += ScaleWide(yl, gl);
-    a[2 * j + 1] += ScaleWide(yr, gr);
+    sink.PutWide(out + j, yl, yr);
     t += step;
   }
   const uint32_t ahead = static_cast<uint32_t>(t >> 32);
@@ -222,11 +298,12 @@ void MixFiltered(BufferState& b, int32_t* a, uint32_t k) {
   }
 }
 
-template <int Bits, int Channels>
-void MixFormat(BufferState& b, int32_t* acc, uint32_t n) {
+// Puts the next `n` outputs into the sink and moves the cursor on; returns
+// how many there were before a one-shot buffer ended.
+template <int Bits, int Channels, class Sink>
+uint32_t MixFormat(BufferState& b, const Sink& sink, uint32_t n) {
   const uint8_t* data = b.data.data();
   const uint32_t frames = b.frames;
-  const int32_t gl = b.gainLeft, gr = b.gainRight;
   const uint64_t step = b.step;
   uint32_t i = 0;
   while (i < n) {
@@ -235,19 +312,17 @@ void MixFormat(BufferState& b, int32_t* acc, uint32_t n) {
         b.pos = frames;
         b.frac = 0;
         b.playing.store(false, std::memory_order_relaxed);
-        return;
+        return i;
       }
       b.pos %= frames;
     }
-    int32_t* a = acc + size_t(i) * 2;
     if (step == kUnitStep && b.frac == 0) {
       // The output rate: the frames themselves.
       uint32_t k = std::min(n - i, frames - b.pos);
       for (uint32_t j = 0; j < k; ++j) {
         int32_t l, r;
         ReadFrame<Bits, Channels>(data, b.pos + j, &l, &r);
-        a[2 * j] += Scale(l, gl);
-        a[2 * j + 1] += Scale(r, gr);
+        sink.Put(i + j, l, r);
       }
       b.pos += k;
       b.historyCount = 0;
@@ -256,7 +331,7 @@ void MixFormat(BufferState& b, int32_t* acc, uint32_t n) {
     }
     if (!b.kernel) {
       Advance(b, n - i);
-      return;
+      return i;
     }
     // As many outputs as the run's frames hold, and for a one-shot buffer
     // those whose cursor lies inside it.
@@ -266,10 +341,59 @@ void MixFormat(BufferState& b, int32_t* acc, uint32_t n) {
     if (!b.looping) fit = std::min(fit, ((uint64_t(frames - b.pos) << 32) - b.frac + step - 1) / step);
     uint32_t k = static_cast<uint32_t>(std::min<uint64_t>(n - i, fit));
     if (taps == ResampleKernel::kBaseTaps)
-      MixFiltered<Bits, Channels, ResampleKernel::kBaseTaps>(b, a, k);
+      MixFiltered<Bits, Channels, ResampleKernel::kBaseTaps>(b, sink, i, k);
     else
-      MixFiltered<Bits, Channels, 0>(b, a, k);
+      MixFiltered<Bits, Channels, 0>(b, sink, i, k);
     i += k;
+  }
+  return n;
+}
+
+template <class Sink>
+uint32_t MixAnyFormat(BufferState& b, const Sink& sink, uint32_t n) {
+  if (b.format.bits == 16)
+    return b.format.channels == 2 ? MixFormat<16, 2>(b, sink, n) : MixFormat<16, 1>(b, sink, n);
+  return b.format.channels == 2 ? MixFormat<8, 2>(b, sink, n) : MixFormat<8, 1>(b, sink, n);
+}
+
+// Floating-point arithmetic with tiny values taken as 0: the effects' decaying
+// states would otherwise slow to a crawl.
+class FlushTinyValues {
+ public:
+#if defined(__SSE__)
+  FlushTinyValues() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | 0x8040); }
+  ~FlushTinyValues() { _mm_setcsr(saved_); }
+
+ private:
+  unsigned saved_;
+#else
+  FlushTinyValues() {}
+#endif
+};
+
+// A sample of the effects' output at a gain in 16.16, kept where sums of many
+// buffers cannot overflow.
+inline int32_t ToMix(float v, float gain) {
+  return static_cast<int32_t>(std::lrint(std::clamp(v * gain, -131072.f, 131072.f)));
+}
+
+// Resamples, runs the effects on the outputs and mixes them at the gains.
+void MixThroughEffects(BufferState& b, int32_t* acc, uint32_t n) {
+  float left[MixerCore::kBlockFrames], right[MixerCore::kBlockFrames];
+  const uint32_t got = MixAnyFormat(b, RawSink{left, right}, n);
+  if (got == 0) return;
+  FlushTinyValues flush;
+  float* channels[2] = {left, right};
+  SoundEffectParams params;
+  for (size_t e = 0; e < b.processors.size(); ++e) {
+    if (b.effects[e]->TakeChangedParams(&params)) b.processors[e]->Configure(params);
+    b.processors[e]->Process(channels, got);
+  }
+  const float* r = b.format.channels == 2 ? right : left;
+  const float gl = b.gainLeft * (32768.f / kUnityGain), gr = b.gainRight * (32768.f / kUnityGain);
+  for (uint32_t j = 0; j < got; ++j) {
+    acc[2 * j] += ToMix(left[j], gl);
+    acc[2 * j + 1] += ToMix(r[j], gr);
   }
 }
 
@@ -277,21 +401,19 @@ void MixFormat(BufferState& b, int32_t* acc, uint32_t n) {
 
 void MixBuffer(BufferState& b, int32_t* acc, uint32_t frames) {
   if (b.frames == 0) return;
+  if (!b.processors.empty()) {
+    for (uint32_t done = 0; done < frames && b.playing.load(std::memory_order_relaxed);) {
+      const uint32_t n = std::min<uint32_t>(frames - done, MixerCore::kBlockFrames);
+      MixThroughEffects(b, acc + size_t(done) * 2, n);
+      done += n;
+    }
+    return;
+  }
   if (b.gainLeft == 0 && b.gainRight == 0) {
     Advance(b, frames);
     return;
   }
-  if (b.format.bits == 16) {
-    if (b.format.channels == 2)
-      MixFormat<16, 2>(b, acc, frames);
-    else
-      MixFormat<16, 1>(b, acc, frames);
-  } else {
-    if (b.format.channels == 2)
-      MixFormat<8, 2>(b, acc, frames);
-    else
-      MixFormat<8, 1>(b, acc, frames);
-  }
+  MixAnyFormat(b, GainSink{acc, b.gainLeft, b.gainRight}, frames);
 }
 
 }  // namespace sound_detail

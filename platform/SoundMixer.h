@@ -11,8 +11,10 @@
 #include "platform/MessageQueue.h"
 #include "platform/ResampleKernel.h"
 #include "platform/Sound3D.h"
+#include "platform/SoundEffectProcessor.h"
 #include "platform/SoundEffects.h"
 #include "platform/SoundOutput.h"
+#include "platform/SoundPlacement.h"
 #include "platform/SoundTypes.h"
 
 namespace plat {
@@ -29,6 +31,9 @@ constexpr uint64_t kUnitStep = uint64_t(1) << 32;
 
 // Frames per output frame of a rate, 32.32.
 uint64_t StepOf(uint32_t frequency);
+// The same for a rate changed by a Doppler factor (within the rates a buffer
+// can have); exactly StepOf(frequency) for a factor of 1.
+uint64_t PitchedStep(uint32_t frequency, double pitch);
 
 // The result a test made a step fail with, or Ok.
 SoundResult InjectedFault(SoundFault step);
@@ -77,16 +82,26 @@ struct BufferState {
   uint32_t lockOffset = 0, lockBytes1 = 0, lockBytes2 = 0;
   std::vector<uint8_t> staging;
 
+  // The effects in order, and what each does to the sound.
   std::vector<std::unique_ptr<SoundEffect>> effects;
+  std::vector<std::unique_ptr<SoundEffectProcessor>> processors;
 
   std::unique_ptr<Sound3DBuffer> buffer3D;
   Sound3DParams params3D;
   Sound3DParams pending3D;
   bool has3DPending = false;
+  // What the place in space does; none unless the buffer is Placed.
+  SoundPlacement placement;
 
+  // A mono buffer with a 3D part: its place in space is heard.
+  bool Placed() const { return buffer3D && format.channels == 1; }
   void UpdateGains();
-  // Takes the step and filter of `frequency`.
+  // Takes the step and filter of `frequency` and the Doppler shift.
   void UpdateStep();
+  // Takes the placement of `params3D` for `listener`.
+  void Place(const SoundListenerParams& listener);
+  // A move of the cursor: the effects forget the sound before it.
+  void ResetEffects();
 };
 
 class MixerCore {
@@ -107,8 +122,11 @@ class MixerCore {
   void SetLeadFrames(uint32_t frames) { leadFrames_.store(frames, std::memory_order_relaxed); }
   uint32_t LeadFrames() const { return leadFrames_.load(std::memory_order_relaxed); }
 
-  // Applies the deferred 3D settings of the listener and every buffer.
-  void CommitDeferred();
+  // Applies the deferred 3D settings of the listener and every buffer
+  // (with `commit`), and places the 3D buffers for the listener.
+  void PlaceAll(bool commit);
+  // Sets a buffer's 3D parameters at once and places it.
+  void PlaceNow(BufferState& b, const Sound3DParams& params);
 
   // Device state, under `stateMutex`.
   mutable std::mutex stateMutex;

@@ -1,6 +1,7 @@
 // The mixer's cost for a busy scene: 24 playing sounds of mixed formats and
 // one looping music ring refilled chunk by chunk, as a share of one core at
-// the output rate.
+// the output rate; and the same scene with effects on ten of the sounds and
+// six others placed in space.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -31,7 +32,16 @@ std::unique_ptr<plat::SoundBuffer> Filled(plat::SoundDevice& device, const PcmFo
   return b;
 }
 
-void BM_MixScene(benchmark::State& state) {
+// Sounds 0 to 9 take these effects (with their defaults), 10 to 15 a place.
+constexpr plat::SoundEffectKind kEffects[] = {
+    plat::SoundEffectKind::Echo,       plat::SoundEffectKind::Chorus,  plat::SoundEffectKind::Compressor,
+    plat::SoundEffectKind::Distortion, plat::SoundEffectKind::Flanger, plat::SoundEffectKind::Gargle,
+    plat::SoundEffectKind::ParamEq,    plat::SoundEffectKind::Reverb,  plat::SoundEffectKind::Reverb,
+    plat::SoundEffectKind::Echo,
+};
+constexpr int kPlacedFirst = 10, kPlacedCount = 6;
+
+void MixScene(benchmark::State& state, bool effectsAnd3D) {
   const size_t pullFrames = static_cast<size_t>(state.range(0));
   std::unique_ptr<plat::SoundDevice> device;
   plat::SoundDeviceOptions options;
@@ -39,6 +49,13 @@ void BM_MixScene(benchmark::State& state) {
   if (plat::SoundDevice::Create(options, &device) != SoundResult::Ok) {
     state.SkipWithError("no device");
     return;
+  }
+  std::unique_ptr<plat::SoundPrimaryBuffer> primary;
+  plat::SoundListener* listener = nullptr;
+  if (effectsAnd3D) {
+    device->CreatePrimaryBuffer(plat::kSoundCtrl3D, &primary);
+    primary->GetListener(&listener);
+    listener->SetPosition(1, 0, 2, plat::Sound3DApply::Deferred);
   }
   const uint32_t ctrl = plat::kSoundCtrlVolume | plat::kSoundCtrlPan | plat::kSoundGlobalFocus;
   const PcmFormat formats[] = {
@@ -50,13 +67,29 @@ void BM_MixScene(benchmark::State& state) {
   std::vector<std::unique_ptr<plat::SoundBuffer>> sounds;
   for (int i = 0; i < 24; ++i) {
     const PcmFormat& f = i < 8 ? formats[0] : i < 16 ? formats[1] : formats[2 + i % 2];
-    auto b = Filled(*device, f, f.bytesPerSecond * 2, ctrl, 100 + i);
+    const bool effects = effectsAnd3D && i < kPlacedFirst;
+    const bool placed = effectsAnd3D && i >= kPlacedFirst && i < kPlacedFirst + kPlacedCount;
+    const uint32_t flags =
+        placed ? (ctrl & ~plat::kSoundCtrlPan) | plat::kSoundCtrl3D : ctrl | (effects ? plat::kSoundCtrlEffects : 0u);
+    auto b = Filled(*device, f, f.bytesPerSecond * 2, flags, 100 + i);
     b->SetVolume(-(i * 150));
-    b->SetPan((i % 5 - 2) * 1500);
+    if (!placed) b->SetPan((i % 5 - 2) * 1500);
+    if (effects) b->SetEffects(&kEffects[i], 1);
+    if (placed) {
+      // Around the listener, moving.
+      const int k = i - kPlacedFirst;
+      plat::Sound3DParams p;
+      p.position = {float(k % 3) - 1, 0.5f, float(k) - 2};
+      p.velocity = {0, 0, float(k) * 3 - 6};
+      plat::Sound3DBuffer* b3 = nullptr;
+      b->Get3D(&b3);
+      b3->SetParams(p, plat::Sound3DApply::Deferred);
+    }
     b->SetCurrentPosition((i * 997) % b->Size());
     b->Play(plat::kSoundPlayLooping);
     sounds.push_back(std::move(b));
   }
+  if (listener) listener->CommitDeferred();
   // The music ring: 4 s of 16-bit stereo in 16 chunks.
   const PcmFormat music = PcmFormat::Make(2, 44100, 16);
   const uint32_t ringBytes = music.bytesPerSecond * 4, chunkBytes = ringBytes / 16;
@@ -91,7 +124,10 @@ void BM_MixScene(benchmark::State& state) {
   state.counters["core_pct"] = 100.0 * spent.count() / audioSeconds;
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(pullFrames));
 }
+void BM_MixScene(benchmark::State& state) { MixScene(state, false); }
+void BM_MixSceneWithEffectsAnd3D(benchmark::State& state) { MixScene(state, true); }
 // 1024 frames is the SDL output's pull; 256 the mixer's block.
 BENCHMARK(BM_MixScene)->Arg(256)->Arg(1024)->Arg(4096);
+BENCHMARK(BM_MixSceneWithEffectsAnd3D)->Arg(256)->Arg(1024)->Arg(4096);
 
 }  // namespace

@@ -350,6 +350,32 @@ TEST_F(GDSoundTest, EffectsOnlyOn3DCopiesOfAtLeast300Ms) {
   EXPECT_EQ(lp.top, (plat::SoundVector{0, 1, 0}));
 }
 
+TEST_F(GDSoundTest, ThreeDCopiesAreHeardWhereTheyAreAndThroughTheirEffect) {
+  Start(1);
+  const std::string wav = Put("c.wav", Wav(1, 44100, std::vector<int16_t>(22050, 10000)));  // 500 ms
+  const GSoundHandle h = sound.CreateBuffer(sound.LoadSound(wav.c_str(), 1));
+  ASSERT_NE(h & 0xFFFF, 0xFFFFu);
+  // Two units to the right: half the level, on the right only, from the commit on.
+  const float pos[3] = {2, 0, 0}, vel[3] = {0, 0, 0};
+  sound.Set3DPosition(h, pos, vel);
+  sound.PlayLoop(h, 0);
+  std::vector<int16_t> mix = capture->Pull(100);
+  EXPECT_EQ(mix[198], 10000);
+  EXPECT_EQ(mix[199], 10000);
+  sound.CommitListener();
+  mix = capture->Pull(100);
+  EXPECT_EQ(mix[198], 0);
+  EXPECT_NEAR(mix[199], 5000, 10);
+  // An echo alone, 100 ms behind the sound.
+  sound.Stop(h);
+  const plat::EchoParams echo{100, 0, 100, 100, 0};
+  sound.SetEcho(h, &echo);
+  sound.Play(h);
+  mix = capture->Pull(4500);
+  EXPECT_EQ(mix[2 * 4409 + 1], 0);
+  EXPECT_NEAR(mix[2 * 4410 + 1], 5000, 10);
+}
+
 TEST_F(GDSoundTest, ALockFailureShowsItsTwoBoxes) {
   Start();
   const std::string wav = Put("a.wav", Wav(1, 22050, Pattern(500, 1)));

@@ -259,6 +259,62 @@ TEST_F(SoundBufferApi, EffectsStoreTheirParameterBlocks) {
   EXPECT_EQ(b->GetEffect(K::Echo, 0, &none), SoundResult::NotFound);
 }
 
+TEST_F(SoundBufferApi, EffectsStartAtTheirDefaultsAndClampTheirParameters) {
+  using K = plat::SoundEffectKind;
+  auto b = Make16(1, 44100, std::vector<int16_t>(2000), plat::kSoundCtrlVolume | plat::kSoundCtrlEffects);
+  struct Case {
+    plat::SoundEffectParams defaults, given, clamped;
+  };
+  const Case cases[] = {
+      {plat::EchoParams{50, 50, 500, 500, 0}, plat::EchoParams{-1, 101, 0, 2500, 3},
+       plat::EchoParams{0, 100, 1, 2000, 1}},
+      {plat::ChorusParams{50, 10, 25, 1.1f, 1, 16, 3}, plat::ChorusParams{120, -5, -150, 11, -1, 25, 9},
+       plat::ChorusParams{100, 0, -99, 10, 0, 20, 4}},
+      {plat::CompressorParams{0, 10, 200, -20, 3, 4}, plat::CompressorParams{70, 0, 10, 5, 0.5f, 9},
+       plat::CompressorParams{60, 0.01f, 50, 0, 1, 4}},
+      {plat::DistortionParams{-18, 15, 2400, 2400, 8000}, plat::DistortionParams{3, 200, 50, 9000, 10},
+       plat::DistortionParams{0, 100, 100, 8000, 100}},
+      {plat::FlangerParams{50, 100, -50, 0.25f, 1, 2, 2}, plat::FlangerParams{50, 100, 100, 0.25f, 1, 6, -1},
+       plat::FlangerParams{50, 100, 99, 0.25f, 1, 4, 0}},
+      {plat::GargleParams{20, 0}, plat::GargleParams{0, 5}, plat::GargleParams{1, 1}},
+      {plat::ParamEqParams{8000, 12, 0}, plat::ParamEqParams{20000, 0.5f, -20}, plat::ParamEqParams{16000, 1, -15}},
+      {plat::ReverbParams{-1000, -100, 0, 1.49f, 0.83f, -2602, 0.007f, 200, 0.011f, 100, 100, 5000},
+       plat::ReverbParams{100, -20000, 11, 0.01f, 3, 2000, 1, 3000, -1, 101, -1, 30000},
+       plat::ReverbParams{0, -10000, 10, 0.1f, 2, 1000, 0.3f, 2000, 0, 100, 0, 20000}},
+  };
+  for (const Case& c : cases) {
+    const auto kind = static_cast<K>(c.defaults.index());
+    SCOPED_TRACE(static_cast<int>(kind));
+    ASSERT_EQ(b->SetEffects(&kind, 1), SoundResult::Ok);
+    plat::SoundEffect* e = nullptr;
+    ASSERT_EQ(b->GetEffect(kind, 0, &e), SoundResult::Ok);
+    auto read = [&](const plat::SoundEffectParams& like) {
+      return std::visit(
+          [&](const auto& p) -> plat::SoundEffectParams {
+            std::decay_t<decltype(p)> got{};
+            EXPECT_EQ(e->GetParams(&got), SoundResult::Ok);
+            return got;
+          },
+          like);
+    };
+    EXPECT_TRUE(read(c.defaults) == c.defaults);
+    ASSERT_EQ(e->SetParams(c.given), SoundResult::Ok);
+    EXPECT_TRUE(read(c.defaults) == c.clamped);
+  }
+
+  // A preset sets the whole room; numbers beyond the list are refused.
+  plat::SoundEffect* reverb = nullptr;
+  ASSERT_EQ(b->GetEffect(K::Reverb, 0, &reverb), SoundResult::Ok);
+  ASSERT_EQ(reverb->SetReverbPreset(plat::kReverbConcertHall), SoundResult::Ok);
+  plat::ReverbParams hall;
+  ASSERT_EQ(reverb->GetParams(&hall), SoundResult::Ok);
+  EXPECT_EQ(hall, (plat::ReverbParams{-1000, -500, 0, 3.92f, 0.70f, -1230, 0.020f, -2, 0.029f, 100, 100, 5000}));
+  EXPECT_EQ(reverb->SetReverbPreset(plat::kReverbPresetCount), SoundResult::InvalidParam);
+  uint32_t preset = 0;
+  ASSERT_EQ(reverb->GetReverbPreset(&preset), SoundResult::Ok);
+  EXPECT_EQ(preset, plat::kReverbConcertHall);
+}
+
 TEST_F(SoundBufferApi, ThreeDSettingsWaitForTheCommitWhenDeferred) {
   auto b = Make16(1, 22050, std::vector<int16_t>(100), plat::kSoundCtrlVolume | plat::kSoundCtrl3D);
   plat::Sound3DBuffer* b3 = nullptr;

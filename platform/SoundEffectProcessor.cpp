@@ -1,0 +1,38 @@
+#include "platform/SoundEffectProcessor.h"
+
+#include <new>
+
+#include "platform/SoundCompressor.h"
+#include "platform/SoundDistortion.h"
+#include "platform/SoundEcho.h"
+#include "platform/SoundGargle.h"
+#include "platform/SoundModulatedDelay.h"
+#include "platform/SoundParamEq.h"
+#include "platform/SoundReverb.h"
+
+namespace plat {
+namespace sound_detail {
+
+float SamplesOfMs(float ms) { return ms * (kMixRate / 1000.f); }
+
+std::unique_ptr<SoundEffectProcessor> SoundEffectProcessor::Make(SoundEffectKind kind, unsigned channels) {
+  std::unique_ptr<SoundEffectProcessor> p;
+  try {
+    switch (kind) {
+      case SoundEffectKind::Echo: p = std::make_unique<SoundEcho>(channels); break;
+      case SoundEffectKind::Chorus: p = std::make_unique<SoundModulatedDelay>(channels, 20.f); break;
+      case SoundEffectKind::Compressor: p = std::make_unique<SoundCompressor>(channels); break;
+      case SoundEffectKind::Distortion: p = std::make_unique<SoundDistortion>(channels); break;
+      case SoundEffectKind::Flanger: p = std::make_unique<SoundModulatedDelay>(channels, 4.f); break;
+      case SoundEffectKind::Gargle: p = std::make_unique<SoundGargle>(channels); break;
+      case SoundEffectKind::ParamEq: p = std::make_unique<SoundParamEq>(channels); break;
+      case SoundEffectKind::Reverb: p = std::make_unique<SoundReverb>(channels); break;
+    }
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  return p;
+}
+
+}  // namespace sound_detail
+}  // namespace plat

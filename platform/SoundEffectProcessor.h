@@ -1,0 +1,38 @@
+// Internal to the sound layer: what an effect does to one buffer's sound. It
+// keeps the state of the sound so far; the buffer clears it when its cursor
+// moves.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/SoundEffects.h"
+
+namespace plat {
+namespace sound_detail {
+
+class SoundEffectProcessor {
+ public:
+  virtual ~SoundEffectProcessor() = default;
+
+  // An effect of `kind` on `channels` channels at the mix rate, to be
+  // configured before it first processes; null when out of memory.
+  static std::unique_ptr<SoundEffectProcessor> Make(SoundEffectKind kind, unsigned channels);
+
+  // Takes a block of its kind, clamped to the ranges.
+  virtual void Configure(const SoundEffectParams& params) = 0;
+  // Changes `frames` samples of each channel in place (full scale is 1).
+  virtual void Process(float* const* channels, uint32_t frames) = 0;
+  // Forgets the sound so far.
+  virtual void Reset() = 0;
+
+ protected:
+  explicit SoundEffectProcessor(unsigned channels) : channels_(channels) {}
+  const unsigned channels_;
+};
+
+// Samples of a time in milliseconds at the mix rate.
+float SamplesOfMs(float ms);
+
+}  // namespace sound_detail
+}  // namespace plat

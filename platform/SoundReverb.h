@@ -1,0 +1,43 @@
+// Internal to the sound layer: the room reverb, added to the sound. A tapped
+// delay gives the early reflections; the late reverb is a feedback delay
+// network of eight lines behind four diffusing all-passes, each line losing
+// in every pass what makes the bass fall by 60 dB in the decay time, its own
+// low pass doing the same for the treble in the decay time × the HF ratio.
+// Levels are energies against the dry sound's; the room's treble is cut by a
+// low pass before both.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/SoundDelayLine.h"
+#include "platform/SoundEffectProcessor.h"
+
+namespace plat {
+namespace sound_detail {
+
+class SoundReverb final : public SoundEffectProcessor {
+ public:
+  static constexpr unsigned kLines = 8, kDiffusers = 4, kTaps = 8;
+
+  explicit SoundReverb(unsigned channels);
+  void Configure(const SoundEffectParams& params) override;
+  void Process(float* const* channels, uint32_t frames) override;
+  void Reset() override;
+
+ private:
+  SoundDelayLine input_;
+  std::vector<SoundDelayLine> diffusers_, lines_;
+  // The room's treble cut on the input: each sample keeps this much of the last.
+  float inputKeep_ = 0, inputState_ = 0;
+  uint32_t tapDelay_[2][kTaps] = {};
+  float tapGain_[2][kTaps] = {};
+  uint32_t lateDelay_ = 1;
+  float diffusion_ = 0;
+  uint32_t length_[kLines] = {};
+  float loopGain_[kLines] = {}, lineKeep_[kLines] = {}, lineState_[kLines] = {};
+  float lateGain_ = 0;
+};
+
+}  // namespace sound_detail
+}  // namespace plat
