@@ -35,6 +35,7 @@ struct Cell {
   // label alone (text on a background).
   enum class Style { Panel, Flat, Clear, Text } style = Style::Panel;
   bool top = false;    // the label small in the top band, clear of what lies over the rest
+  bool left = false;   // the label from the left edge, not centred (labels in a column)
   std::string from;    // a picture of the list shown small in the cell (a thumbnail)
   std::string label;   // UTF-8
   int line = 0;       // line in the list, for messages
@@ -52,12 +53,14 @@ struct Cell {
 struct Picture {
   std::string name;
   int width = 0, height = 0;
-  std::string style;  // screen, dim, sheet, figure, disc, tile
+  std::string style;  // screen, scene, dim, sheet, figure, disc, tile
   uint32_t colour = 0;
   bool gax = false;
   std::string caption;  // UTF-8
   std::vector<Cell> cells;
   int line = 0;
+  // A full-screen picture: a menu screen's, or one of the story's.
+  bool FullScreen() const { return style == "screen" || style == "scene"; }
 };
 
 struct Sound {
@@ -144,7 +147,7 @@ inline bool ToInt(const std::string& s, int* out) {
 }
 
 // A cell line: cell X Y W H LOOKS [below|right] [shared] [frame] [flat|clear|text] [top]
-// [from=NAME] "label", or a grid
+// [left] [from=NAME] "label", or a grid
 // line with COLUMNS ROWS DX DY after LOOKS; a grid becomes its cells.
 inline bool ParseCell(const std::vector<std::string>& w, int line, std::vector<Cell>* cells) {
   const bool grid = w[0] == "grid";
@@ -167,6 +170,7 @@ inline bool ParseCell(const std::vector<std::string>& w, int line, std::vector<C
     else if (w[i] == "clear") c.style = Cell::Style::Clear;
     else if (w[i] == "text") c.style = Cell::Style::Text;
     else if (w[i] == "top") c.top = true;
+    else if (w[i] == "left") c.left = true;
     else if (w[i].rfind("from=", 0) == 0 && ValidName(w[i].substr(5))) c.from = w[i].substr(5);
     else break;
   }
@@ -238,7 +242,7 @@ inline Lists ReadLists(const std::string& folder) {
   for (const Picture& p : out.pictures)
     for (const Cell& c : p.cells) {
       const Picture* from = c.from.empty() ? nullptr : out.FindPicture(c.from);
-      if (!c.from.empty() && (!from || from->style != "screen")) {
+      if (!c.from.empty() && (!from || !from->FullScreen())) {
         fail("pictures.txt", c.line);
         return out;
       }

@@ -86,8 +86,10 @@ struct Glyph {
   std::vector<uint8_t> bits;
 };
 
-// Draws a UTF-8 text centred in a box, shrinking it until it fits the width.
-void DrawText(Canvas& cv, const std::string& utf8, int bx, int by, int bw, int bh, int size, uint32_t rgb) {
+// Draws a UTF-8 text in a box, centred or from its left edge, shrinking it
+// until it fits the width.
+void DrawText(Canvas& cv, const std::string& utf8, int bx, int by, int bw, int bh, int size, uint32_t rgb,
+              bool left = false) {
   if (utf8.empty() || bw < 4 || bh < 6) return;
   const std::string sjis = plat::Utf8ToCp932(utf8);
   std::vector<unsigned> codes;
@@ -122,7 +124,7 @@ void DrawText(Canvas& cv, const std::string& utf8, int bx, int by, int bw, int b
       if (width <= bw - 4 || size <= 6) break;
     }
   }
-  int penX = bx + (bw - width) / 2;
+  int penX = left ? bx + 2 : bx + (bw - width) / 2;
   const int base = by + (bh - fm.height) / 2 + fm.ascent;
   for (const Glyph& g : glyphs) {
     const size_t pitch = plat::GlyphPitch(g.m.blackBoxWidth);
@@ -139,11 +141,12 @@ void DrawText(Canvas& cv, const std::string& utf8, int bx, int by, int bw, int b
   }
 }
 
-// The label of a look: centred in the look, or small in its top band.
+// The label of a look: centred in the look or from its left edge, or small
+// in its top band.
 void DrawLabel(Canvas& cv, const sample::Rect& r, const sample::Cell& c, int look) {
   const uint32_t rgb = look == 2 ? 0xFFF0A0 : 0xFFFFFF;
   if (c.top) DrawText(cv, c.label, r.x, r.y, r.w, std::min(r.h, 16), 14, rgb);
-  else DrawText(cv, c.label, r.x, r.y, r.w, r.h, std::min(r.h * 3 / 4, 32), rgb);
+  else DrawText(cv, c.label, r.x, r.y, r.w, r.h, std::min(r.h * 3 / 4, 32), rgb, c.left);
 }
 
 // One look of a button: a panel with a frame and its label, the frame alone,
@@ -172,7 +175,9 @@ void DrawLook(Canvas& cv, const sample::Rect& r, uint32_t colour, int look, cons
   uint32_t face = colour;
   if (look == 1) face = Lighten(colour, 70);
   if (look == 2) face = Shade(colour, 0.5) | 0xB08000;  // selected: a gold cast
-  const int alpha = r.w >= 1000 ? 0xD0 : 0xF0;
+  // Opaque, so nothing under a panel shows through; the message window is
+  // translucent.
+  const int alpha = r.w >= 1024 ? 0xD0 : 0xFF;
   for (int j = 0; j < r.h; ++j) {
     const uint32_t c = Shade(face, 1.15 - 0.3 * j / std::max(1, r.h));
     for (int i = 0; i < r.w; ++i) cv.Blend(r.x + i, r.y + j, c, alpha);
@@ -209,7 +214,7 @@ void DrawThumbnail(Canvas& cv, const sample::Rect& r, const Canvas& source, int 
 
 Canvas DrawPicture(const sample::Picture& p, const sample::Lists& lists) {
   Canvas cv(p.width, p.height);
-  if (p.style == "screen") {
+  if (p.FullScreen()) {
     // Full-screen pictures hold the 1024x768 canvas at the top left; the
     // 2048x2048 chart is content all over.
     const bool chart = p.width == 2048;
@@ -225,7 +230,10 @@ Canvas DrawPicture(const sample::Picture& p, const sample::Lists& lists) {
       for (int k = 0; k < 2048; k += 128)
         for (int i = 0; i < 2048; ++i) cv.Blend(i, k, 0x8090B0, 120), cv.Blend(k, i, 0x8090B0, 120);
     }
-    DrawText(cv, p.caption, 0, ch / 2 - 60, cw, 120, 56, 0xFFFFFF);
+    // A menu's caption in the middle; the story's in the top left corner,
+    // clear of the characters, the choices and the message window.
+    if (p.style == "scene") DrawText(cv, p.caption, 24, 16, 400, 40, 28, 0xFFFFFF, true);
+    else DrawText(cv, p.caption, 0, ch / 2 - 60, cw, 120, 56, 0xFFFFFF);
   } else if (p.style == "dim") {
     // A translucent veil over the canvas.
     for (int y = 0; y < std::min(p.height, 768); ++y)
@@ -239,7 +247,8 @@ Canvas DrawPicture(const sample::Picture& p, const sample::Lists& lists) {
         if (hx * hx + hy * hy <= 1.0) cv.Blend(x, y, Lighten(p.colour, 40), 255);
         else if (y > 280 && body < 0) cv.Blend(x, y, Shade(p.colour, 1.0 - 0.4 * (y - 280) / (p.height - 280)), 255);
       }
-    DrawText(cv, p.caption, 0, p.height - 120, p.width, 80, 48, 0xFFFFFF);
+    // The name on the chest, clear of the message window over the legs.
+    DrawText(cv, p.caption, 0, 360, p.width, 80, 48, 0xFFFFFF);
   } else if (p.style == "disc") {
     const double c = (p.width - 1) / 2.0;
     for (int y = 0; y < p.height; ++y)

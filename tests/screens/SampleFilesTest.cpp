@@ -104,7 +104,8 @@ TEST_F(SampleFiles, TheLooksOfAButtonDiffer) {
     ASSERT_EQ(plat::gfx::ReadPictureFile((SampleGameDir() + "/cg/" + p.name + ".png").c_str(), &pic),
               plat::gfx::Result::Ok);
     for (const sample::Cell& c : p.cells) {
-      if (c.looks < 2 || c.frame || c.h < 16 || c.w < 16) continue;
+      // Labels alone have nothing of their own whose looks could differ.
+      if (c.looks < 2 || c.frame || c.style == sample::Cell::Style::Text || c.h < 16 || c.w < 16) continue;
       const std::vector<sample::Rect> looks = c.Looks(p.height);
       std::vector<uint32_t> at;  // inside the frame, above any label
       for (const sample::Rect& r : looks) at.push_back(pic.pixels[(r.y + 2) * pic.width + r.x + 2]);
@@ -226,7 +227,7 @@ TEST_F(SampleFiles, ASecondRunGivesTheSameBytes) {
   std::filesystem::create_directories(dir / "in");
   std::ofstream(dir / "in/pictures.txt") << "picture pMenuButton 1024 1024 sheet 4060a0 png \"\"\n"
                                           << "cell 2 2 360 80 2 \"はじめから（春）\"\n"
-                                          << "picture bg01 1024 1024 screen 6080a0 gax \"教室\"\n";
+                                          << "picture bg01 1024 1024 scene 6080a0 gax \"教室\"\n";
   std::ofstream(dir / "in/sounds.txt") << "sound se011 eog pack 0.6 1 22050 chime 880\n"
                                         << "sound w000009a eog pack 1.0 1 22050 voice 294\n"
                                         << "sound se002 wav voice 0.5 1 22050 chime 990\n";

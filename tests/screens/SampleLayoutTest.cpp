@@ -77,6 +77,7 @@ const Named kCells[] = {
     {"spVolumeButton", 522, 452, 258, 38, 2}, {"spVolumeButton", 455, 852, 168, 24, 2},
     {"spVolumeButton", 734, 326, 32, 32, 1}, {"spVolumeButton", 802, 360, 32, 32, 1},
     {"spVolumeButton", 2, 558, 440, 24, 1}, {"spVolumeButton", 444, 714, 440, 24, 1},
+    {"spVolumeButton", 444, 792, 440, 24, 1},
     // Gallery and scene replay
     {"pCg", 2, 770, 210, 160, 1}, {"pMemory", 2, 770, 210, 160, 1},
     {"pCgButton", 443, 2, 47, 47, 3}, {"pCgButton", 720, 302, 96, 38, 3}, {"pCgButton", 570, 149, 258, 38, 3},
@@ -138,7 +139,7 @@ TEST_F(SampleLayout, EveryCellAScreenCutsLiesInsideItsSheetAndIsDrawn) {
     }
     // Full-screen pictures have their content at the top left; other cells
     // must be drawn by the list.
-    if (p->style != "screen" && p->style != "disc" && p->style != "tile" && !(n.w == 1024 && n.h == 768)) {
+    if (!p->FullScreen() && p->style != "disc" && p->style != "tile" && !(n.w == 1024 && n.h == 768)) {
       EXPECT_TRUE(Drawn(*p, n)) << "no cell of the list draws it";
     }
   }
@@ -148,7 +149,7 @@ TEST_F(SampleLayout, SheetsAre1024TallAndFullScreenPicturesHoldTheCanvas) {
   for (const sample::Picture& p : lists.pictures) {
     SCOPED_TRACE(p.name);
     if (p.style == "sheet") { EXPECT_GE(p.height, 1024); }
-    if (p.style == "screen" || p.style == "dim") {
+    if (p.FullScreen() || p.style == "dim") {
       EXPECT_GE(p.width, 1024);
       EXPECT_GE(p.height, 768);
     }
@@ -177,9 +178,10 @@ TEST_F(SampleLayout, DrawnLooksDoNotOverlapUnlessShared) {
 }
 
 // Where two cells share a place, each screen that cuts one shows the other's
-// pixels too: both draw no label and the same plain fill, so neither shows
-// pieces of the other. The yes/no box's last question lies under its buttons
-// by the box's own layout: it is the one exception, and has no label.
+// pixels too: both draw no label and the same plain fill, or nothing at all
+// (a text cell without text), so neither shows pieces of the other. The
+// yes/no box's last question lies under its buttons by the box's own layout:
+// it is the one exception, and has no label.
 TEST_F(SampleLayout, CellsSharingAPlaceShowNoPiecesOfEachOther) {
   using Style = sample::Cell::Style;
   for (const sample::Picture& p : lists.pictures) {
@@ -199,7 +201,7 @@ TEST_F(SampleLayout, CellsSharingAPlaceShowNoPiecesOfEachOther) {
         SCOPED_TRACE(p.name + ": lines " + std::to_string(a.line) + " and " + std::to_string(b.line));
         EXPECT_EQ(a.label, "");
         EXPECT_EQ(b.label, "");
-        EXPECT_TRUE(a.style == Style::Flat || a.style == Style::Clear);
+        EXPECT_TRUE(a.style == Style::Flat || a.style == Style::Clear || a.style == Style::Text);
         EXPECT_EQ(a.style, b.style);
       }
   }

@@ -14,7 +14,6 @@
 #include "app/MOWinMain.h"
 #include "graphics/MOSaveSlot.h"
 #include "platform/MessageBox.h"
-#include "platform/MessageQueue.h"
 #include "platform/SjisText.h"
 #include "platform/Window.h"
 #include "SamplePlay.h"
@@ -27,17 +26,6 @@ using testing_support::PlayHarness;
 
 class SampleMenuPlay : public SamplePlay {
  protected:
-  void Quit(PlayHarness& h) {
-    // The shutdown leaves a playing track's timer running: stopped here so
-    // its ticks do not reach later tests.
-    g_sysMain.StopBgmAndAmbient();
-    g_sysMain.GetSound().ReleaseAll();
-    plat::headless::InjectClose();
-    RunTo(h, 50, [] { return false; });
-    EXPECT_EQ(MOShutDown(), kExitOk);
-    // Music ticks posted before the end are not left for later tests.
-    plat::MessageQueue::Main().Clear();
-  }
   static std::vector<uint32_t> Grab(PlayHarness& h) {
     std::vector<uint32_t> px;
     for (uint32_t y = 4; y < 768; y += 16)

@@ -34,17 +34,7 @@ using testing_support::PlayHarness;
 
 class SampleOptionsPlay : public SamplePlay {
  protected:
-  void ClickOnce(PlayHarness& h, int x, int y, int button = 1) {
-    h.Click(h.FrameNumber(), x, y, button);
-    Settle(h, 4);
-  }
-  void Quit(PlayHarness& h) {
-    plat::headless::InjectClose();
-    Settle(h, 50);
-    EXPECT_EQ(MOShutDown(), kExitOk);
-  }
   static MOSystemData& Data() { return *g_sysConfig.GetData(); }
-
 };
 
 TEST_F(SampleOptionsPlay, SettingsAndVolumesShowInPlayAndSurviveARestart) {

@@ -14,6 +14,7 @@
 #include "app/MOSysMain.h"
 #include "app/MOWinMain.h"
 #include "platform/MessageBox.h"
+#include "platform/MessageQueue.h"
 #include "platform/SjisText.h"
 #include "platform/Window.h"
 #include "support/PlayHarness.h"
@@ -48,6 +49,15 @@ class SamplePlay : public ::testing::Test {
     return reached;
   }
   void Settle(PlayHarness& h, int frames = 30) { RunTo(h, frames, [] { return false; }); }
+  // One click, or the cursor moved, then four frames.
+  void ClickOnce(PlayHarness& h, int x, int y, int button = 1) {
+    h.Click(h.FrameNumber(), x, y, button);
+    Settle(h, 4);
+  }
+  void Hover(PlayHarness& h, int x, int y) {
+    h.MoveMouse(h.FrameNumber(), x, y);
+    Settle(h, 4);
+  }
   // Clicks at (x, y) every `every` frames until `done` holds.
   bool ClickTo(PlayHarness& h, int x, int y, int limit, const std::function<bool()>& done, int every = 20) {
     for (int n = 0; n < limit; n += every) {
@@ -66,6 +76,18 @@ class SamplePlay : public ::testing::Test {
     h.UseWindow(MOGetWindow());
     ASSERT_TRUE(ClickTo(h, 500, 400, 1200, [] { return On(kStageTitle); }, 30));
     Settle(h, 60);
+  }
+  // The window closed and the program shut down.
+  void Quit(PlayHarness& h) {
+    // The shutdown leaves a playing track's timer running: stopped here so
+    // its ticks do not reach later tests.
+    g_sysMain.StopBgmAndAmbient();
+    g_sysMain.GetSound().ReleaseAll();
+    plat::headless::InjectClose();
+    Settle(h, 50);
+    EXPECT_EQ(MOShutDown(), kExitOk);
+    // Music ticks posted before the end are not left for later tests.
+    plat::MessageQueue::Main().Clear();
   }
   static bool On(int32_t stage) { return g_sysMain.GetStageNo() == stage; }
 
