@@ -4,7 +4,9 @@
 // sound and movie the story and the definitions name is generated.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -226,6 +228,36 @@ TEST_F(SampleLayout, SettingsSheetTrackFieldRowsAndHotspots) {
   for (const Area& r : {Area{395, 334, 368, 28}, Area{452, 866, 288, 24}})
     for (int y = r.y; y < r.y + r.h; ++y)
       for (int x = r.x; x < r.x + r.w; ++x) ASSERT_EQ(at(x, y) >> 24, 0u) << x << "," << y;
+}
+
+// The labels on the settings and volume backgrounds that stand one above the
+// other start at one column: the first lit pixel of each is within a glyph's
+// side bearing of the others'.
+TEST_F(SampleLayout, LabelsOfAColumnStartAtOneEdge) {
+  for (const char* name : {"spConfig", "spVolume"}) {
+    SCOPED_TRACE(name);
+    const sample::Picture* p = lists.FindPicture(name);
+    ASSERT_NE(p, nullptr);
+    plat::gfx::Picture pic;
+    const std::string path = testing_support::SampleGameDir() + "/cg/" + name + ".png";
+    ASSERT_EQ(plat::gfx::ReadPictureFile(path.c_str(), &pic), plat::gfx::Result::Ok) << path;
+    std::map<int, std::vector<int>> columns;  // cell x: the first lit x of each label
+    for (const sample::Cell& c : p->cells) {
+      if (c.style != sample::Cell::Style::Text || c.label.empty() || c.h != 24) continue;
+      int first = c.x + c.w;
+      for (int y = c.y; y < c.y + c.h; ++y)
+        for (int x = c.x; x < first; ++x) {
+          const uint32_t v = pic.pixels[static_cast<size_t>(y) * pic.width + x];
+          if (((v >> 16) & 0xFF) > 0xC0 && ((v >> 8) & 0xFF) > 0xC0 && (v & 0xFF) > 0xC0) first = x;
+        }
+      columns[c.x].push_back(first);
+    }
+    for (const auto& [x, starts] : columns) {
+      if (starts.size() < 3) continue;
+      const auto [lo, hi] = std::minmax_element(starts.begin(), starts.end());
+      EXPECT_LE(*hi - *lo, 3) << "the labels at x " << x;
+    }
+  }
 }
 
 // Sounds and movies the screens ask for by name: the logo's calls, the volume
