@@ -14,8 +14,6 @@ MOInputSource* g_source = nullptr;
 
 }  // namespace
 
-MOInputControl g_inputControl;
-
 MOInputControl::MOInputControl() = default;
 
 void MOInputControl::SetSource(MOInputSource* source) { g_source = source; }

@@ -9,8 +9,6 @@
 #include "graphics/MOGraphicsHost.h"
 #include "platform/SjisText.h"
 
-MOSysConfig g_sysConfig;
-
 namespace {
 
 // "ＭＳ ゴシック"

@@ -5,8 +5,8 @@
 #include <new>
 #include <string>
 
+#include "app/MOAppHost.h"
 #include "app/MOInputControl.h"
-#include "app/MOStageFactory.h"
 #include "app/MOSysSave.h"
 #include "app/MOUserInterface.h"
 #include "graphics/GDShow.h"
@@ -23,7 +23,6 @@
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
 #include "platform/Random.h"
-#include "scenario/MOSysMessage.h"
 
 #ifndef MORVELIN_VERSION
 #define MORVELIN_VERSION "0"
@@ -48,8 +47,6 @@ void ReleaseTextSlots(int32_t first, int32_t last) {
 }
 
 }  // namespace
-
-MOSysMain g_sysMain;
 
 MOSysMain::MOSysMain() : title_(kTitle), discLabel_(kDiscLabel), voicePackName_(kVoicePackName) {}
 
@@ -76,7 +73,7 @@ bool MOSysMain::Init(void* instance, void* previousInstance, const char* command
   if (!basePathSet_) basePath_.Assign(plat::ExecutableDirectory().c_str());
   for (int32_t id = 0; id < kStageCount; ++id) {
     delete stages_[id];
-    stages_[id] = MOCreateStage(id);
+    stages_[id] = MOAppHost::Get().CreateStage(id);
     if (stages_[id]) stages_[id]->Reset();
   }
   currentStage_ = kStageLogo;
@@ -125,7 +122,7 @@ bool MOSysMain::IsBeforeDeadline() const {
 }
 
 // Through the registered host: the settings and save services in the game,
-// the default host's own blocks until the application registers.
+// the default host's own blocks until the game registers its host.
 MOSaveSlot* MOSysMain::GetGameRecord() { return MOGraphicsHost::Get().GetGameRecord(); }
 MOSystemData* MOSysMain::GetSystemData() { return MOGraphicsHost::Get().GetSystemData(); }
 
@@ -242,7 +239,7 @@ void MOSysMain::DoStageSwitch() {
     case 7: case 8: case 9:
       setState(7, 0);
       FreeGroups({109, 119, 118});
-      if (from == 7) g_sysMessage.Redraw();
+      if (from == 7) MOAppHost::Get().RedrawMessageWindow();
       break;
     case 10: case 11: case 12: {
       const bool pending = pendingLoadSlot_ >= 0;
@@ -259,7 +256,7 @@ void MOSysMain::DoStageSwitch() {
       }
       setState(10, 0);
       FreeGroups({109, 119, 118});
-      if (!stay && from == 10 && (pending || (target != 1 && target != 2))) g_sysMessage.Redraw();
+      if (!stay && from == 10 && (pending || (target != 1 && target != 2))) MOAppHost::Get().RedrawMessageWindow();
       break;
     }
     case 13: case 14: case 15:
@@ -267,7 +264,7 @@ void MOSysMain::DoStageSwitch() {
       FreeGroups({109, 121});
       ReleaseTextSlots(10, 18);
       FreeGroupRange(70, 78);
-      if (target != 1 && from == 13) g_sysMessage.Redraw();
+      if (target != 1 && from == 13) MOAppHost::Get().RedrawMessageWindow();
       break;
     case 16: case 17: case 18:
       setState(16, 1);
@@ -275,7 +272,7 @@ void MOSysMain::DoStageSwitch() {
       ReleaseTextSlots(10, 15);
       FreeGroupRange(70, 75);
       if (target != 1) {
-        if (from == 16) g_sysMessage.Redraw();
+        if (from == 16) MOAppHost::Get().RedrawMessageWindow();
         RestoreSoundFromSave();
       }
       break;
@@ -294,13 +291,13 @@ void MOSysMain::DoStageSwitch() {
         if (loaded) {
           target = kStagePlay;
           if (play) play->SetSubState(kSubResumeLoad);
-          g_sysMessage.Redraw();
+          MOAppHost::Get().RedrawMessageWindow();
         } else {
           stay = true;
           target = kStageFlow;
         }
       }
-      if (from == 20) g_sysMessage.Redraw();
+      if (from == 20) MOAppHost::Get().RedrawMessageWindow();
       break;
     case 23:
       setState(23, target == kStageSave ? 5 : 2);
@@ -326,14 +323,14 @@ void MOSysMain::DoStageSwitch() {
       g_sysAnime.Stop(90);
       g_sysAnime.Stop(91);
       g_sysAnime.CancelDeferred();
-      g_sysMessage.ShowWindow(false);
+      MOAppHost::Get().ShowMessageWindow(false);
       g_layerControl.SetGroupVisible(0, 0);
       g_layerControl.SetGroupVisible(112, 0);
       ReleaseTextSlots(0, 4);
       if (from == kStagePlay && play) play->Refresh();
       break;
     case 6:
-      g_sysMessage.ShowWindow(true);
+      MOAppHost::Get().ShowMessageWindow(true);
       g_layerControl.SetGroupVisible(0, 1);
       g_layerControl.SetGroupVisible(112, 1);
       break;

@@ -43,7 +43,8 @@ class MOSysMain {
   // --- Object, frame and screen switch ---
 
   // Stores the entry arguments, copies the command line, sets the names and
-  // the program directory, builds and resets every screen; current stage 0.
+  // the program directory, builds (MOAppHost::CreateStage) and resets every
+  // screen; current stage 0.
   // The program directory is the executable's folder unless SetBasePath set
   // one before. False when the command line cannot be copied (after its box).
   bool Init(void* instance, void* previousInstance, const char* commandLine, int32_t showCommand);

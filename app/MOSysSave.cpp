@@ -5,10 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "app/MOAppHost.h"
 #include "graphics/MOGraphicsHost.h"
 #include "platform/LocalTime.h"
-
-MOSysSave g_sysSave;
 
 namespace {
 
@@ -68,6 +67,8 @@ bool MOSysSave::CopySlotToCurrent(int32_t n) {
 }
 
 bool MOSysSave::IsSlotUsed(int32_t n) const { return ValidSlot(n) && slots_[n].used != 0; }
+
+bool MOSysSave::LoadSlot(int32_t n) { return MOAppHost::Get().LoadSlot(n); }
 
 bool MOSysSave::Save() {
   GFileMem plain;

@@ -37,8 +37,9 @@ class MOSysSave {
   bool CopySlotToCurrent(int32_t n);
   // Slot n (0..199) holds a save; false for other n.
   bool IsSlotUsed(int32_t n) const;
-  // Rebuilds the game from slot n and resumes the scenario. False, with
-  // nothing cleared, when slot n cannot be restored.
+  // Rebuilds the game from slot n and resumes the scenario (the game's
+  // restore, through MOAppHost). False, with nothing cleared, when slot n
+  // cannot be restored.
   bool LoadSlot(int32_t n);
 
   // Writes the 200 slots (temporary file, flush, rename). False, with a line

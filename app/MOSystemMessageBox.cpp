@@ -50,8 +50,6 @@ bool ConfirmationsOn() {
 
 }  // namespace
 
-MOSystemMessageBox g_systemMessageBox;
-
 bool MOSystemMessageBox::Open(int32_t id) {
   // The id is kept only for a box that is shown, so a later display-mode
   // change rebuilds no buttons for a box that never opened.

@@ -69,8 +69,6 @@ uint32_t TextureHeight(MOTextureHandle texture) {
 
 }  // namespace
 
-MOUserInterface g_userInterface;
-
 MOUserInterface::MOUserInterface() { Init(); }
 
 void MOUserInterface::Init() {

@@ -1,7 +1,7 @@
 // What the graphics services need of the application around them: paths and
 // the window title, the system data (display mode), the running game's record
-// (the persistent shake) and the movie. The application core registers its
-// own host at start-up; until then a default host stands in (MODefaultGraphicsHost).
+// (the persistent shake) and the movie. The game registers its host
+// (MOAppGraphicsHost) at start-up; until then a default host stands in (MODefaultGraphicsHost).
 #pragma once
 
 #include <cstdint>

@@ -2,8 +2,6 @@
 
 #include "platform/FileSystem.h"
 
-MOCompileOutputs g_compileOutputs;
-
 void MOCompileOutputs::Stage(const std::string& path, const uint8_t* data, uint32_t n) {
   std::string bytes = n ? std::string(reinterpret_cast<const char*>(data), n) : std::string();
   for (File& f : files_) {

@@ -6,8 +6,6 @@
 #include "platform/FontLibrary.h"
 #include "platform/SjisText.h"
 
-MOInstalledFonts g_installedFonts;
-
 int32_t EnumFontNamesProc(const MOFontFamily& family, void* context) {
   auto* list = static_cast<MOInstalledFonts*>(context);
   if (!list || list->GetCount() >= MOInstalledFonts::kMaxFonts) return 0;

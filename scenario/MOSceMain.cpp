@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-MOSceMain g_sceMain;
-
 MOSceMain::MOSceMain() {
   for (int i = 0; i < kDebugLineCount; ++i) lineControls_[i] = kDebugFirstLineControl + i;
 }

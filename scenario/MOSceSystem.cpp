@@ -11,8 +11,6 @@
 #include "platform/SjisText.h"
 #include "scenario/MOCompileOutputs.h"
 
-MOSceSystem g_sceSystem;
-
 namespace {
 
 constexpr int32_t kTokenBuffer = MOSceSystem::kMaxToken + 1;

@@ -10,8 +10,6 @@
 #include "framework/GFileText.h"
 #include "platform/Window.h"
 
-MOSysFlagWindow g_sysFlagWindow;
-
 namespace {
 
 constexpr char kFlagSettingFile[] = "FlagDebugWindowSetting.ini";

@@ -16,8 +16,6 @@
 #include "scenario/MOInstalledFonts.h"
 #include "scenario/MOSysSelect.h"
 
-MOSysMessage g_sysMessage;
-
 namespace {
 
 // "　" (81 40), the full-width space before a speaker.

@@ -9,8 +9,6 @@
 #include "platform/SjisText.h"
 #include "scenario/MOSysMessage.h"
 
-MOSysSelect g_sysSelect;
-
 namespace {
 
 constexpr int32_t kChoiceSlot = 112;

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/MOAnimeReset.h"
 #include "app/MOInputControl.h"
 #include "app/MOSysConfig.h"
 #include "app/MOSysMain.h"
@@ -18,6 +17,7 @@
 #include "graphics/MOSaveSlot.h"
 #include "graphics/MOSysDrawEffect.h"
 #include "graphics/MOTextCode.h"
+#include "scenario/MOAnimeReset.h"
 #include "scenario/MOSceMain.h"
 #include "scenario/MOSceSystem.h"
 #include "scenario/MOSysFlagWindow.h"

@@ -1,6 +1,5 @@
 #include "screens/MOStageTitle.h"
 
-#include "app/MOAnimeReset.h"
 #include "app/MOInputControl.h"
 #include "app/MOSysMain.h"
 #include "app/MOSysSave.h"
@@ -14,6 +13,7 @@
 #include "graphics/MOSaveSlot.h"
 #include "graphics/MOSysDrawEffect.h"
 #include "graphics/MOTextureControl.h"
+#include "scenario/MOAnimeReset.h"
 #include "scenario/MOSceMain.h"
 #include "scenario/MOSysFlagWindow.h"
 #include "scenario/MOSysMessage.h"

@@ -7,6 +7,8 @@ jobs="$(nproc)"
 export MORVELIN_HEADLESS=1 SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+echo "== include floors"
+./scripts/check-floors.sh
 for config in release asan; do
   echo "== $config build"
   ./scripts/build.sh "$config"
@@ -20,7 +22,7 @@ for config in release asan; do
     timeout -s KILL 300 xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
       # The server may take a moment to accept clients.
       i=0; until xdotool getdisplaygeometry >/dev/null 2>&1 || [ $i -ge 100 ]; do i=$((i+1)); sleep 0.1; done
-      exec ./test_app --gtest_filter="RealWindowTest.*:RealDebugWindowTest.*:RealMessageBoxTest.*"')
+      exec ./test_game --gtest_filter="RealWindowTest.*:RealDebugWindowTest.*:RealMessageBoxTest.*"')
 done
 echo "== fuzz targets on their seeds"
 ./scripts/fuzz.sh --seeds

@@ -2,8 +2,8 @@
 // calls on empty slots, the card-select target, refused loads, the wait
 // deadline across the clock's wrap, the thumbnail rule and the screen table.
 #include "app/MOStageCard.h"
-#include "app/MOStagePlaceholder.h"
-#include "app/MOStageFactory.h"
+#include "game/MOStageFactory.h"
+#include "support/MOStagePlaceholder.h"
 #include "tests/app/StageTestSupport.h"
 
 namespace stagetest {

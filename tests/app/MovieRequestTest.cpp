@@ -3,6 +3,7 @@
 // the movie volume, and a movie kept across a display-mode change in game.
 #include "app/MODisplayMode.h"
 #include "app/MOSysMain.h"
+#include "game/MOGameHost.h"
 #include "graphics/MOSaveSlot.h"
 #include "graphics/MOSystemData.h"
 #include "support/TempDir.h"
@@ -18,6 +19,7 @@ class MovieRequestTest : public MoviePlayerTest {
     MoviePlayerTest::SetUp();
     Host().SetBasePath((dir.path() + "/").c_str());
     g_sysMain.SetBasePath(dir.path().c_str());
+    MOAppHost::Register(&g_gameHost);
     ASSERT_TRUE(g_sysMain.Init(nullptr, nullptr, "", 1));
     g_sysMain.SetWindow(Window());
     SetDisplayModeState(0, true);
@@ -25,6 +27,7 @@ class MovieRequestTest : public MoviePlayerTest {
   }
   void TearDown() override {
     g_sysMain.Release();
+    MOAppHost::Register(nullptr);
     g_sysMain.SetWindow(nullptr);
     SetDisplayModeState(0, false);
     MoviePlayerTest::TearDown();

@@ -10,6 +10,7 @@
 #include "app/MOInputControl.h"
 #include "app/MOStage.h"
 #include "app/MOSysMain.h"
+#include "game/MOGameHost.h"
 #include "graphics/GDShow.h"
 #include "support/TempDir.h"
 #include "tests/graphics/GraphicsTestSupport.h"
@@ -55,6 +56,7 @@ class StageTest : public gfxtest::GraphicsTest {
     MakeDevice(1024);
     Host().SetBasePath((dir.path() + "/").c_str());
     g_sysMain.SetBasePath(dir.path().c_str());
+    MOAppHost::Register(&g_gameHost);  // the game's screens, as start-up does
     ASSERT_TRUE(g_sysMain.Init(nullptr, nullptr, "", 1));
     g_inputControl.ClearKey();
   }
@@ -62,6 +64,7 @@ class StageTest : public gfxtest::GraphicsTest {
     g_sysMain.ChangeStage(0, 0, false);  // no switch pending for the next test
     g_sysMain.SetPendingLoadSlot(-1);
     g_sysMain.Release();
+    MOAppHost::Register(nullptr);
     g_dshow.ResetForTests();
     GraphicsTest::TearDown();
   }

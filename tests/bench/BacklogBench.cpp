@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "app/MOAppGraphicsHost.h"
 #include "app/MOUserInterface.h"
+#include "game/MOAppGraphicsHost.h"
 #include "graphics/MO2DLayerControl.h"
 #include "graphics/MOFontControl.h"
 #include "graphics/MOTextureControl.h"

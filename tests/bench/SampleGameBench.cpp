@@ -11,7 +11,7 @@
 #include <filesystem>
 
 #include "app/MOSysMain.h"
-#include "app/MOWinMain.h"
+#include "game/MOWinMain.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "support/PlayHarness.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/MOSysMain.h"
-#include "app/MOWinMain.h"
+#include "game/MOWinMain.h"
 #include "graphics/MOGraSystem.h"
 #include "graphics/MOGraphicsHost.h"
 #include "platform/MessageBox.h"

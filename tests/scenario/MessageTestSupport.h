@@ -10,13 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "app/MOAppGraphicsHost.h"
 #include "app/MOInputControl.h"
 #include "app/MOStage.h"
 #include "app/MOSysConfig.h"
 #include "app/MOSysMain.h"
 #include "app/MOSysSave.h"
 #include "app/MOUserInterface.h"
+#include "game/MOAppGraphicsHost.h"
+#include "game/MOGameHost.h"
 #include "graphics/MOFontControl.h"
 #include "graphics/MOSysAnime.h"
 #include "graphics/TextTestSupport.h"
@@ -101,6 +102,7 @@ class MessageTest : public GraphicsTest {
     GraphicsTest::SetUp();
     ResetAll();
     MOGraphicsHost::Register(&g_appGraphicsHost);
+    MOAppHost::Register(&g_gameHost);
     g_sysMain.SetBasePath(dir.path().c_str());
     std::filesystem::create_directory_symlink(sheets->path(), dir / "cg");
     stage = new FakePlayStage;
@@ -111,6 +113,7 @@ class MessageTest : public GraphicsTest {
     g_sysMain.SetStage(kStagePlay, nullptr);
     g_sysMain.SetStageNo(0);
     ResetAll();
+    MOAppHost::Register(nullptr);
     GraphicsTest::TearDown();
   }
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "app/MOSysMain.h"
-#include "app/MOWinMain.h"
 #include "framework/GFileMem.h"
 #include "framework/GSecretFile.h"
+#include "game/MOWinMain.h"
 #include "graphics/MOGraphicsHost.h"
 #include "platform/MessageBox.h"
 #include "platform/SjisText.h"

@@ -11,9 +11,9 @@
 
 #include "app/MOSysMain.h"
 #include "app/MOSysSave.h"
-#include "app/MOWinMain.h"
 #include "framework/GFileMem.h"
 #include "framework/GSecretFile.h"
+#include "game/MOWinMain.h"
 #include "graphics/MOSaveSlot.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"

@@ -11,7 +11,7 @@
 
 #include "app/MOSysMain.h"
 #include "app/MOSysSave.h"
-#include "app/MOWinMain.h"
+#include "game/MOWinMain.h"
 #include "graphics/MOSaveSlot.h"
 #include "platform/MessageBox.h"
 #include "platform/SjisText.h"

@@ -14,7 +14,7 @@
 #include "app/MOSysMain.h"
 #include "app/MOSysSave.h"
 #include "app/MOUserInterface.h"
-#include "app/MOWinMain.h"
+#include "game/MOWinMain.h"
 #include "graphics/MO2DLayerControl.h"
 #include "graphics/MOSaveSlot.h"
 #include "platform/MessageBox.h"

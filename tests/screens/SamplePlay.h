@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/MOSysMain.h"
-#include "app/MOWinMain.h"
+#include "game/MOWinMain.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/SjisText.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/MOSysMain.h"
-#include "app/MOWinMain.h"
+#include "game/MOWinMain.h"
 #include "platform/MessageBox.h"
 
 namespace {

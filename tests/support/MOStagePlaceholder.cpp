@@ -1,5 +1,5 @@
-// A screen not built yet.
-#include "app/MOStagePlaceholder.h"
+// A stand-in screen for tests.
+#include "support/MOStagePlaceholder.h"
 
 #include "app/MOInputControl.h"
 #include "app/MOSysMain.h"

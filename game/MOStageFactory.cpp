@@ -1,7 +1,6 @@
-#include "app/MOStageFactory.h"
+#include "game/MOStageFactory.h"
 
 #include "app/MOStageCard.h"
-#include "app/MOStagePlaceholder.h"
 #include "screens/MOStageArt.h"
 #include "screens/MOStageConfig.h"
 #include "screens/MOStageEnding.h"
@@ -27,8 +26,6 @@ bool MOStageIdHasScreen(int32_t id) {
 }
 
 MOStage* MOCreateStage(int32_t id) {
-  if (!MOStageIdHasScreen(id)) return nullptr;
-  if (id == kStageCard) return new MOStageCard();
   switch (id) {
     case kStageLogo: return new MOStageLogo();
     case kStageTitle: return new MOStageTitle();
@@ -41,8 +38,8 @@ MOStage* MOCreateStage(int32_t id) {
     case kStageConfig: return new MOStageConfig();
     case kStageSound: return new MOStageSound();
     case kStageFlow: return new MOStageFlow();
+    case kStageCard: return new MOStageCard();
     case kStageEnding: return new MOStageEnding();
-    default: break;
+    default: return nullptr;  // an id without a screen
   }
-  return new MOStagePlaceholder(id);
 }

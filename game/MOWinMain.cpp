@@ -1,18 +1,19 @@
-#include "app/MOWinMain.h"
+#include "game/MOWinMain.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
-#include "app/MOAppGraphicsHost.h"
-#include "app/MOCompileProgressDisplay.h"
 #include "app/MODisplayMode.h"
 #include "app/MOInputControl.h"
 #include "app/MOSysConfig.h"
 #include "app/MOSysMain.h"
 #include "app/MOSysSave.h"
 #include "app/MOUserInterface.h"
+#include "game/MOAppGraphicsHost.h"
+#include "game/MOCompileProgressDisplay.h"
+#include "game/MOGameHost.h"
 #include "graphics/MO2DLayerControl.h"
 #include "graphics/MOGraSystem.h"
 #include "graphics/MOLayerGroup.h"
@@ -115,6 +116,7 @@ void MODispatchWaiting() {
 bool MOStartUp(void* instance, void* previousInstance, const char* commandLine, int32_t showCommand,
                int* exitCode) {
   plat::SeedRandom(plat::TimeMs());
+  MOAppHost::Register(&g_gameHost);
   if (!g_sysMain.Init(instance, previousInstance, commandLine, showCommand)) {
     *exitCode = kExitFailure;
     return false;

@@ -1,6 +1,5 @@
-// The screen of each id that MOSysMain::Init builds: the game's screens where
-// they exist, a placeholder for those not built yet, the card-select screen
-// for 23, and none for the other ids.
+// The screen of each id that MOSysMain::Init builds (through MOGameHost): the
+// game's screens, the card-select screen for 23, and none for the other ids.
 #pragma once
 
 #include <cstdint>

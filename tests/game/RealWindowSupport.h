@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/MOSysMain.h"
-#include "app/MOWinMain.h"
+#include "game/MOWinMain.h"
 #include "platform/Headless.h"
 #include "tests/app/StageTestSupport.h"
 

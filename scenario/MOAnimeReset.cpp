@@ -1,4 +1,4 @@
-#include "app/MOAnimeReset.h"
+#include "scenario/MOAnimeReset.h"
 
 #include "graphics/MO2DLayerControl.h"
 #include "graphics/MOSysAnime.h"

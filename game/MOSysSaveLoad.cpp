@@ -2,14 +2,16 @@
 // cleared, the slot becomes the current record, and the scene, music, loops,
 // movie, animations, fill, camera and shake are rebuilt from it before the
 // scenario resumes where it was saved.
+#include "game/MOSysSaveLoad.h"
+
 #include <cstdio>
 
-#include "app/MOAnimeReset.h"
 #include "app/MOSysSave.h"
 #include "graphics/MO2DLayerControl.h"
 #include "graphics/MOFontControl.h"
 #include "graphics/MOSysDrawEffect.h"
 #include "graphics/MOSystemData.h"
+#include "scenario/MOAnimeReset.h"
 #include "scenario/MOSceHost.h"
 #include "scenario/MOSceMain.h"
 #include "scenario/MOSysFlagWindow.h"
@@ -33,9 +35,9 @@ bool ResumesInCode(const MOSaveSlot& slot) {
 
 }  // namespace
 
-bool MOSysSave::LoadSlot(int32_t n) {
-  if (!IsSlotUsed(n)) return false;
-  const MOSaveSlot listed = slots_[n];
+bool MOLoadSaveSlot(int32_t n) {
+  if (!g_sysSave.IsSlotUsed(n)) return false;
+  const MOSaveSlot listed = g_sysSave.GetSlots()[n];
   if (!ResumesInCode(listed)) {
     std::fprintf(stderr, "morvelin: save slot %d resumes outside the scenario code\n", n);
     return false;
@@ -57,8 +59,9 @@ bool MOSysSave::LoadSlot(int32_t n) {
 
   // A failed re-read, or a file changed under the load screen, keeps the
   // slot the screen listed.
-  if (!CopySlotToCurrent(n) || !ResumesInCode(current_)) current_ = listed;
-  const MOSaveSlot& r = current_;
+  MOSaveSlot& current = *g_sysSave.GetGameData();
+  if (!g_sysSave.CopySlotToCurrent(n) || !ResumesInCode(current)) current = listed;
+  const MOSaveSlot& r = current;
 
   host.StopBgm(false);
   if (r.musicTrack > 0) host.PlayBgm(r.musicTrack, 1, 1);

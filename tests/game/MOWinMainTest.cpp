@@ -1,20 +1,20 @@
 // The entry point headless: start-up to a placeholder screen, the window
 // procedure's table, the backlog loop, display modes at start-up and on
 // request, a second instance, a small desktop, a missing game and shutdown.
-#include "app/MOWinMain.h"
+#include "game/MOWinMain.h"
 
 #include <stdlib.h>
 
-#include "app/MOAppGraphicsHost.h"
 #include "app/MODisplayMode.h"
-#include "app/MOStagePlaceholder.h"
 #include "app/MOSysConfig.h"
+#include "game/MOAppGraphicsHost.h"
 #include "graphics/MOSystemData.h"
 #include "platform/Headless.h"
 #include "platform/PeriodicTimer.h"
 #include "platform/Window.h"
 #include "scenario/MOSceMain.h"
 #include "scenario/MOSceSystem.h"
+#include "support/MOStagePlaceholder.h"
 #include "tests/app/StageTestSupport.h"
 
 namespace stagetest {

@@ -2,10 +2,10 @@
 // the routing of their closes apart from the game window's.
 #include <stdlib.h>
 
-#include "app/MOAppGraphicsHost.h"
 #include "app/MODisplayMode.h"
 #include "app/MOSysMain.h"
-#include "app/MOWinMain.h"
+#include "game/MOAppGraphicsHost.h"
+#include "game/MOWinMain.h"
 #include "platform/Dialog.h"
 #include "platform/FileSystem.h"
 #include "platform/Headless.h"

@@ -7,13 +7,13 @@
 
 #include "app/MOSysMain.h"
 #include "app/MOSysSave.h"
-#include "app/MOWinMain.h"
+#include "game/MOWinMain.h"
 #include "platform/Dialog.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
 #include "scenario/MOSceMain.h"
 #include "scenario/MOSysFlagWindow.h"
-#include "tests/app/RealWindowSupport.h"
+#include "tests/game/RealWindowSupport.h"
 
 namespace stagetest {
 namespace {

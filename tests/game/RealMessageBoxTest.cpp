@@ -26,7 +26,7 @@
 #include "platform/MessageBoxWindow.h"
 #include "platform/SjisText.h"
 #include "platform/Window.h"
-#include "tests/app/RealWindowSupport.h"
+#include "tests/game/RealWindowSupport.h"
 
 namespace stagetest {
 namespace {

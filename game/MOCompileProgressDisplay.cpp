@@ -1,6 +1,6 @@
-#include "app/MOCompileProgressDisplay.h"
+#include "game/MOCompileProgressDisplay.h"
 
-#include "app/MOWinMain.h"
+#include "game/MOWinMain.h"
 #include "platform/Window.h"
 
 MOCompileProgressDisplay::MOCompileProgressDisplay(const char* title) : title_(title ? title : "") {

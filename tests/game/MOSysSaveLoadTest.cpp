@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/MOSysSave.h"
+#include "game/MOGameHost.h"
 #include "tests/scenario/SceRunSupport.h"
 
 namespace {
@@ -24,6 +25,7 @@ class SaveLoad : public scerun::RunFixture {
  protected:
   void SetUp() override {
     RunFixture::SetUp();
+    MOAppHost::Register(&g_gameHost);
     for (int32_t n = 0; n < MOSysSave::kSlotCount; ++n) g_sysSave.ClearSlot(n);
     Load("first\nsecond\nthird\n");
     g_sceMain.Step(0, 0);
@@ -36,6 +38,7 @@ class SaveLoad : public scerun::RunFixture {
   void TearDown() override {
     for (int32_t n = 0; n < MOSysSave::kSlotCount; ++n) g_sysSave.ClearSlot(n);
     g_sysSave.ResetCurrent();
+    MOAppHost::Register(nullptr);
     RunFixture::TearDown();
   }
 

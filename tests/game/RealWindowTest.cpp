@@ -10,13 +10,13 @@
 #include <thread>
 #include <vector>
 
-#include "app/MOStagePlaceholder.h"
 #include "app/MOSysConfig.h"
-#include "app/MOWinMain.h"
+#include "game/MOWinMain.h"
 #include "graphics/MOSystemData.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
-#include "tests/app/RealWindowSupport.h"
+#include "support/MOStagePlaceholder.h"
+#include "tests/game/RealWindowSupport.h"
 
 namespace stagetest {
 namespace {

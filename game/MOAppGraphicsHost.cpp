@@ -1,12 +1,10 @@
-#include "app/MOAppGraphicsHost.h"
+#include "game/MOAppGraphicsHost.h"
 
 #include "app/MOSysConfig.h"
 #include "app/MOSysMain.h"
 #include "app/MOSysSave.h"
 #include "graphics/GDShow.h"
 #include "scenario/MOSysMessage.h"
-
-MOAppGraphicsHost g_appGraphicsHost;
 
 const char* MOAppGraphicsHost::GetBasePath() { return g_sysMain.GetBasePath(); }
 const char* MOAppGraphicsHost::GetTitle() { return g_sysMain.GetTitle(); }

@@ -3,6 +3,7 @@
 
 #include "app/MOSysMain.h"
 #include "app/MOSysSave.h"
+#include "game/MOGameHost.h"
 #include "platform/Dialog.h"
 #include "scenario/MOSysFlagWindow.h"
 #include "tests/scenario/SceRunSupport.h"
@@ -13,6 +14,7 @@ class DebugWindowLoad : public scerun::RunFixture {
  protected:
   void SetUp() override {
     RunFixture::SetUp();
+    MOAppHost::Register(&g_gameHost);
     g_sysSave.ClearSlot(9);
     Load("first\n");
     oldBase_ = g_sysMain.GetBasePath();
@@ -26,6 +28,7 @@ class DebugWindowLoad : public scerun::RunFixture {
     g_sysMain.SetBasePath(oldBase_.c_str());
     g_sysSave.ClearSlot(9);
     g_sysSave.ResetCurrent();
+    MOAppHost::Register(nullptr);
     RunFixture::TearDown();
   }
   std::string oldBase_;

@@ -1,4 +1,4 @@
-// A screen that is not built yet: a plain picture in a shade of its id.
+// A stand-in screen for tests: a plain picture in a shade of its id.
 // Left click or Enter goes on (logo to title, title to the in-game screen,
 // any other back to the title); right click or Esc goes back to the title,
 // and from the logo or the title quits; E, F and W switch the display mode. It keeps the switch protocol: being
