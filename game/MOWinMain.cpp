@@ -141,6 +141,9 @@ bool MOStartUp(void* instance, void* previousInstance, const char* commandLine, 
   g_sysMain.SetWindow(g_window->Handle());
 
   g_sysMain.InitVoicePack();
+  if (const plat::SoundDevice* device = g_sysMain.GetSound().Device(); device && !device->SilentReason().empty())
+    std::fprintf(stderr, "morvelin: no sound device (%s); the game runs without sound\n",
+                 device->SilentReason().c_str());
   g_sysMain.FindMovieDir();
   g_graSystem.Create(g_window.get(), 0, MOSysMain::kCanvasWidth, MOSysMain::kCanvasHeight);
   g_sysMain.ApplyScreenMode(false);

@@ -79,7 +79,7 @@ SoundResult SoundDevice::Create(const SoundDeviceOptions& options, std::unique_p
     device->capture_ = options.capture ? options.capture : std::make_shared<SoundCapture>();
     device->output_ = sound_detail::OpenCaptureOutput(device->core_, device->capture_);
   } else {
-    if (kind == SoundOutputKind::Sdl) device->output_ = sound_detail::OpenSdlOutput(device->core_);
+    if (kind == SoundOutputKind::Sdl) device->output_ = sound_detail::OpenSdlOutput(device->core_, &device->silentReason_);
     if (!device->output_) device->output_ = sound_detail::OpenNullOutput(device->core_);
   }
   if (!device->output_) return SoundResult::NoDriver;
@@ -136,5 +136,7 @@ SoundResult SoundDevice::CreateBuffer(const SoundBufferDesc& desc, std::unique_p
 SoundOutputKind SoundDevice::Output() const { return output_->Kind(); }
 
 SoundCapture* SoundDevice::Capture() const { return capture_.get(); }
+
+const std::string& SoundDevice::SilentReason() const { return silentReason_; }
 
 }  // namespace plat

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/MessageQueue.h"
 #include "platform/SoundBuffer.h"
@@ -52,9 +53,13 @@ class SoundDevice {
   // The output in use (never Auto), and its capture when that is Capture.
   SoundOutputKind Output() const;
   SoundCapture* Capture() const;
+  // Why the device mixes into nothing where a sound output was to open (no
+  // sound device): the outputs tried and their errors; empty otherwise.
+  const std::string& SilentReason() const;
 
  private:
   SoundDevice() = default;
+  std::string silentReason_;
   std::shared_ptr<sound_detail::MixerCore> core_;
   std::unique_ptr<sound_detail::Output> output_;
   std::shared_ptr<SoundCapture> capture_;

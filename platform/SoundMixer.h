@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/MessageQueue.h"
@@ -156,7 +157,8 @@ class Output {
 };
 
 // Null when the SDL audio device does not open.
-std::unique_ptr<Output> OpenSdlOutput(std::shared_ptr<MixerCore> core);
+// Null when no output opens, with the reasons in *error.
+std::unique_ptr<Output> OpenSdlOutput(std::shared_ptr<MixerCore> core, std::string* error);
 std::unique_ptr<Output> OpenNullOutput(std::shared_ptr<MixerCore> core);
 std::unique_ptr<Output> OpenCaptureOutput(std::shared_ptr<MixerCore> core, std::shared_ptr<SoundCapture> capture);
 

@@ -1,9 +1,14 @@
 #include "platform/SoundOutput.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
 #include <thread>
 
 #include "platform/SoundMixer.h"
@@ -65,28 +70,49 @@ namespace sound_detail {
 
 namespace {
 
+// SDL's outputs in the order they are tried, of those SDL has: PipeWire,
+// PulseAudio, ALSA; SDL_AUDIODRIVER names one to use alone.
+std::vector<std::string> AudioDrivers() {
+  if (const char* asked = std::getenv("SDL_AUDIODRIVER"); asked && *asked) return {asked};
+  std::vector<std::string> drivers;
+  for (const char* wanted : {"pipewire", "pulseaudio", "alsa"})
+    for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i)
+      if (std::strcmp(SDL_GetAudioDriver(i), wanted) == 0) drivers.push_back(wanted);
+  return drivers;
+}
+
+// ALSA writes every failed lookup to standard error; a machine without a
+// sound card gets a page of them. Its error handler is set to one that says
+// nothing (through the library SDL loads itself).
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietAlsa() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    using ErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+    // The library stays loaded, with its handler.
+    void* alsa = dlopen("libasound.so.2", RTLD_LAZY);
+    if (!alsa) return;
+    if (auto set = reinterpret_cast<int (*)(ErrorHandler)>(dlsym(alsa, "snd_lib_error_set_handler")))
+      set(IgnoreAlsaError);
+  });
+}
+
 class SdlOutput : public Output {
  public:
   explicit SdlOutput(std::shared_ptr<MixerCore> core) : core_(std::move(core)) {}
 
-  bool Open() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    SDL_AudioSpec want{};
-    want.freq = kMixRate;
-    want.format = AUDIO_S16SYS;
-    want.channels = kMixChannels;
-    want.samples = 1024;
-    want.callback = &SdlOutput::Callback;
-    want.userdata = this;
-    SDL_AudioSpec have{};
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (device_ == 0) {
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
-      return false;
+  // Tries each output in turn; false with their reasons in *error.
+  bool Open(std::string* error) {
+    QuietAlsa();
+    std::string reasons;
+    for (const std::string& driver : AudioDrivers()) {
+      SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver.c_str(), SDL_HINT_OVERRIDE);
+      if (OpenOn()) return true;
+      reasons += (reasons.empty() ? "" : "; ") + driver + ": " + SDL_GetError();
     }
-    core_->SetLeadFrames(have.samples);
-    SDL_PauseAudioDevice(device_, 0);
-    return true;
+    if (error) *error = reasons.empty() ? "SDL has no sound output" : reasons;
+    return false;
   }
 
   ~SdlOutput() override {
@@ -99,6 +125,29 @@ class SdlOutput : public Output {
   SoundOutputKind Kind() const override { return SoundOutputKind::Sdl; }
 
  private:
+  // The default device of the driver SDL's hint names.
+  bool OpenOn() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    SDL_AudioSpec want{};
+    want.freq = kMixRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = kMixChannels;
+    want.samples = 1024;
+    want.callback = &SdlOutput::Callback;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device_ == 0) {
+      const std::string reason = SDL_GetError();
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      SDL_SetError("%s", reason.c_str());
+      return false;
+    }
+    core_->SetLeadFrames(have.samples);
+    SDL_PauseAudioDevice(device_, 0);
+    return true;
+  }
+
   static void Callback(void* user, Uint8* stream, int len) {
     auto* self = static_cast<SdlOutput*>(user);
     self->core_->Mix(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(len) / (2 * kMixChannels));
@@ -178,9 +227,9 @@ class CaptureOutput : public Output {
 
 }  // namespace
 
-std::unique_ptr<Output> OpenSdlOutput(std::shared_ptr<MixerCore> core) {
+std::unique_ptr<Output> OpenSdlOutput(std::shared_ptr<MixerCore> core, std::string* error) {
   auto out = std::make_unique<SdlOutput>(std::move(core));
-  if (!out->Open()) return nullptr;
+  if (!out->Open(error)) return nullptr;
   return out;
 }
 

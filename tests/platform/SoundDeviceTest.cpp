@@ -88,14 +88,27 @@ TEST(SoundDevice, SdlOutputPlaysOnTheDummyDriver) {
   second.reset();
 }
 
-TEST(SoundDevice, SdlFallsBackToTheNullOutputWhenNoDeviceOpens) {
-  ScopedEnv env("SDL_AUDIODRIVER", "no-such-driver");
+// No such output, and ALSA without the device it is sent to (as on a machine
+// without a sound card): quietly the null output, with the reason kept.
+TEST(SoundDevice, SdlFallsBackQuietlyToTheNullOutputWhenNoDeviceOpens) {
+  for (const char* driver : {"no-such-driver", "alsa"}) {
+    SCOPED_TRACE(driver);
+    ScopedEnv env("SDL_AUDIODRIVER", driver);
+    ScopedEnv pcm("AUDIODEV", "no-such-pcm");
+    std::unique_ptr<SoundDevice> device;
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(SoundDevice::Create({SoundOutputKind::Sdl, nullptr}, &device), SoundResult::Ok);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(device->Output(), SoundOutputKind::Null);
+    EXPECT_EQ(device->SilentReason().rfind(std::string(driver) + ": ", 0), 0u) << device->SilentReason();
+    auto b = LoopingTone(*device);
+    ASSERT_EQ(b->Play(plat::kSoundPlayLooping), SoundResult::Ok);
+    EXPECT_TRUE(CursorMoves(*b));
+  }
+  ScopedEnv env("SDL_AUDIODRIVER", "dummy");
   std::unique_ptr<SoundDevice> device;
   ASSERT_EQ(SoundDevice::Create({SoundOutputKind::Sdl, nullptr}, &device), SoundResult::Ok);
-  EXPECT_EQ(device->Output(), SoundOutputKind::Null);
-  auto b = LoopingTone(*device);
-  ASSERT_EQ(b->Play(plat::kSoundPlayLooping), SoundResult::Ok);
-  EXPECT_TRUE(CursorMoves(*b));
+  EXPECT_EQ(device->SilentReason(), "");
 }
 
 TEST(SoundDevice, NullOutputPlaysAOneShotToItsEndInRealTime) {
