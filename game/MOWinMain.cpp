@@ -23,6 +23,7 @@
 #include "graphics/MOTextureControl.h"
 #include "platform/Clock.h"
 #include "platform/Dialog.h"
+#include "platform/DisplayLoss.h"
 #include "platform/Headless.h"
 #include "platform/PeriodicTimer.h"
 #include "platform/Random.h"
@@ -40,6 +41,8 @@ plat::InstanceLock g_instanceLock;
 uint32_t g_headlessFrameMs = 0;
 plat::WindowHandle g_flagDialog = nullptr;
 plat::WindowHandle g_sceDialog = nullptr;
+// The system file was read: from here on every end writes it.
+bool g_systemLoaded = false;
 
 bool LoadDefineDefault(const char* base, int32_t mode) { return g_sceSystem.LoadDefine(base, mode); }
 bool LoadScenarioDefault(const char* base, int32_t mode) { return g_sceMain.LoadScenario(base, mode); }
@@ -81,17 +84,70 @@ void SubmitPermanentLayers() {
   }
 }
 
+// Stops the music timers and the sound device: no thread of theirs may run
+// on while the globals they reach go.
+void StopSound() { g_sysMain.GetSound().Shutdown(); }
+
 // Ends the run from the start-up sequence: the window goes, nothing is saved.
 bool EndStartUp(int* exitCode, int code) {
   g_sysMain.Release();
   // Releasing the sounds stops the music timers, so no tick outlives the window.
-  g_sysMain.GetSound().Shutdown();
+  StopSound();
   g_graSystem.Release();  // it presents into the window
   g_window.reset();
   g_sysMain.SetWindow(nullptr);
+  plat::CloseDisplay();
   g_instanceLock.Release();
   *exitCode = code;
   return false;
+}
+
+// The display went away under the game: what a close keeps is kept (the
+// system file, the lock, the sound device shut down) without a call into the
+// window system, and the process ends.
+int EndOnDisplayLost() {
+  std::fprintf(stderr, "morvelin: the display was lost; the game ends\n");
+  StopSound();
+  if (g_systemLoaded) {
+    g_sysConfig.EndCoalescedSaves();
+    g_sysConfig.Save();
+    g_sysMain.DeleteThumbnailFile();
+  }
+  g_instanceLock.Release();
+  return kExitFailure;
+}
+
+// Once per process: a lost display ends the game as above, and whatever ends
+// the process by exit() (a library, a fatal device error) stops the sound
+// before the globals go.
+void InstallEndHandlers() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  plat::SetDisplayLostHandler(EndOnDisplayLost);
+  std::atexit(StopSound);
+}
+
+bool IsRelease(uint32_t id) {
+  return id == plat::kMsgKeyUp || id == plat::kMsgLButtonUp || id == plat::kMsgRButtonUp ||
+         id == plat::kMsgMButtonUp;
+}
+bool IsPress(uint32_t id) {
+  return id == plat::kMsgKeyDown || id == plat::kMsgLButtonDown || id == plat::kMsgRButtonDown;
+}
+
+// The waiting messages, up to a release that follows a press taken here: it
+// waits for the next pass, so that the frame between sees the press even
+// when both came at once (quick clicks, taps, remote desktops).
+void DispatchPass() {
+  bool pressed = false;
+  plat::Message m;
+  while (g_window && g_window->PeekMessage(&m, false)) {
+    if (pressed && IsRelease(m.id)) return;
+    g_window->PeekMessage(&m, true);
+    pressed = pressed || IsPress(m.id);
+    MainWndProc(g_window->Handle(), m.id, m.wparam, m.lparam);
+  }
 }
 
 }  // namespace
@@ -122,13 +178,25 @@ bool MOStartUp(void* instance, void* previousInstance, const char* commandLine, 
     return false;
   }
   MOGraphicsHost::Register(&g_appGraphicsHost);
+  InstallEndHandlers();
+  g_systemLoaded = false;
   const char* title = g_sysMain.GetTitle();
-  if (!g_instanceLock.Acquire(title)) return EndStartUp(exitCode, kExitOk);  // another one runs
-  if (!CheckDisplayResolution(title)) return EndStartUp(exitCode, kExitFailure);
   const MODebugMode mode = std::atoi(commandLine ? commandLine : "");
+  if (!g_instanceLock.Acquire(title, g_sysMain.GetBasePath())) {
+    // A compile refused here compiled nothing: its caller must not go on.
+    const bool compiles = mode == kDebugCompileOnly || mode == kDebugCompilePlay || mode == kDebugCompileDefine;
+    std::fprintf(stderr, "morvelin: the game in %s is already running%s\n", g_sysMain.GetBasePath(),
+                 compiles ? "; nothing was compiled" : "");
+    return EndStartUp(exitCode, compiles ? kExitFailure : kExitOk);
+  }
+  std::string error;
+  if (!plat::OpenDisplay(&error)) {
+    std::fprintf(stderr, "morvelin: no display: %s\n", error.c_str());
+    return EndStartUp(exitCode, kExitFailure);
+  }
+  if (!CheckDisplayResolution(title)) return EndStartUp(exitCode, kExitFailure);
   g_sceMain.Reset();
 
-  std::string error;
   g_window = plat::Window::Create(title, MOSysMain::kCanvasWidth, MOSysMain::kCanvasHeight, plat::IsHeadless(),
                                   &error);
   if (!g_window) {
@@ -151,6 +219,7 @@ bool MOStartUp(void* instance, void* previousInstance, const char* commandLine, 
   g_sysSave.Load();
   g_sysConfig.SetDefaults();
   g_sysConfig.Load();
+  g_systemLoaded = true;
   MOSystemData* data = g_sysConfig.GetData();
   const uint8_t stored = data->displayMode;
   data->displayMode = kDisplayWindow;
@@ -217,7 +286,7 @@ bool MOLoopPass() {
       g_sysMain.RunFrame();
     }
   } else {
-    MODispatchWaiting();
+    DispatchPass();
     g_sysMain.RunFrame();
   }
   g_sysConfig.EndCoalescedSaves();
@@ -242,10 +311,12 @@ int MOShutDown() {
   // The choice list's hit rectangles go with the screens, while the input
   // control is still there.
   g_sysSelect.Release();
-  g_sysMain.GetSound().Shutdown();
+  StopSound();
   g_graSystem.Release();
   g_window.reset();
   g_sysMain.SetWindow(nullptr);
+  plat::CloseDisplay();
+  g_systemLoaded = false;
   g_instanceLock.Release();
   return kExitOk;
 }

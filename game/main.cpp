@@ -30,8 +30,9 @@ void PrintHelp() {
       "  --help     show this text\n"
       "  --version  show the version\n"
       "\n"
-      "MORVELIN_HEADLESS=1 runs without a window; MORVELIN_LOCK_DIR sets where the\n"
-      "single-instance lock is kept (default $XDG_RUNTIME_DIR).\n");
+      "A display is needed (X11, or Wayland in a Wayland session); MORVELIN_HEADLESS=1\n"
+      "runs without a window. MORVELIN_LOCK_DIR sets where the lock of each game\n"
+      "folder is kept (default $XDG_RUNTIME_DIR).\n");
 }
 
 }  // namespace

@@ -3,8 +3,9 @@
 
 namespace plat {
 
-// True when MORVELIN_HEADLESS is set to a non-empty value other than "0",
-// or when neither DISPLAY nor WAYLAND_DISPLAY is set.
+// True when MORVELIN_HEADLESS is set to a non-empty value other than "0":
+// the one way to run without a display (no display otherwise is an error
+// for whoever needs one).
 bool IsHeadless();
 // Forces the answer (tests); -1 goes back to the environment's.
 void SetHeadless(int forced);

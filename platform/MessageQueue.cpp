@@ -3,8 +3,10 @@
 namespace plat {
 
 MessageQueue& MessageQueue::Main() {
-  static MessageQueue queue;
-  return queue;
+  // Never destroyed: a timer thread that posts while the process exits still
+  // finds it.
+  static MessageQueue* queue = new MessageQueue;
+  return *queue;
 }
 
 void MessageQueue::Post(const Message& m) {

@@ -10,11 +10,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
 #include "platform/Clock.h"
+#include "platform/DisplayLoss.h"
 #include "platform/Headless.h"
 #include "platform/PeriodicTimer.h"
 #include "platform/SjisText.h"
@@ -24,6 +27,8 @@ namespace plat {
 namespace {
 
 constexpr uint32_t kCtrlRepeatDelayMs = 500;
+constexpr auto kDisplayPatience = std::chrono::milliseconds(1500);
+constexpr auto kDisplayRetryStep = std::chrono::milliseconds(100);
 constexpr uint32_t kCtrlRepeatMs = 33;
 // lparam bits of key messages: the key was down before (a repeat), Alt held.
 constexpr intptr_t kKeyRepeatBit = intptr_t{1} << 30;
@@ -32,6 +37,7 @@ constexpr intptr_t kKeyAltBit = intptr_t{1} << 29;
 Window* g_current = nullptr;
 std::mutex g_stateMutex;
 bool g_held[256] = {};
+int g_cursorX = 0, g_cursorY = 0;  // as of the last mouse message taken
 std::atomic<bool> g_headlessFocus{true};
 std::atomic<int> g_closeSignals{0};
 int g_closeSignalsSeen = 0;
@@ -43,7 +49,7 @@ struct KeyTranslation {
   bool altAlone = false;  // and no other key went down since
   bool ctrl = false;
   uint32_t ctrlNextRepeat = 0;
-  int cursorX = 0, cursorY = 0;  // last position (headless, and wheel messages)
+  int cursorX = 0, cursorY = 0;  // last position posted (for wheel messages)
   uintptr_t buttons = 0;
 };
 KeyTranslation g_keys;
@@ -178,15 +184,61 @@ uint32_t BitsPerPixel(uint32_t format) { return SDL_BYTESPERPIXEL(format) == 4 ?
 
 void OnCloseSignal(int) { g_closeSignals.fetch_add(1); }
 
-// The X server can refuse a connection for a moment (just started, or still
-// closing the previous one): try a few times before giving up.
-bool InitVideo() {
-  for (int attempt = 0;; ++attempt) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
-    if (attempt == 4) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+// The drivers that show a window, in the order tried: in a Wayland session
+// Wayland, then X11 (XWayland); else X11, then Wayland. Each needs its
+// display named in the environment. SDL_VIDEODRIVER naming one of them
+// chooses it alone.
+std::vector<std::string> RealVideoDrivers() {
+  auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+  };
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (asked && (!std::strcmp(asked, "x11") || !std::strcmp(asked, "wayland"))) return {asked};
+  const char* session = std::getenv("XDG_SESSION_TYPE");
+  const bool waylandSession =
+      set("WAYLAND_DISPLAY") && ((session && !std::strcmp(session, "wayland")) || !set("DISPLAY"));
+  std::vector<std::string> drivers;
+  if (waylandSession) drivers.push_back("wayland");
+  if (set("DISPLAY")) drivers.push_back("x11");
+  if (!waylandSession && set("WAYLAND_DISPLAY")) drivers.push_back("wayland");
+  return drivers;
+}
+
+// One more reference on SDL's video subsystem, started on a real driver. The
+// display can refuse a connection for a moment (a server just started, or
+// busy closing the previous client): it is asked again until kDisplayPatience
+// has passed. The X connection is watched for a break.
+bool InitVideo(std::string* error) {
+  if (SDL_WasInit(SDL_INIT_VIDEO)) return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  const std::vector<std::string> drivers = RealVideoDrivers();
+  if (drivers.empty()) {
+    if (error) *error = "neither DISPLAY nor WAYLAND_DISPLAY names a display";
+    return false;
+  }
+  const auto until = std::chrono::steady_clock::now() + kDisplayPatience;
+  for (;;) {
+    std::string reasons;
+    for (const std::string& driver : drivers) {
+      SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver.c_str(), SDL_HINT_OVERRIDE);
+      if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+        if (driver == "x11") WatchX11Connection();
+        return true;
+      }
+      const char* name = std::getenv(driver == "x11" ? "DISPLAY" : "WAYLAND_DISPLAY");
+      reasons += (reasons.empty() ? "" : "; ") + driver + " on " + (name ? name : "") + ": " + SDL_GetError();
+    }
+    if (std::chrono::steady_clock::now() >= until) {
+      if (error) *error = reasons;
+      return false;
+    }
+    std::this_thread::sleep_for(kDisplayRetryStep);
   }
 }
+
+bool g_displayHeld = false;
 
 }  // namespace
 
@@ -289,9 +341,11 @@ std::unique_ptr<Window> Window::Create(const char* titleSjis, uint32_t width, ui
       if (error) *error = std::string(what) + ": " + SDL_GetError();
       return nullptr;
     };
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    if (!InitVideo()) return fail("video");
+    std::string reason;
+    if (!InitVideo(&reason)) {
+      if (error) *error = "no display: " + reason;
+      return nullptr;
+    }
     state->videoInit = true;
     const std::string caption = Cp932ToUtf8(titleSjis ? titleSjis : "");
     state->window = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -308,6 +362,7 @@ std::unique_ptr<Window> Window::Create(const char* titleSjis, uint32_t width, ui
   {
     std::lock_guard<std::mutex> lock(g_stateMutex);
     for (bool& h : g_held) h = false;
+    g_cursorX = g_cursorY = 0;
   }
   g_keys = KeyTranslation{};
   g_closeSignalsSeen = g_closeSignalsAtStart = g_closeSignals.load();
@@ -405,6 +460,10 @@ bool Window::PeekMessage(Message* out, bool remove) {
     std::lock_guard<std::mutex> lock(g_stateMutex);
     if ((m.id == kMsgKeyDown || m.id == kMsgSysKeyDown) && m.wparam < 256) g_held[m.wparam] = true;
     if ((m.id == kMsgKeyUp || m.id == kMsgSysKeyUp) && m.wparam < 256) g_held[m.wparam] = false;
+    if (m.id >= kMsgMouseMove && m.id <= kMsgMouseWheel) {
+      g_cursorX = PointParamX(m.lparam);
+      g_cursorY = PointParamY(m.lparam);
+    }
   }
   if (out) *out = m;
   return true;
@@ -525,15 +584,11 @@ bool Window::HasFocus() const {
 }
 
 void Window::CursorPosition(int* x, int* y) const {
-  if (state_->headless) {
-    *x = g_keys.cursorX;
-    *y = g_keys.cursorY;
-    return;
-  }
-  int gx = 0, gy = 0, wx = 0, wy = 0;
-  SDL_GetGlobalMouseState(&gx, &gy);
-  SDL_GetWindowPosition(state_->window, &wx, &wy);
-  state_->ToBackBuffer(gx - wx, gy - wy, x, y);
+  // The window's own events, not the pointer's global position: X11 keeps
+  // that cached, and warps (remote desktops, xdotool) leave it behind.
+  std::lock_guard<std::mutex> lock(g_stateMutex);
+  *x = g_cursorX;
+  *y = g_cursorY;
 }
 
 bool GetCursorPos(WindowHandle window, int* x, int* y) {
@@ -546,13 +601,27 @@ bool GetCursorPos(WindowHandle window, int* x, int* y) {
   return ok;
 }
 
+bool OpenDisplay(std::string* error) {
+  if (IsHeadless() || g_displayHeld) return true;
+  std::string reason;
+  g_displayHeld = InitVideo(&reason);
+  if (!g_displayHeld && error) *error = reason;
+  return g_displayHeld;
+}
+
+void CloseDisplay() {
+  if (!g_displayHeld) return;
+  g_displayHeld = false;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 bool GetDesktopMode(ScreenMode* out) {
   if (!out) return false;
   if (IsHeadless()) {
     *out = g_display.desktop;
     return true;
   }
-  if (!InitVideo()) return false;
+  if (!InitVideo(nullptr)) return false;
   SDL_DisplayMode mode{};
   bool ok = SDL_GetDesktopDisplayMode(0, &mode) == 0;
   if (ok) {
@@ -569,7 +638,7 @@ bool GetDesktopMode(ScreenMode* out) {
 std::vector<ScreenMode> ListScreenModes() {
   if (IsHeadless()) return g_display.modes;
   std::vector<ScreenMode> list;
-  if (!InitVideo()) return list;
+  if (!InitVideo(nullptr)) return list;
   const char* name = SDL_GetDisplayName(0);
   const int n = SDL_GetNumDisplayModes(0);
   for (int i = 0; i < n; ++i) {
@@ -611,7 +680,7 @@ void ResetDisplay() {
 
 InstanceLock::~InstanceLock() { Release(); }
 
-bool InstanceLock::Acquire(const char* title) {
+bool InstanceLock::Acquire(const char* title, const char* programDir) {
   Release();
   std::string dir;
   if (const char* d = std::getenv("MORVELIN_LOCK_DIR"); d && *d) dir = d;
@@ -620,7 +689,18 @@ bool InstanceLock::Acquire(const char* title) {
   else dir = "/tmp";
   std::string name;
   for (const char* p = title ? title : ""; *p; ++p) name.push_back(*p == '/' ? '_' : *p);
-  const std::string path = dir + "/" + name + ".lock";
+  // The directory by its real path (one game reached by two paths is one),
+  // as a 64-bit FNV-1a hash.
+  std::string game = programDir && *programDir ? programDir : ".";
+  if (char* real = ::realpath(game.c_str(), nullptr)) {
+    game = real;
+    std::free(real);
+  }
+  uint64_t hash = 0xcbf29ce484222325ull;
+  for (unsigned char c : game) hash = (hash ^ c) * 0x100000001b3ull;
+  char suffix[24];
+  std::snprintf(suffix, sizeof suffix, "-%016llx", static_cast<unsigned long long>(hash));
+  const std::string path = dir + "/" + name + suffix + ".lock";
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return true;  // no lock file possible: run unguarded
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

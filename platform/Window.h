@@ -106,7 +106,8 @@ class Window : public gfx::PresentTarget {
   bool IsFullScreen() const;
   // The window has the keyboard focus.
   bool HasFocus() const;
-  // The cursor in back-buffer pixels.
+  // The cursor in back-buffer pixels: where the last mouse message taken
+  // from the queue put it.
   void CursorPosition(int* x, int* y) const;
   // Posts kMsgDestroy (once).
   void Destroy();
@@ -136,6 +137,14 @@ bool IsWindowActive(WindowHandle window);
 // full-screen scaling); false when there is no window.
 bool GetCursorPos(WindowHandle window, int* x, int* y);
 
+// The display the window shows on: X11, or Wayland in a Wayland session;
+// never an off-screen or dummy driver (headless runs need no display). A
+// display that refuses is asked again for a moment (1.5 s). False with the
+// reason ("x11: ...") in *error when none opens. The display stays open until
+// CloseDisplay; the window and the display queries below open it as well.
+bool OpenDisplay(std::string* error = nullptr);
+void CloseDisplay();
+
 // Display settings: the desktop size in physical pixels and its modes.
 struct ScreenMode {
   uint32_t width = 0, height = 0, bitsPerPixel = 32;
@@ -161,17 +170,18 @@ void SetFocus(bool focused);
 void ResetDisplay();
 }  // namespace headless
 
-// Single instance: holds an exclusive lock on a file named after the title
-// in the lock directory (MORVELIN_LOCK_DIR, else XDG_RUNTIME_DIR, else the
-// temporary directory) until released or the process ends.
+// Single instance per program directory: holds an exclusive lock on a file
+// named after the title and the directory in the lock directory
+// (MORVELIN_LOCK_DIR, else XDG_RUNTIME_DIR, else the temporary directory)
+// until released or the process ends.
 class InstanceLock {
  public:
   InstanceLock() = default;
   ~InstanceLock();
   InstanceLock(const InstanceLock&) = delete;
   InstanceLock& operator=(const InstanceLock&) = delete;
-  // False when another process holds it.
-  bool Acquire(const char* title);
+  // False when another process holds it for the same directory.
+  bool Acquire(const char* title, const char* programDir);
   void Release();
   bool IsHeld() const { return fd_ >= 0; }
 

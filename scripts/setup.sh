@@ -6,7 +6,7 @@ set -eu
 PACKAGES="
 build-essential cmake pkg-config
 libgtest-dev libgmock-dev libbenchmark-dev
-libsdl2-dev libfreetype-dev libfontconfig-dev libpng-dev
+libsdl2-dev libx11-dev libfreetype-dev libfontconfig-dev libpng-dev
 libogg-dev libvorbis-dev
 libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
 libpixman-1-dev

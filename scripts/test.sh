@@ -22,7 +22,7 @@ for config in release asan; do
     timeout -s KILL 300 xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
       # The server may take a moment to accept clients.
       i=0; until xdotool getdisplaygeometry >/dev/null 2>&1 || [ $i -ge 100 ]; do i=$((i+1)); sleep 0.1; done
-      exec ./test_game --gtest_filter="RealWindowTest.*:RealDebugWindowTest.*:RealMessageBoxTest.*"')
+      exec ./test_game --gtest_filter="Real*"')
 done
 echo "== fuzz targets on their seeds"
 ./scripts/fuzz.sh --seeds

@@ -252,17 +252,40 @@ TEST_F(WinMainTest, DisplayModeSwitchesFromAScreen) {
   EXPECT_TRUE(MOLoopPass());  // the begun frame left by the switch is harmless
 }
 
-TEST_F(WinMainTest, ASecondInstanceEndsUntouched) {
+TEST_F(WinMainTest, ASecondInstanceOfTheGameEndsUntouchedAndSaysSo) {
+  static int loads;
+  loads = 0;
+  const MOGameLoader counted = [](const char*, int32_t) { return ++loads > 0; };
+  MOSetGameLoaders(counted, counted);
   plat::InstanceLock other;
-  ASSERT_TRUE(other.Acquire(g_sysMain.GetTitle()));
+  ASSERT_TRUE(other.Acquire(g_sysMain.GetTitle(), g_sysMain.GetBasePath()));
   StoreDisplayMode(0);
   const std::string before = dir.Read(MOSysConfig::kFileName);
-  EXPECT_FALSE(Start());
-  EXPECT_EQ(exitCode, kExitOk);
+  // Playing ends quietly; a compile that could not run is a failure.
+  const struct {
+    const char* line;
+    int code;
+  } cases[] = {{"", kExitOk}, {"1", kExitOk}, {"2", kExitFailure}, {"3", kExitFailure}, {"4", kExitFailure}};
+  for (const auto& c : cases) {
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(Start(c.line));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(exitCode, c.code) << c.line;
+    EXPECT_NE(err.find("morvelin: the game in " + dir.path()), std::string::npos) << err;
+    EXPECT_NE(err.find("is already running"), std::string::npos) << err;
+    EXPECT_EQ(err.find("compiled") != std::string::npos, c.code != kExitOk) << err;
+  }
+  EXPECT_EQ(loads, 0);
   EXPECT_EQ(MOGetWindow(), nullptr);
   EXPECT_EQ(g_graSystem.GetDevice(), nullptr);
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(dir.Read(MOSysConfig::kFileName), before);
+
+  // The lock is the game folder's: another game runs beside this one.
+  other.Release();
+  ASSERT_TRUE(other.Acquire(g_sysMain.GetTitle(), (dir / "other").c_str()));
+  EXPECT_TRUE(Start());
+  EXPECT_EQ(loads, 2);
 }
 
 TEST_F(WinMainTest, ASmallDesktopEndsWithItsMessageAndAFailure) {

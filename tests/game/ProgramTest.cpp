@@ -50,14 +50,17 @@ TEST_F(ProgramTest, AFolderWithoutAGameIsReportedAndFails) {
   EXPECT_NE(g.output.find(dir.path() + "/game/"), std::string::npos) << g.output;
 }
 
-TEST_F(ProgramTest, ASecondInstanceExitsAtOnceAndSilently) {
+TEST_F(ProgramTest, ASecondInstanceExitsAtOnceAndSaysSo) {
   setenv("MORVELIN_LOCK_DIR", dir.path().c_str(), 1);
   plat::InstanceLock first;
-  ASSERT_TRUE(first.Acquire(g_sysMain.GetTitle()));
+  ASSERT_TRUE(first.Acquire(g_sysMain.GetTitle(), dir.path().c_str()));
   unsetenv("MORVELIN_LOCK_DIR");
-  const Outcome r = Start("--game-dir '" + dir.path() + "'");
-  EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.output, "");
+  const Outcome play = Start("--game-dir '" + dir.path() + "'");
+  EXPECT_EQ(play.code, 0);
+  EXPECT_EQ(play.output, "morvelin: the game in " + dir.path() + "/ is already running\n");
+  const Outcome compile = Start("--game-dir '" + dir.path() + "' 2");
+  EXPECT_EQ(compile.code, 1);
+  EXPECT_NE(compile.output.find("nothing was compiled"), std::string::npos) << compile.output;
   EXPECT_FALSE(dir.Exists(MOSysConfig::kFileName));
 }
 

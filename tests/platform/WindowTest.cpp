@@ -190,20 +190,25 @@ TEST_F(WindowTest, DisplaySettingsComeFromTheTestsDesktop) {
   EXPECT_EQ(ListScreenModes().size(), 2u);
 }
 
-TEST(InstanceLock, OneHolderPerTitleUntilReleased) {
+TEST(InstanceLock, OneHolderPerTitleAndGameFolderUntilReleased) {
   testing_support::TempDir dir;
+  dir.Write("a/x", "");
+  dir.Write("b/x", "");
+  const std::string a = dir / "a", b = dir / "b";
   setenv("MORVELIN_LOCK_DIR", dir.path().c_str(), 1);
   {
-    InstanceLock first, second, other;
-    ASSERT_TRUE(first.Acquire("game 1.0"));
-    EXPECT_FALSE(second.Acquire("game 1.0"));
+    InstanceLock first, second, other, otherGame;
+    ASSERT_TRUE(first.Acquire("game 1.0", a.c_str()));
+    // The same folder by another path is the same game.
+    EXPECT_FALSE(second.Acquire("game 1.0", (dir / "b/../a/").c_str()));
     EXPECT_FALSE(second.IsHeld());
-    EXPECT_TRUE(other.Acquire("game/2.0"));  // a separator in the title is made safe
+    EXPECT_TRUE(otherGame.Acquire("game 1.0", b.c_str()));  // another game runs beside it
+    EXPECT_TRUE(other.Acquire("game/2.0", a.c_str()));      // a separator in the title is made safe
     first.Release();
-    EXPECT_TRUE(second.Acquire("game 1.0"));
+    EXPECT_TRUE(second.Acquire("game 1.0", a.c_str()));
   }
   InstanceLock again;
-  EXPECT_TRUE(again.Acquire("game 1.0"));  // destroyed holders let go
+  EXPECT_TRUE(again.Acquire("game 1.0", a.c_str()));  // destroyed holders let go
   unsetenv("MORVELIN_LOCK_DIR");
 }
 

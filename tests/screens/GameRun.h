@@ -40,10 +40,11 @@ class GameRun : public ::testing::Test {
     unsetenv("MORVELIN_LOCK_DIR");
     plat::SetMessageBoxSink(nullptr);
   }
-  // Start-up with the command line; true when the loop may run.
-  bool Start(const char* commandLine = "") {
+  // Start-up with the command line (on the copy in `game`, else in dir);
+  // true when the loop may run.
+  bool Start(const char* commandLine = "", const std::string& game = {}) {
     harness = std::make_unique<testing_support::PlayHarness>(16, 100000, false);
-    g_sysMain.SetBasePath(dir.path().c_str());
+    g_sysMain.SetBasePath(game.empty() ? dir.path().c_str() : game.c_str());
     MOSetHeadlessFrameTime(16);
     int code = -1;
     running = MOStartUp(nullptr, nullptr, commandLine, 1, &code);

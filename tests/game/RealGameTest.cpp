@@ -1,0 +1,306 @@
+// The program on a real X display (Xvfb in CI) with the generated sample
+// game: the title's buttons follow the pointer that xdotool moves, every
+// start shows its window, a display that is not there is reported, and an X
+// server that ends under the game ends it like a close. Runs only with
+// MORVELIN_REAL_WINDOW=1 and a DISPLAY (scripts/test.sh does so under
+// xvfb-run); the lost-display runs start X servers of their own.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/MOSysConfig.h"
+#include "app/MOSysMain.h"
+#include "game/MOWinMain.h"
+#include "framework/GFileMem.h"
+#include "framework/GSecretFile.h"
+#include "graphics/MOSystemData.h"
+#include "platform/Headless.h"
+#include "platform/MessageBox.h"
+#include "platform/Window.h"
+#include "screens/MOStageTitle.h"
+#include "support/PlayHarness.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool RealWindowAsked() {
+  const char* on = getenv("MORVELIN_REAL_WINDOW");
+  return on && std::string(on) == "1";
+}
+
+// Runs a shell command; its exit code.
+int Shell(const std::string& cmd) {
+  const int status = std::system(cmd.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A child process from argv with this environment changed by `env`
+// (NAME=value each), standard error to a file.
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& errFile) {
+  std::vector<std::string> envStrings = env;
+  for (char** e = environ; *e; ++e) {
+    const std::string var = *e;
+    bool replaced = false;
+    for (const std::string& mine : env) replaced = replaced || var.compare(0, mine.find('=') + 1, mine, 0, mine.find('=') + 1) == 0;
+    if (!replaced) envStrings.push_back(var);
+  }
+  std::vector<char*> argv, envp;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  for (const std::string& e : envStrings) envp.push_back(const_cast<char*>(e.c_str()));
+  argv.push_back(nullptr);
+  envp.push_back(nullptr);
+  const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(null, 1);
+    dup2(err, 2);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  ::close(err);
+  ::close(null);
+  return pid;
+}
+
+// Waits up to `limit` for the child; its exit code, -1 when it still runs,
+// 128 + signal when a signal ended it.
+int WaitFor(pid_t pid, std::chrono::milliseconds limit) {
+  const auto until = Clock::now() + limit;
+  for (;;) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (Clock::now() > until) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+std::string ReadAll(const std::string& path) {
+  std::string s;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+    std::fclose(f);
+  }
+  return s;
+}
+
+class RealGameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!RealWindowAsked()) GTEST_SKIP() << "needs MORVELIN_REAL_WINDOW=1 and a display";
+    ASSERT_NE(getenv("DISPLAY"), nullptr) << "MORVELIN_REAL_WINDOW=1 without a display";
+    std::filesystem::copy(testing_support::SampleGameDir(), game, std::filesystem::copy_options::recursive);
+    title = g_sysMain.GetTitle();
+  }
+
+  // The program on the copy of the game, on `display`.
+  pid_t Launch(const std::string& display, const std::string& errFile) {
+    return Spawn({MORVELIN_BINARY, "--game-dir", game}, {"DISPLAY=" + display, "MORVELIN_HEADLESS=0",
+                 "SDL_AUDIODRIVER=dummy", "MORVELIN_LOCK_DIR=" + dir.path()}, errFile);
+  }
+  // xdotool on the program's window on `display`; its exit code.
+  int Xdotool(const std::string& display, pid_t pid, const std::string& command) {
+    return Shell("DISPLAY=" + display + " xdotool search --onlyvisible --pid " + std::to_string(pid) + " --name '^" +
+                 title + "$' " + command + " >/dev/null 2>&1");
+  }
+  // The program's window shows on `display` within 3 s.
+  bool WindowShows(const std::string& display, pid_t pid) {
+    return Shell("DISPLAY=" + display + " timeout 3 xdotool search --sync --onlyvisible --pid " +
+                 std::to_string(pid) + " --name '^" + title + "$' >/dev/null 2>&1") == 0;
+  }
+
+  testing_support::TempDir dir;
+  const std::string game = dir / "game";
+  std::string title;
+};
+
+// An X server of its own on a free display number, ended by Stop.
+class Xserver {
+ public:
+  explicit Xserver(const std::string& errFile) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = Spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
+                  "-nolisten", "tcp"}, {}, errFile);
+    ::close(fds[1]);
+    char buf[32] = {};
+    const ssize_t n = read(fds[0], buf, sizeof buf - 1);
+    ::close(fds[0]);
+    if (n > 0) display_ = ":" + std::to_string(std::atoi(buf));
+  }
+  ~Xserver() { Stop(SIGKILL); }
+  const std::string& Display() const { return display_; }
+  void Stop(int sig) {
+    if (pid_ <= 0) return;
+    kill(pid_, sig);
+    WaitFor(pid_, std::chrono::seconds(5));
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+TEST_F(RealGameTest, EveryStartShowsTheWindowAndAMissingDisplayIsReported) {
+  const std::string display = getenv("DISPLAY");
+  const std::string err = dir / "stderr.txt";
+  int shown = 0;
+  constexpr int kStarts = 30;
+  for (int i = 0; i < kStarts; ++i) {
+    const pid_t pid = Launch(display, err);
+    const bool ok = WindowShows(display, pid);
+    shown += ok;
+    EXPECT_TRUE(ok) << "start " << i << ": " << ReadAll(err);
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitFor(pid, std::chrono::seconds(5)), 0) << "start " << i << ": " << ReadAll(err);
+  }
+  std::printf("starts with a window: %d of %d\n", shown, kStarts);
+
+  // A display that names no server: said at once, and the lock goes with it.
+  const auto start = Clock::now();
+  const pid_t none = Launch(":9999", err);
+  EXPECT_EQ(WaitFor(none, std::chrono::seconds(3)), 1);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+  EXPECT_EQ(ReadAll(err).rfind("morvelin: no display: x11 on :9999: ", 0), 0u) << ReadAll(err);
+  const pid_t after = Launch(display, err);
+  EXPECT_TRUE(WindowShows(display, after)) << ReadAll(err);
+  kill(after, SIGTERM);
+  EXPECT_EQ(WaitFor(after, std::chrono::seconds(5)), 0);
+}
+
+// The X server ends under the running game, by a shutdown or a kill: the game
+// ends within 3 s with one line, its system file holds the display mode the
+// player chose, and the next start (on the next server) shows its window.
+TEST_F(RealGameTest, ALostDisplayEndsTheGameLikeAClose) {
+  const std::string err = dir / "stderr.txt";
+  const std::string system = game + "/" + MOSysConfig::kFileName;
+  for (int run = 0; run < 10; ++run) {
+    SCOPED_TRACE(run);
+    std::filesystem::remove(system);
+    Xserver x(dir / "xvfb.txt");
+    ASSERT_FALSE(x.Display().empty()) << ReadAll(dir / "xvfb.txt");
+    const pid_t pid = Launch(x.Display(), err);
+    ASSERT_TRUE(WindowShows(x.Display(), pid)) << ReadAll(err);
+    // F past the logo's waits, then on the title: full screen.
+    bool full = false;
+    for (int i = 0; i < 40 && !full; ++i) {
+      Xdotool(x.Display(), pid, "key --window %1 f");
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      full = Xdotool(x.Display(), pid, "getwindowgeometry | grep -q 1280x1024") == 0;
+    }
+    ASSERT_TRUE(full) << ReadAll(err);
+    const auto lost = Clock::now();
+    x.Stop(run % 2 ? SIGKILL : SIGTERM);
+    const int code = WaitFor(pid, std::chrono::seconds(3));
+    if (code < 0) {
+      kill(pid, SIGKILL);
+      WaitFor(pid, std::chrono::seconds(5));
+    }
+    EXPECT_EQ(code, 1) << ReadAll(err);
+    EXPECT_LT(Clock::now() - lost, std::chrono::seconds(3));
+    EXPECT_EQ(ReadAll(err), "morvelin: the display was lost; the game ends\n");
+    GFileMem packed, plain;
+    ASSERT_EQ(packed.LoadFromFile(system.c_str(), 0), 0);
+    GSecretFile secret;
+    ASSERT_EQ(secret.DecodeMem(&packed, &plain), 0);
+    ASSERT_EQ(plain.GetSize(), sizeof(MOSystemData));
+    EXPECT_EQ(reinterpret_cast<const MOSystemData*>(plain.GetBuffer())->displayMode, 1);
+  }
+  Xserver x(dir / "xvfb.txt");
+  const pid_t pid = Launch(x.Display(), err);
+  EXPECT_TRUE(WindowShows(x.Display(), pid)) << ReadAll(err);
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitFor(pid, std::chrono::seconds(5)), 0);
+}
+
+// In this process: the title of the sample game, its buttons pointed at and
+// clicked by xdotool.
+class RealTitleTest : public RealGameTest {
+ protected:
+  void SetUp() override {
+    RealGameTest::SetUp();
+    if (IsSkipped()) return;
+    setenv("MORVELIN_LOCK_DIR", dir.path().c_str(), 1);
+    plat::SetHeadless(0);
+    plat::SetMessageBoxSink([](const std::string&, const std::string&, unsigned) { return plat::kAnswerOk; });
+    g_sysMain.SetBasePath(game.c_str());
+    int code = 0;
+    ASSERT_TRUE(MOStartUp(nullptr, nullptr, "", 1, &code)) << code;
+  }
+  void TearDown() override {
+    if (MOGetWindow()) MOShutDown();
+    plat::SetHeadless(-1);
+    plat::SetMessageBoxSink(nullptr);
+    unsetenv("MORVELIN_LOCK_DIR");
+  }
+  // Loop passes until done() or 5 s.
+  template <typename F>
+  static bool RunUntil(F done) {
+    const auto until = Clock::now() + std::chrono::seconds(5);
+    while (!done()) {
+      if (Clock::now() > until || !MOLoopPass()) return false;
+    }
+    return true;
+  }
+  static MOStageTitle* Title() { return static_cast<MOStageTitle*>(g_sysMain.GetStage(kStageTitle)); }
+  // Loop passes for `ms`.
+  static void Frames(int ms) {
+    const auto until = Clock::now() + std::chrono::milliseconds(ms);
+    RunUntil([&] { return Clock::now() > until; });
+  }
+  // The pointer warped to (x, y) of the window, as remote desktops and
+  // tablets move it: no device motion, only the window's own events.
+  void Warp(int x, int y) {
+    const std::string cmd = "python3 " MORVELIN_SOURCE_DIR "/tests/game/warp_pointer.py $(xdotool search --onlyvisible --name '^" + title + "$') " + std::to_string(x) + " " + std::to_string(y);
+    ASSERT_EQ(Shell(cmd), 0) << cmd;
+  }
+  void OnWindow(const std::string& args) {
+    const std::string cmd = "xdotool search --sync --onlyvisible --name '^" + title + "$' " + args;
+    ASSERT_EQ(Shell(cmd), 0) << cmd;
+  }
+};
+
+TEST_F(RealTitleTest, EachButtonUnderThePointerOpensItsOwnScreen) {
+  struct Case {
+    const char* what;
+    int x, y;  // the button's middle
+    int32_t stage;
+  };
+  const Case cases[] = {
+      {"load", 221, 356, kStageLoad},
+      {"settings", 221, 425, kStageConfig},
+      {"exit", 221, 701, kStageTitle},  // the exit box on the title
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_sysMain.ChangeStage(kStageTitle, kStageLogo, true);
+    ASSERT_TRUE(RunUntil([] { return g_sysMain.GetStageNo() == kStageTitle && Title()->GetState() == MOStageTitle::kShown; }));
+    // Somewhere else first, so that the pointer really moves to the button.
+    Warp(700, 100);
+    Frames(200);
+    Warp(c.x, c.y);
+    Frames(200);
+    OnWindow("click 1");
+    if (c.stage == kStageTitle)
+      EXPECT_TRUE(RunUntil([] { return Title()->GetState() == MOStageTitle::kExitBox; }));
+    else
+      EXPECT_TRUE(RunUntil([&] { return g_sysMain.GetStageNo() == c.stage; }));
+    EXPECT_EQ(g_sysMain.GetStageNo(), c.stage);
+  }
+}
+
+}  // namespace
