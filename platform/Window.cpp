@@ -27,9 +27,9 @@ namespace plat {
 namespace {
 
 constexpr uint32_t kCtrlRepeatDelayMs = 500;
+constexpr uint32_t kCtrlRepeatMs = 33;
 constexpr auto kDisplayPatience = std::chrono::milliseconds(1500);
 constexpr auto kDisplayRetryStep = std::chrono::milliseconds(100);
-constexpr uint32_t kCtrlRepeatMs = 33;
 // lparam bits of key messages: the key was down before (a repeat), Alt held.
 constexpr intptr_t kKeyRepeatBit = intptr_t{1} << 30;
 constexpr intptr_t kKeyAltBit = intptr_t{1} << 29;

@@ -112,7 +112,7 @@ TEST_F(WindowTest, MovesMergeWhileWaitingButButtonsAndWheelStayApart) {
   EXPECT_EQ(y, 41);
 }
 
-TEST_F(WindowTest, KeyStateFollowsTheMessagesTaken) {
+TEST_F(WindowTest, KeyStateAndCursorFollowTheMessagesTaken) {
   headless::InjectKeyDown(kVkControl);
   headless::InjectKeyDown(kVkSpace);
   EXPECT_FALSE(IsKeyHeld(kVkControl));  // posted, not yet taken
@@ -127,6 +127,20 @@ TEST_F(WindowTest, KeyStateFollowsTheMessagesTaken) {
   headless::InjectKeyDown(kVkMenu);
   Take();
   EXPECT_TRUE(IsKeyHeld(kVkMenu));
+
+  // The cursor is where the mouse message taken last puts it.
+  headless::InjectMouseMove(10, 20, 0);
+  headless::InjectButtonDown(1, 300, 200);
+  int x = -1, y = -1;
+  GetCursorPos(window->Handle(), &x, &y);
+  EXPECT_EQ(std::pair(x, y), std::pair(0, 0));
+  ASSERT_TRUE(window->PeekMessage(&m, true));
+  GetCursorPos(window->Handle(), &x, &y);
+  EXPECT_EQ(std::pair(x, y), std::pair(10, 20));
+  headless::InjectWheel(120);
+  Take();
+  GetCursorPos(window->Handle(), &x, &y);
+  EXPECT_EQ(std::pair(x, y), std::pair(300, 200));
 }
 
 TEST_F(WindowTest, CtrlRepeatsWhileHeldAndFocused) {
