@@ -19,25 +19,18 @@
 
 #include "app/MOSysConfig.h"
 #include "app/MOSysMain.h"
-#include "game/MOWinMain.h"
 #include "framework/GFileMem.h"
 #include "framework/GSecretFile.h"
+#include "game/MOWinMain.h"
 #include "graphics/MOSystemData.h"
-#include "platform/Headless.h"
 #include "platform/MessageBox.h"
-#include "platform/Window.h"
 #include "screens/MOStageTitle.h"
 #include "support/PlayHarness.h"
-#include "support/TempDir.h"
+#include "tests/game/RealWindowSupport.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-bool RealWindowAsked() {
-  const char* on = getenv("MORVELIN_REAL_WINDOW");
-  return on && std::string(on) == "1";
-}
 
 // Runs a shell command; its exit code.
 int Shell(const std::string& cmd) {
@@ -97,11 +90,11 @@ std::string ReadAll(const std::string& path) {
   return s;
 }
 
-class RealGameTest : public ::testing::Test {
+class RealGameTest : public stagetest::RealWindowFixture {
  protected:
   void SetUp() override {
-    if (!RealWindowAsked()) GTEST_SKIP() << "needs MORVELIN_REAL_WINDOW=1 and a display";
-    ASSERT_NE(getenv("DISPLAY"), nullptr) << "MORVELIN_REAL_WINDOW=1 without a display";
+    RealWindowFixture::SetUp();
+    if (IsSkipped()) return;
     std::filesystem::copy(testing_support::SampleGameDir(), game, std::filesystem::copy_options::recursive);
     title = g_sysMain.GetTitle();
   }
@@ -122,7 +115,6 @@ class RealGameTest : public ::testing::Test {
                  std::to_string(pid) + " --name '^" + title + "$' >/dev/null 2>&1") == 0;
   }
 
-  testing_support::TempDir dir;
   const std::string game = dir / "game";
   std::string title;
 };
@@ -228,28 +220,29 @@ TEST_F(RealGameTest, ALostDisplayEndsTheGameLikeAClose) {
 }
 
 // In this process: the title of the sample game, its buttons pointed at and
-// clicked by xdotool.
+// clicked.
 class RealTitleTest : public RealGameTest {
  protected:
   void SetUp() override {
     RealGameTest::SetUp();
     if (IsSkipped()) return;
-    setenv("MORVELIN_LOCK_DIR", dir.path().c_str(), 1);
-    plat::SetHeadless(0);
-    plat::SetMessageBoxSink([](const std::string&, const std::string&, unsigned) { return plat::kAnswerOk; });
+    MOSetGameLoaders(nullptr, nullptr);
+    // A box would wait for an answer: none is expected, each is a failure.
+    plat::SetMessageBoxSink([](const std::string& text, const std::string&, unsigned) {
+      ADD_FAILURE() << "a box: " << text;
+      return plat::kAnswerOk;
+    });
     g_sysMain.SetBasePath(game.c_str());
     int code = 0;
     ASSERT_TRUE(MOStartUp(nullptr, nullptr, "", 1, &code)) << code;
   }
   void TearDown() override {
-    if (MOGetWindow()) MOShutDown();
-    plat::SetHeadless(-1);
+    RealGameTest::TearDown();
     plat::SetMessageBoxSink(nullptr);
-    unsetenv("MORVELIN_LOCK_DIR");
   }
   // Loop passes until done() or 5 s.
   template <typename F>
-  static bool RunUntil(F done) {
+  static bool Passes(F done) {
     const auto until = Clock::now() + std::chrono::seconds(5);
     while (!done()) {
       if (Clock::now() > until || !MOLoopPass()) return false;
@@ -260,12 +253,13 @@ class RealTitleTest : public RealGameTest {
   // Loop passes for `ms`.
   static void Frames(int ms) {
     const auto until = Clock::now() + std::chrono::milliseconds(ms);
-    RunUntil([&] { return Clock::now() > until; });
+    Passes([&] { return Clock::now() > until; });
   }
   // The pointer warped to (x, y) of the window, as remote desktops and
   // tablets move it: no device motion, only the window's own events.
   void Warp(int x, int y) {
-    const std::string cmd = "python3 " MORVELIN_SOURCE_DIR "/tests/game/warp_pointer.py $(xdotool search --onlyvisible --name '^" + title + "$') " + std::to_string(x) + " " + std::to_string(y);
+    const std::string cmd = "python3 " MORVELIN_SOURCE_DIR "/tests/game/warp_pointer.py $(xdotool search --onlyvisible "
+                            "--name '^" + title + "$') " + std::to_string(x) + " " + std::to_string(y);
     ASSERT_EQ(Shell(cmd), 0) << cmd;
   }
   void OnWindow(const std::string& args) {
@@ -288,7 +282,7 @@ TEST_F(RealTitleTest, EachButtonUnderThePointerOpensItsOwnScreen) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     g_sysMain.ChangeStage(kStageTitle, kStageLogo, true);
-    ASSERT_TRUE(RunUntil([] { return g_sysMain.GetStageNo() == kStageTitle && Title()->GetState() == MOStageTitle::kShown; }));
+    ASSERT_TRUE(Passes([] { return g_sysMain.GetStageNo() == kStageTitle && Title()->GetState() == MOStageTitle::kShown; }));
     // Somewhere else first, so that the pointer really moves to the button.
     Warp(700, 100);
     Frames(200);
@@ -296,9 +290,9 @@ TEST_F(RealTitleTest, EachButtonUnderThePointerOpensItsOwnScreen) {
     Frames(200);
     OnWindow("click 1");
     if (c.stage == kStageTitle)
-      EXPECT_TRUE(RunUntil([] { return Title()->GetState() == MOStageTitle::kExitBox; }));
+      EXPECT_TRUE(Passes([] { return Title()->GetState() == MOStageTitle::kExitBox; }));
     else
-      EXPECT_TRUE(RunUntil([&] { return g_sysMain.GetStageNo() == c.stage; }));
+      EXPECT_TRUE(Passes([&] { return g_sysMain.GetStageNo() == c.stage; }));
     EXPECT_EQ(g_sysMain.GetStageNo(), c.stage);
   }
 }
