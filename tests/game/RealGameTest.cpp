@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -180,6 +181,8 @@ TEST_F(RealGameTest, EveryStartShowsTheWindowAndAMissingDisplayIsReported) {
 TEST_F(RealGameTest, ALostDisplayEndsTheGameLikeAClose) {
   const std::string err = dir / "stderr.txt";
   const std::string system = game + "/" + MOSysConfig::kFileName;
+  int ended = 0;
+  auto slowest = Clock::duration::zero();
   for (int run = 0; run < 10; ++run) {
     SCOPED_TRACE(run);
     std::filesystem::remove(system);
@@ -203,7 +206,10 @@ TEST_F(RealGameTest, ALostDisplayEndsTheGameLikeAClose) {
       WaitFor(pid, std::chrono::seconds(5));
     }
     EXPECT_EQ(code, 1) << ReadAll(err);
-    EXPECT_LT(Clock::now() - lost, std::chrono::seconds(3));
+    const auto took = Clock::now() - lost;
+    EXPECT_LT(took, std::chrono::seconds(3));
+    ended += code == 1 && took < std::chrono::seconds(3);
+    slowest = std::max(slowest, took);
     EXPECT_EQ(ReadAll(err), "morvelin: the display was lost; the game ends\n");
     GFileMem packed, plain;
     ASSERT_EQ(packed.LoadFromFile(system.c_str(), 0), 0);
@@ -212,6 +218,8 @@ TEST_F(RealGameTest, ALostDisplayEndsTheGameLikeAClose) {
     ASSERT_EQ(plain.GetSize(), sizeof(MOSystemData));
     EXPECT_EQ(reinterpret_cast<const MOSystemData*>(plain.GetBuffer())->displayMode, 1);
   }
+  std::printf("display lost: %d of 10 runs ended within 3 s, the slowest in %.2f s\n", ended,
+              std::chrono::duration<double>(slowest).count());
   Xserver x(dir / "xvfb.txt");
   const pid_t pid = Launch(x.Display(), err);
   EXPECT_TRUE(WindowShows(x.Display(), pid)) << ReadAll(err);
