@@ -17,8 +17,9 @@ enum class SoundOutputKind {
   // Null when headless or when SDL_AUDIODRIVER is "dummy", else SDL with a
   // fall-back to Null when no audio device opens.
   Auto,
-  // The SDL audio device at 2 channels, 44100 Hz, 16 bits; Null when it
-  // cannot be opened.
+  // The SDL audio device at 2 channels, 44100 Hz, 16 bits, on PipeWire,
+  // PulseAudio or ALSA (the first that opens), or on the driver
+  // SDL_AUDIODRIVER names; Null when none opens.
   Sdl,
   // Mixes in real time on a thread of its own and discards the result.
   Null,

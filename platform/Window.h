@@ -140,8 +140,9 @@ bool GetCursorPos(WindowHandle window, int* x, int* y);
 // The display the window shows on: X11, or Wayland in a Wayland session;
 // never an off-screen or dummy driver (headless runs need no display). A
 // display that refuses is asked again for a moment (1.5 s). False with the
-// reason ("x11: ...") in *error when none opens. The display stays open until
-// CloseDisplay; the window and the display queries below open it as well.
+// reasons ("x11 on :0: ...") in *error when none opens. The display stays
+// open until CloseDisplay; the window and the display queries below open it
+// as well.
 bool OpenDisplay(std::string* error = nullptr);
 void CloseDisplay();
 
