@@ -11,8 +11,9 @@ namespace plat {
 using DisplayLostHandler = int (*)();
 void SetDisplayLostHandler(DisplayLostHandler handler);
 
-// Runs the handler and ends the process with its code (1 without one); no
-// exit handlers or destructors run. The window layer calls it when the X
+// Runs the handler and ends the process with its code (1 without one, and
+// in a process forked after the handler was set); no exit handlers or
+// destructors run. The window layer calls it when the X
 // connection fails; headless tests call it in place of a broken connection.
 [[noreturn]] void EndOnDisplayLost();
 

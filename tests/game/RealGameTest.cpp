@@ -100,10 +100,26 @@ class RealGameTest : public stagetest::RealWindowFixture {
     title = g_sysMain.GetTitle();
   }
 
+  void TearDown() override {
+    // A program a failed check left running ends with the test.
+    for (pid_t pid : running_) {
+      kill(pid, SIGKILL);
+      WaitFor(pid, std::chrono::seconds(5));
+    }
+    RealWindowFixture::TearDown();
+  }
   // The program on the copy of the game, on `display`.
   pid_t Launch(const std::string& display, const std::string& errFile) {
-    return Spawn({MORVELIN_BINARY, "--game-dir", game}, {"DISPLAY=" + display, "MORVELIN_HEADLESS=0",
-                 "SDL_AUDIODRIVER=dummy", "MORVELIN_LOCK_DIR=" + dir.path()}, errFile);
+    const pid_t pid = Spawn({MORVELIN_BINARY, "--game-dir", game}, {"DISPLAY=" + display, "MORVELIN_HEADLESS=0",
+                            "SDL_AUDIODRIVER=dummy", "MORVELIN_LOCK_DIR=" + dir.path()}, errFile);
+    running_.push_back(pid);
+    return pid;
+  }
+  // Waits up to `limit` for a launched program; as WaitFor.
+  int End(pid_t pid, std::chrono::milliseconds limit) {
+    const int code = WaitFor(pid, limit);
+    if (code >= 0) std::erase(running_, pid);
+    return code;
   }
   // xdotool on the program's window on `display`; its exit code.
   int Xdotool(const std::string& display, pid_t pid, const std::string& command) {
@@ -118,6 +134,9 @@ class RealGameTest : public stagetest::RealWindowFixture {
 
   const std::string game = dir / "game";
   std::string title;
+
+ private:
+  std::vector<pid_t> running_;
 };
 
 // An X server of its own on a free display number, ended by Stop.
@@ -159,20 +178,20 @@ TEST_F(RealGameTest, EveryStartShowsTheWindowAndAMissingDisplayIsReported) {
     shown += ok;
     EXPECT_TRUE(ok) << "start " << i << ": " << ReadAll(err);
     kill(pid, SIGTERM);
-    EXPECT_EQ(WaitFor(pid, std::chrono::seconds(5)), 0) << "start " << i << ": " << ReadAll(err);
+    EXPECT_EQ(End(pid, std::chrono::seconds(5)), 0) << "start " << i << ": " << ReadAll(err);
   }
   std::printf("starts with a window: %d of %d\n", shown, kStarts);
 
   // A display that names no server: said at once, and the lock goes with it.
   const auto start = Clock::now();
   const pid_t none = Launch(":9999", err);
-  EXPECT_EQ(WaitFor(none, std::chrono::seconds(3)), 1);
+  EXPECT_EQ(End(none, std::chrono::seconds(3)), 1);
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
   EXPECT_EQ(ReadAll(err).rfind("morvelin: no display: x11 on :9999: ", 0), 0u) << ReadAll(err);
   const pid_t after = Launch(display, err);
   EXPECT_TRUE(WindowShows(display, after)) << ReadAll(err);
   kill(after, SIGTERM);
-  EXPECT_EQ(WaitFor(after, std::chrono::seconds(5)), 0);
+  EXPECT_EQ(End(after, std::chrono::seconds(5)), 0);
 }
 
 // The X server ends under the running game, by a shutdown or a kill: the game
@@ -200,11 +219,7 @@ TEST_F(RealGameTest, ALostDisplayEndsTheGameLikeAClose) {
     ASSERT_TRUE(full) << ReadAll(err);
     const auto lost = Clock::now();
     x.Stop(run % 2 ? SIGKILL : SIGTERM);
-    const int code = WaitFor(pid, std::chrono::seconds(3));
-    if (code < 0) {
-      kill(pid, SIGKILL);
-      WaitFor(pid, std::chrono::seconds(5));
-    }
+    const int code = End(pid, std::chrono::seconds(3));
     EXPECT_EQ(code, 1) << ReadAll(err);
     const auto took = Clock::now() - lost;
     EXPECT_LT(took, std::chrono::seconds(3));
@@ -224,7 +239,7 @@ TEST_F(RealGameTest, ALostDisplayEndsTheGameLikeAClose) {
   const pid_t pid = Launch(x.Display(), err);
   EXPECT_TRUE(WindowShows(x.Display(), pid)) << ReadAll(err);
   kill(pid, SIGTERM);
-  EXPECT_EQ(WaitFor(pid, std::chrono::seconds(5)), 0);
+  EXPECT_EQ(End(pid, std::chrono::seconds(5)), 0);
 }
 
 // In this process: the title of the sample game, its buttons pointed at and
