@@ -170,6 +170,7 @@ bool MOSysMain::RunFrame() {
 
 
 void MOSysMain::ChangeStage(int32_t to, int32_t from, bool immediate) {
+  ++switchRequests_;
   switchTarget_ = to;
   switchFrom_ = from;
   if (to == kStageSave || to == kStageLoad) {
@@ -195,11 +196,30 @@ void MOSysMain::ChangeStage(int32_t to, int32_t from, bool immediate) {
   g_layerControl.FadeInLayer(kLayerCurtain, kCurtainMs);
 }
 
-// Loads the pending slot; false when the load was refused.
-bool MOSysMain::LoadPendingSlot() {
+// Loads the pending slot and settles where the switch goes: the in-game
+// screen resuming after the load, or the screen the resumed story asked for
+// at once (its ending, the scene list, the card select), entered as when the
+// in-game screen is left for it. False when the load was refused.
+bool MOSysMain::LoadPendingSlot(int32_t* target, int32_t* from) {
   const int32_t slot = pendingLoadSlot_;
   pendingLoadSlot_ = -1;
-  return g_sysSave.LoadSlot(slot);
+  const uint32_t requests = switchRequests_;
+  if (!g_sysSave.LoadSlot(slot)) return false;
+  MOStage* play = GetStage(kStagePlay);
+  if (switchRequests_ == requests) {
+    *target = kStagePlay;
+    if (play) play->SetSubState(kSubResumeLoad);
+    return true;
+  }
+  // This switch is behind a curtain already: the request's own is not waited for.
+  g_layerControl.FreeLayer(kLayerCurtain);
+  *target = switchTarget_;
+  *from = switchFrom_;
+  if (play) play->SetSubState(*target == kStageTitle ? kSubStart : kSubResumeMenu);
+  if (*target == kStageCard) {
+    if (MOStage* card = GetStage(kStageCard)) card->SetState(1);
+  }
+  return true;
 }
 
 void MOSysMain::DoStageSwitch() {
@@ -243,16 +263,9 @@ void MOSysMain::DoStageSwitch() {
       break;
     case 10: case 11: case 12: {
       const bool pending = pendingLoadSlot_ >= 0;
-      if (pending) {
-        if (!LoadPendingSlot()) {
-          stay = true;
-          target = kStageLoad;
-        } else if (play && play->GetSubState() == kSubLeaving) {
-          setState(kStageCard, 1);
-        } else {
-          target = kStagePlay;
-          if (play) play->SetSubState(kSubResumeLoad);
-        }
+      if (pending && !LoadPendingSlot(&target, &from)) {
+        stay = true;
+        target = kStageLoad;
       }
       setState(10, 0);
       FreeGroups({109, 119, 118});
@@ -286,15 +299,13 @@ void MOSysMain::DoStageSwitch() {
         MOSystemData* data = GetSystemData();
         const uint8_t speed = data->effectSpeed;
         data->effectSpeed = 0;
-        const bool loaded = LoadPendingSlot();
+        const bool loaded = LoadPendingSlot(&target, &from);
         data->effectSpeed = speed;
-        if (loaded) {
-          target = kStagePlay;
-          if (play) play->SetSubState(kSubResumeLoad);
-          MOAppHost::Get().RedrawMessageWindow();
-        } else {
+        if (!loaded) {
           stay = true;
           target = kStageFlow;
+        } else if (target == kStagePlay) {
+          MOAppHost::Get().RedrawMessageWindow();
         }
       }
       if (from == 20) MOAppHost::Get().RedrawMessageWindow();

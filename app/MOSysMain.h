@@ -171,7 +171,7 @@ class MOSysMain {
   void DestroyStages();
   // Plays the game record's movie again with its loop flag, layer mode and volume.
   void ReplayRecordedMovie();
-  bool LoadPendingSlot();
+  bool LoadPendingSlot(int32_t* target, int32_t* from);
 
   void* instance_ = nullptr;
   void* previousInstance_ = nullptr;
@@ -205,6 +205,7 @@ class MOSysMain {
   GString movieDir_;
   int32_t switchTarget_ = 0;
   int32_t switchFrom_ = 0;
+  uint32_t switchRequests_ = 0;  // counts ChangeStage calls
   bool basePathSet_ = false;
 };
 

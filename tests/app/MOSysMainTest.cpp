@@ -1,6 +1,6 @@
 // The stage manager: the curtain switch, the from-code rewriting, guarded
 // calls on empty slots, the card-select target, refused loads, the wait
-// deadline across the clock's wrap, the thumbnail rule and the screen table.
+// deadline across the clock's wrap, loads whose story leaves at once, the thumbnail rule and the screen table.
 #include "app/MOStageCard.h"
 #include "game/MOStageFactory.h"
 #include "support/MOStagePlaceholder.h"
@@ -158,6 +158,66 @@ TEST_F(StageTest, ARefusedLoadStaysOnTheRequestingScreen) {
     EXPECT_EQ(requester->GetPreviousStage(), 1);  // still returns where it came from
     EXPECT_EQ(requester->states.size(), 1u);      // rebuilt from its entry state
   }
+}
+
+// A restore whose resumed story asks for another screen at once, as the
+// interpreter does (the switch request, then the in-game screen leaving).
+class LeavingRestore : public MOGameHost {
+ public:
+  bool LoadSlot(int32_t n) override {
+    if (target < 0) return true;
+    g_sysMain.ChangeStage(target, 6, false);
+    g_sysMain.GetStage(6)->SetSubState(5);
+    return true;
+  }
+  int32_t target = -1;
+};
+
+TEST_F(StageTest, AfterALoadTheResumedStorysOwnSwitchWins) {
+  LeavingRestore restore;
+  MOAppHost::Register(&restore);
+  struct Case {
+    int32_t screen, from, target, subState;
+  };
+  for (const Case& c : {Case{kStageLoad, 10, kStageEnding, 3}, Case{kStageLoad, 11, kStageMemory, 3},
+                        Case{kStageLoad, 12, kStageCard, 3}, Case{kStageLoad, 10, kStageTitle, 0},
+                        Case{kStageFlow, 20, kStageEnding, 3}}) {
+    RecStage* requester = Install(c.screen);
+    RecStage* play = Install(6);
+    RecStage* entered = c.target == kStageCard ? nullptr : Install(c.target);
+    g_sysMain.SetStageNo(c.screen);
+    restore.target = c.target;
+    g_sysMain.SetPendingLoadSlot(3);
+    g_sysMain.ChangeStage(6, c.from, false);
+    FramesUntil([&] { return g_sysMain.GetStageNo() != c.screen; });
+    EXPECT_EQ(g_sysMain.GetStageNo(), c.target) << c.target;
+    // Left as from the in-game screen: it resumes later (or starts afresh).
+    EXPECT_EQ(play->subStates[1], c.subState) << c.target;
+    EXPECT_EQ(requester->states.size(), 1u);
+    if (c.target == kStageCard) {
+      // Entered after a load, the card select hands back to the game resuming it.
+      EXPECT_EQ(play->subStates.back(), kSubResumeLoad);
+      FramesUntil([] { return g_sysMain.GetStageNo() == kStagePlay; });
+      EXPECT_EQ(g_sysMain.GetStageNo(), kStagePlay);
+    } else {
+      EXPECT_EQ(play->subStates.size(), 2u);
+      EXPECT_EQ(entered->GetPreviousStage(), 6);
+      // The request was carried out with this switch: no curtain, no second switch.
+      FramesUntil([] { return false; }, 20);
+      EXPECT_EQ(g_sysMain.GetStageNo(), c.target);
+      const MOLayer* curtain = g_layerControl.GetLayer(kLayerCurtain);
+      EXPECT_TRUE(!curtain || !curtain->inUse);
+    }
+
+    // A load whose story waits resumes the game as usual.
+    restore.target = -1;
+    g_sysMain.SetStageNo(c.screen);
+    g_sysMain.SetPendingLoadSlot(3);
+    g_sysMain.ChangeStage(1, c.from, true);
+    EXPECT_EQ(g_sysMain.GetStageNo(), kStagePlay);
+    EXPECT_EQ(play->subStates.back(), kSubResumeLoad);
+  }
+  MOAppHost::Register(&g_gameHost);
 }
 
 TEST_F(StageTest, WithoutAPendingSlotTheLoadScreenLeavesAsAsked) {

@@ -1,0 +1,171 @@
+// Loads on the whole program with a copy of the sample game, headless: saves
+// whose story leaves the in-game screen at once (each chapter's last
+// auto-save, taken just before its ending; an auto-save an older build took
+// inside a scene replay) go where the story goes, from the title and from the
+// game, and a manual save loaded after them resumes where it was saved.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/MOSysConfig.h"
+#include "app/MOSysMain.h"
+#include "app/MOSysSave.h"
+#include "graphics/MOSaveSlot.h"
+#include "graphics/MOSystemData.h"
+#include "scenario/MOSysMessage.h"
+#include "SamplePlay.h"
+
+namespace {
+
+class SampleLoad : public SamplePlay {
+ protected:
+  void SetUp() override {
+    SamplePlay::SetUp();
+    // The copy has no save file yet: no slot of an earlier test stays listed.
+    for (int32_t n = 0; n < MOSysSave::kSlotCount; ++n) g_sysSave.ClearSlot(n);
+  }
+  static MOStage* Play() { return g_sysMain.GetStage(kStagePlay); }
+  static bool Reading() { return On(kStagePlay) && Play()->GetSubState() == kSubRunning && Play()->GetMode() == 1; }
+
+  // A new game of `chapter` from the title, to its first line.
+  void NewGame(PlayHarness& h, int chapter) {
+    ASSERT_TRUE(ClickTo(h, 221, 69 + 96 * chapter, 300, [] { return On(kStagePlay); }));
+    ASSERT_TRUE(ClickTo(h, 500, 200, 1500, Reading, 25));
+  }
+  // Clicks (taking the first case of a choice) until the ending roll, then on
+  // to the title; the auto-save slot written last.
+  int32_t PlayToTheEnd(PlayHarness& h) {
+    EXPECT_TRUE(ClickTo(h, 500, 200, 5000, [] { return On(kStageEnding); }, 25));
+    const int32_t slot = g_sysConfig.GetData()->lastAutoSaveSlot;
+    ToTitle(h);
+    return slot;
+  }
+  void ToTitle(PlayHarness& h) {
+    Settle(h, 60);
+    EXPECT_TRUE(ClickTo(h, 500, 400, 300, [] { return On(kStageTitle); }));
+    Settle(h, 60);
+  }
+  // S in the game, the first slot of the save screen's first page, and back
+  // to the game.
+  void SaveFirstSlot(PlayHarness& h) {
+    h.PressKey(h.FrameNumber(), 'S');
+    ASSERT_TRUE(RunTo(h, 120, [] { return On(kStageSave); }));
+    Settle(h, 30);
+    ClickOnce(h, 169 + 23, 47);
+    ASSERT_TRUE(ClickTo(h, 122, 136, 200, [] { return g_sysSave.IsSlotUsed(0); }));
+    Settle(h, 10);
+    h.Click(h.FrameNumber(), 600, 400, 2);
+    ASSERT_TRUE(RunTo(h, 120, Reading));
+  }
+  // Q in the game, yes on the box (the cursor off its buttons).
+  void ToTitleFromGame(PlayHarness& h) {
+    Hover(h, 10, 10);
+    Settle(h, 30);
+    h.PressKey(h.FrameNumber(), 'Q');
+    Settle(h, 10);
+    h.PressKey(h.FrameNumber(), 37);
+    Settle(h, 4);
+    h.PressKey(h.FrameNumber(), 13);
+    EXPECT_TRUE(RunTo(h, 120, [] { return On(kStageTitle); }));
+    Settle(h, 60);
+  }
+  // The load screen from the title's button or the game's L key, then slot n
+  // on its page; runs until the load screen is gone.
+  void Load(PlayHarness& h, int32_t n) {
+    if (On(kStageTitle)) {
+      ASSERT_TRUE(ClickTo(h, 221, 356, 300, [] { return On(kStageLoad); }));
+    } else {
+      h.PressKey(h.FrameNumber(), 'L');
+      ASSERT_TRUE(RunTo(h, 120, [] { return On(kStageLoad); }));
+    }
+    Settle(h, 30);
+    if (n >= 100) {
+      ClickOnce(h, 759, 47);
+    } else {
+      ClickOnce(h, 169 + 55 * (n / 10) + 23, 47);
+    }
+    ClickOnce(h, 122, 136 + 58 * (n % 10));
+    ASSERT_TRUE(RunTo(h, 120, [] { return !On(kStageLoad); })) << "slot " << n;
+    Settle(h, 30);
+  }
+  // Slot n loaded: its chapter's ending roll, with its closing picture's flag.
+  void LoadReachesTheEnding(PlayHarness& h, int32_t n, uint32_t chapter, int32_t ending) {
+    Load(h, n);
+    EXPECT_TRUE(On(kStageEnding)) << "slot " << n << " on stage " << g_sysMain.GetStageNo();
+    EXPECT_EQ(g_sysSave.GetGameData()->scenarioIndex, chapter);
+    EXPECT_EQ(g_sysSave.GetGameData()->localFlags[10], ending);
+    EXPECT_NE(Play()->GetSubState(), kSubLeaving) << "the in-game screen is not left leaving";
+    ToTitle(h);
+  }
+  // The manual save of slot 0 loaded: the game waits on the line it was saved at.
+  void LoadResumes(PlayHarness& h, const std::string& line) {
+    Load(h, 0);
+    EXPECT_TRUE(RunTo(h, 120, Reading)) << "stage " << g_sysMain.GetStageNo() << " sub-state "
+                                        << Play()->GetSubState() << " mode " << Play()->GetMode();
+    EXPECT_EQ(g_sysMessage.GetCurrentMessage(), line);
+  }
+};
+
+TEST_F(SampleLoad, EachChaptersLastAutoSaveReachesItsEndingFromTheTitleAndFromTheGame) {
+  PlayHarness h(16, 100000, false);
+  Start(h);
+  NewGame(h, 0);
+  const int32_t spring = PlayToTheEnd(h);
+  // Autumn, saved by hand at its first line on the way.
+  NewGame(h, 2);
+  const std::string line = g_sysMessage.GetCurrentMessage();
+  SaveFirstSlot(h);
+  const int32_t autumn = PlayToTheEnd(h);
+  ASSERT_GE(spring, 100);
+  ASSERT_GE(autumn, 100);
+  ASSERT_NE(spring, autumn);
+
+  // From the title.
+  LoadReachesTheEnding(h, spring, 0, 1);
+  LoadReachesTheEnding(h, autumn, 2, 3);
+  LoadResumes(h, line);
+  // From the game; each time a manual load after it still resumes.
+  LoadReachesTheEnding(h, spring, 0, 1);
+  LoadResumes(h, line);
+  LoadReachesTheEnding(h, autumn, 2, 3);
+  LoadResumes(h, line);
+  PlayToTheEnd(h);  // the resumed game plays on
+  for (const std::string& b : boxes) ADD_FAILURE() << b;
+  Quit(h);
+}
+
+// Older builds auto-saved inside a scene replay: such a slot resumes at the
+// replay's end, which goes back to the scene list.
+TEST_F(SampleLoad, AnAutoSaveTakenInsideAReplayReturnsToTheSceneList) {
+  PlayHarness h(16, 100000, false);
+  Start(h);
+  NewGame(h, 2);
+  SaveFirstSlot(h);
+  const std::string line = g_sysMessage.GetCurrentMessage();
+  ToTitleFromGame(h);
+  NewGame(h, 0);
+  // The first auto-save of spring: the end of scene 1 (FlowOn 101), which in
+  // a replay of scene 1 is followed by the replay's end.
+  const int32_t before = g_sysConfig.GetData()->lastAutoSaveSlot;
+  ASSERT_TRUE(ClickTo(h, 500, 200, 3000, [&] { return g_sysConfig.GetData()->lastAutoSaveSlot != before; }, 25));
+  const int32_t slot = g_sysConfig.GetData()->lastAutoSaveSlot;
+  g_sysSave.GetSlots()[slot].replayScene = 1;
+  ASSERT_TRUE(g_sysSave.Save());
+  ToTitleFromGame(h);
+
+  for (int from_game = 0; from_game < 2; ++from_game) {
+    if (from_game) LoadResumes(h, line);
+    Load(h, slot);
+    EXPECT_TRUE(On(kStageMemory)) << "stage " << g_sysMain.GetStageNo();
+    EXPECT_NE(Play()->GetSubState(), kSubLeaving);
+    // Back to the title; a manual load resumes.
+    EXPECT_TRUE(ClickTo(h, 163, 725, 300, [] { return On(kStageTitle); }));
+    Settle(h, 60);
+    LoadResumes(h, line);
+    ToTitleFromGame(h);
+  }
+  for (const std::string& b : boxes) ADD_FAILURE() << b;
+  Quit(h);
+}
+
+}  // namespace
