@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "app/MOFontNames.h"
 #include "graphics/MOGraphicsHost.h"
@@ -29,8 +28,6 @@ constexpr size_t kStoredOffset = offsetof(MOSystemData, storedVolumes);
 constexpr size_t kStoredSource = offsetof(MOSystemData, volume);
 constexpr size_t kStoredSize = sizeof(MOSystemData::storedVolumes);
 constexpr size_t kStoredKeepVoice = kStoredSize - sizeof(uint32_t);
-
-std::string SystemFilePath() { return std::string(MOGraphicsHost::Get().GetBasePath()) + MOSysConfig::kFileName; }
 
 }  // namespace
 
@@ -131,23 +128,17 @@ bool MOSysConfig::IsSavePending() const { return savePending_; }
 bool MOSysConfig::WriteFile() {
   savePending_ = false;
   GFileMem plain;
-  GFileMem packed;
-  std::string path = SystemFilePath();
-  bool ok = plain.Alloc(sizeof data_) == kFileOk;
-  if (ok) {
-    std::memcpy(plain.GetBuffer(), &data_, sizeof data_);
-    ok = secret_.EncodeMem(&plain, &packed) == kFileOk && packed.SaveToFile(path.c_str(), 0) == kFileOk;
-  }
-  if (!ok) std::fprintf(stderr, "morvelin: could not write the system file %s\n", path.c_str());
-  return ok;
+  plain.Alloc(sizeof data_);
+  std::memcpy(plain.GetBuffer(), &data_, sizeof data_);
+  if (file_.Write(&plain)) return true;
+  std::fprintf(stderr, "morvelin: could not write the system file %s%s\n", MOGraphicsHost::Get().GetBasePath(),
+               kFileName);
+  return false;
 }
 
 bool MOSysConfig::Load() {
-  GFileMem packed;
   GFileMem plain;
-  std::string path = SystemFilePath();
-  if (packed.LoadFromFile(path.c_str(), 0) != kFileOk) return false;
-  if (secret_.DecodeMem(&packed, &plain) != kFileOk || !plain.GetBuffer()) return false;
+  if (!file_.Read(&plain)) return false;
   size_t n = std::min<size_t>(sizeof data_, plain.GetSize());
   std::memcpy(&data_, plain.GetBuffer(), n);
   Sanitize();

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "framework/GSecretFile.h"
+#include "app/MODataFile.h"
 #include "graphics/MOSystemData.h"
 
 class MOFontNames;
@@ -44,7 +44,8 @@ class MOSysConfig {
   int32_t GetChoiceMark(int32_t id) const;
 
   // Writes the system file whole (temporary file, flush, rename). False, with
-  // a line on standard error and the old file untouched, when it fails.
+  // a line on standard error and the old file untouched, when it fails or the
+  // file is not to be written in this run (see MODataFile).
   // Between BeginCoalescedSaves and EndCoalescedSaves it only marks the file
   // to be written and answers true.
   bool Save();
@@ -56,8 +57,9 @@ class MOSysConfig {
   bool EndCoalescedSaves();
   // A Save was asked for inside the current bracket and not yet written.
   bool IsSavePending() const;
-  // Reads the system file over the block: a missing, unreadable or undecodable
-  // file leaves the block unchanged (false); a shorter one fills its start.
+  // Reads the system file over the block: a missing, damaged (then kept
+  // aside) or unreadable file leaves the block unchanged (false); a shorter
+  // one fills its start.
   // The loaded fields are then made safe to use (see Sanitize).
   bool Load();
 
@@ -68,7 +70,7 @@ class MOSysConfig {
 
  private:
   MOSystemData data_{};
-  GSecretFile secret_;
+  MODataFile file_{kFileName};
   const MOFontNames* fontNames_ = nullptr;
   bool coalescing_ = false;
   bool savePending_ = false;

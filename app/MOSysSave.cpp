@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "app/MOAppHost.h"
 #include "graphics/MOGraphicsHost.h"
@@ -12,8 +11,6 @@
 namespace {
 
 constexpr size_t kSlotsSize = sizeof(MOSaveSlot) * MOSysSave::kSlotCount;
-
-std::string SaveFilePath() { return std::string(MOGraphicsHost::Get().GetBasePath()) + MOSysSave::kFileName; }
 
 bool ValidSlot(int32_t n) { return n >= 0 && n < MOSysSave::kSlotCount; }
 
@@ -72,23 +69,17 @@ bool MOSysSave::LoadSlot(int32_t n) { return MOAppHost::Get().LoadSlot(n); }
 
 bool MOSysSave::Save() {
   GFileMem plain;
-  GFileMem packed;
-  std::string path = SaveFilePath();
-  bool ok = plain.Alloc(kSlotsSize) == kFileOk;
-  if (ok) {
-    std::memcpy(plain.GetBuffer(), slots_, kSlotsSize);
-    ok = secret_.EncodeMem(&plain, &packed) == kFileOk && packed.SaveToFile(path.c_str(), 0) == kFileOk;
-  }
-  if (!ok) std::fprintf(stderr, "morvelin: could not write the save file %s\n", path.c_str());
-  return ok;
+  plain.Alloc(kSlotsSize);
+  std::memcpy(plain.GetBuffer(), slots_, kSlotsSize);
+  if (file_.Write(&plain)) return true;
+  std::fprintf(stderr, "morvelin: could not write the save file %s%s\n", MOGraphicsHost::Get().GetBasePath(),
+               kFileName);
+  return false;
 }
 
 bool MOSysSave::Load() {
-  GFileMem packed;
   GFileMem plain;
-  std::string path = SaveFilePath();
-  if (packed.LoadFromFile(path.c_str(), 0) != kFileOk) return false;
-  if (secret_.DecodeMem(&packed, &plain) != kFileOk || !plain.GetBuffer()) return false;
+  if (!file_.Read(&plain)) return false;
   size_t n = std::min<size_t>(kSlotsSize, plain.GetSize());
   std::memcpy(static_cast<void*>(slots_), plain.GetBuffer(), n);
   for (MOSaveSlot& slot : slots_) Sanitize(&slot);

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "framework/GSecretFile.h"
+#include "app/MODataFile.h"
 #include "graphics/MOSaveSlot.h"
 
 class MOSysSave {
@@ -43,11 +43,12 @@ class MOSysSave {
   bool LoadSlot(int32_t n);
 
   // Writes the 200 slots (temporary file, flush, rename). False, with a line
-  // on standard error and the old file untouched, when it fails.
+  // on standard error and the old file untouched, when it fails or the file
+  // is not to be written in this run (see MODataFile).
   bool Save();
-  // Reads the save file over the slots; false when it is missing, unreadable
-  // or does not decode (slots unchanged). A shorter file fills the first
-  // slots. The loaded slots are then made safe to use (see Sanitize).
+  // Reads the save file over the slots; false when it is missing, damaged
+  // (then kept aside) or unreadable, the slots unchanged. A shorter file fills
+  // the first slots. The loaded slots are then made safe to use (see Sanitize).
   bool Load();
 
   // Makes a record read from a file safe without changing the layout: a NUL
@@ -58,7 +59,7 @@ class MOSysSave {
  private:
   MOSaveSlot current_{};
   MOSaveSlot slots_[kSlotCount]{};
-  GSecretFile secret_;
+  MODataFile file_{kFileName};
 };
 
 extern MOSysSave g_sysSave;

@@ -23,4 +23,5 @@ enum : GFileError {
   kFileEnd = 16,               // end of data, or a position out of range
   kFileWrongMode = 17,         // the pack is in the wrong mode for the operation
   kFileAllWritten = 18,        // every pack entry has been written
+  kFileBadCheck = 19,          // a checked container does not match its check
 };

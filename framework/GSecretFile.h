@@ -17,4 +17,8 @@ class GSecretFile : public GSecret {
   // allocating for a source of fewer than 20 bytes; a container with an empty
   // payload leaves the destination without a buffer and returns 3.
   virtual GFileError DecodeMem(const GFileMem* source, GFileMem* destination);
+
+ protected:
+  // DecodeMem of the n bytes at source (n of 20 or more).
+  GFileError DecodeBytes(const uint8_t* source, uint32_t n, GFileMem* destination);
 };

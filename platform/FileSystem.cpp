@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -299,7 +300,46 @@ void RemoveStaleTemporaries(const std::string& target) {
   ::closedir(d);
 }
 
+// rename that fails with EEXIST instead of replacing the target.
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL) return false;
+  // A file system without the flag: the check and the rename are two steps.
+  struct stat st;
+  if (::lstat(to.c_str(), &st) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
 }  // namespace
+
+PathKind GetPathKind(const char* gamePath, int64_t* size) {
+  if (size) *size = 0;
+  if (!gamePath || !*gamePath) return PathKind::Missing;
+  struct stat st;
+  if (::stat(NativePath(gamePath).c_str(), &st) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? PathKind::Missing : PathKind::Unreachable;
+  if (S_ISDIR(st.st_mode)) return PathKind::Directory;
+  if (!S_ISREG(st.st_mode)) return PathKind::Other;
+  if (size) *size = st.st_size;
+  return PathKind::File;
+}
+
+bool MoveAside(const char* gamePath, const std::string& suffix, std::string* newName) {
+  if (!gamePath || !*gamePath) return false;
+  const std::string from = FollowLinks(NativePath(gamePath));
+  for (int n = 1; n <= 100; ++n) {
+    const std::string to = from + suffix + (n == 1 ? std::string() : "-" + std::to_string(n));
+    if (RenameNoReplace(from, to)) {
+      if (newName) *newName = to.substr(to.find_last_of('/') + 1);
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
 
 namespace {
 

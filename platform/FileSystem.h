@@ -69,6 +69,22 @@ bool DirectoryExists(const char* gamePath);
 bool SameFile(const char* gamePathA, const char* gamePathB);
 // Deletes a file; false when it could not be removed (or was missing).
 bool RemoveFile(const char* gamePath);
+
+// What a game path names, symbolic links followed.
+enum class PathKind {
+  Missing,      // nothing (also a dangling link, or a folder on the way that is a file)
+  File,         // a regular file
+  Directory,
+  Other,        // a device, a pipe or a socket
+  Unreachable,  // cannot be looked at: no permission, a loop of links, an I/O error
+};
+// The kind, and for a regular file its size in *size when given.
+PathKind GetPathKind(const char* gamePath, int64_t* size = nullptr);
+// Renames what the game path names (links followed) to that path with `suffix`
+// appended, or with "-2", "-3", ... after it where that name is taken: nothing
+// is ever replaced. The new name's last component goes to *newName. False when
+// it could not be moved.
+bool MoveAside(const char* gamePath, const std::string& suffix, std::string* newName);
 // Writes n bytes to the game path through a temporary file in the same folder
 // ("<name>.tmp-<pid>-<serial>"), flushed and then renamed over the old file, so
 // the old contents stay whole until the new ones are complete. Temporaries of

@@ -80,8 +80,12 @@ TEST_F(MOSysConfigTest, SaveThenLoadIsByteIdentical) {
   std::strcpy(d.fontFace, "IPAGothic");
   d.choiceMarks[299] = 1;
   ASSERT_TRUE(config->Save());
-  EXPECT_EQ(dir.Read(kFile).size(), 66320u);
+  // The container of the block and its 12-byte check, which a reader of the
+  // container alone takes for excess data past the block.
+  const std::string file = dir.Read(kFile);
+  EXPECT_EQ(file.size(), 66320u + 12);
   EXPECT_EQ(Payload(kFile).size(), sizeof(MOSystemData));
+  EXPECT_EQ(record_support::DecodeFile(file, false).substr(0, sizeof(MOSystemData)), Payload(kFile));
 
   auto other = std::make_unique<MOSysConfig>();
   ASSERT_TRUE(other->Load());
@@ -146,6 +150,22 @@ TEST_F(MOSysConfigTest, LongerFileHasItsExcessIgnored) {
   dir.Write(kFile, Container(big.data(), big.size()));
   ASSERT_TRUE(config->Load());
   EXPECT_EQ(std::memcmp(Raw(), big.data(), sizeof(MOSystemData)), 0);
+}
+
+// A file written before the check existed (or by another writer) loads as
+// one with it.
+TEST_F(MOSysConfigTest, FilesWithAndWithoutTheCheckLoadAlike) {
+  Data().textSpeed = 5;
+  Data().globalFlags[799] = 3;
+  ASSERT_TRUE(config->Save());
+  const std::string checked = dir.Read(kFile);
+  for (const std::string& bytes : {checked, Container(config->GetData(), sizeof(MOSystemData))}) {
+    SCOPED_TRACE(bytes.size());
+    dir.Write(kFile, bytes);
+    auto reread = std::make_unique<MOSysConfig>();
+    ASSERT_TRUE(reread->Load());
+    EXPECT_EQ(std::memcmp(reread->GetData(), config->GetData(), sizeof(MOSystemData)), 0);
+  }
 }
 
 // A container that does not decode is a missing file: the block stays.

@@ -45,7 +45,7 @@ TEST_F(MOSysSaveTest, SaveSlotWritesTheWholeFileAndStampsBothRecords) {
   save->GetGameData()->localFlags[3] = 33;
 
   ASSERT_TRUE(save->SaveSlot(0));
-  EXPECT_EQ(dir.Read(kFile).size(), 3790420u);
+  EXPECT_EQ(dir.Read(kFile).size(), 3790420u + 12) << "the container and its check";
   for (const MOSaveSlot* r : {save->GetGameData(), &save->GetSlots()[0]}) {
     EXPECT_EQ(r->year, want.tm_year + 1900);
     EXPECT_EQ(r->month, want.tm_mon + 1);
@@ -86,6 +86,7 @@ TEST_F(MOSysSaveTest, SaveThenLoadIsByteIdentical) {
   FillCurrent(9);
   ASSERT_TRUE(save->SaveSlot(109));
   EXPECT_EQ(Payload(kFile).size(), kSlotsSize);
+  EXPECT_EQ(record_support::DecodeFile(dir.Read(kFile), false).substr(0, kSlotsSize), Payload(kFile)) << "read without the check";
 
   auto other = std::make_unique<MOSysSave>();
   ASSERT_TRUE(other->Load());
@@ -148,6 +149,21 @@ TEST_F(MOSysSaveTest, ShorterFileFillsTheFirstSlots) {
   EXPECT_EQ(save->GetSlots()[1].used, 0) << "the first 100 bytes of slot 1 came from the file";
   EXPECT_EQ(save->GetSlots()[1].resumeOffset, 77);
   EXPECT_EQ(save->GetSlots()[150].used, 1);
+}
+
+// A file written before the check existed (or by another writer) loads as
+// one with it.
+TEST_F(MOSysSaveTest, FilesWithAndWithoutTheCheckLoadAlike) {
+  FillCurrent(8);
+  ASSERT_TRUE(save->SaveSlot(150));
+  const std::string checked = dir.Read(kFile);
+  for (const std::string& bytes : {checked, Container(save->GetSlots(), kSlotsSize)}) {
+    SCOPED_TRACE(bytes.size());
+    dir.Write(kFile, bytes);
+    auto reread = std::make_unique<MOSysSave>();
+    ASSERT_TRUE(reread->Load());
+    EXPECT_EQ(std::memcmp(reread->GetSlots(), save->GetSlots(), kSlotsSize), 0);
+  }
 }
 
 TEST_F(MOSysSaveTest, UndecodableFilesLeaveTheSlotsAlone) {

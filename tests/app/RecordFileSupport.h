@@ -7,18 +7,34 @@
 #include <cstring>
 #include <string>
 
-#include "framework/GSecretFile.h"
+#include "framework/GSecretCheckedFile.h"
 #include "graphics/MODefaultGraphicsHost.h"
 #include "support/TempDir.h"
 
 namespace record_support {
+
+// The payload of file bytes, empty when they do not decode: checked, as
+// the game reads its files, or bare, as a reader of the container alone
+// sees them (a check, when there is one, then ends the payload as excess).
+inline std::string DecodeFile(const std::string& bytes, bool checked) {
+  GFileMem packed;
+  GFileMem plain;
+  if (bytes.empty()) return {};
+  packed.Alloc(static_cast<uint32_t>(bytes.size()));
+  std::memcpy(packed.GetBuffer(), bytes.data(), bytes.size());
+  GSecretCheckedFile secret;
+  const GFileError e = checked ? secret.DecodeChecked(&packed, &plain) : secret.DecodeMem(&packed, &plain);
+  if (e != kFileOk || !plain.GetBuffer()) return {};
+  return std::string(reinterpret_cast<const char*>(plain.GetBuffer()), plain.GetSize());
+}
 
 class ProgramDir : public ::testing::Test {
  protected:
   void SetUp() override { MODefaultGraphicsHost::Instance().SetBasePath((dir.path() + "/").c_str()); }
   void TearDown() override { MODefaultGraphicsHost::Instance().Reset(); }
 
-  // The scrambled container of `payload`, as the game writes its files.
+  // The bare scrambled container of `payload`, as an older build or another
+  // writer makes the files (no check).
   static std::string Container(const void* payload, size_t n) {
     GFileMem plain;
     GFileMem packed;
@@ -29,18 +45,7 @@ class ProgramDir : public ::testing::Test {
     return std::string(reinterpret_cast<const char*>(packed.GetBuffer()), packed.GetSize());
   }
 
-  // The payload of a container file, empty when it does not decode.
-  std::string Payload(const std::string& name) const {
-    std::string bytes = dir.Read(name);
-    GFileMem packed;
-    GFileMem plain;
-    if (bytes.empty()) return {};
-    packed.Alloc(static_cast<uint32_t>(bytes.size()));
-    std::memcpy(packed.GetBuffer(), bytes.data(), bytes.size());
-    GSecretFile secret;
-    if (secret.DecodeMem(&packed, &plain) != kFileOk || !plain.GetBuffer()) return {};
-    return std::string(reinterpret_cast<const char*>(plain.GetBuffer()), plain.GetSize());
-  }
+  std::string Payload(const std::string& name) const { return DecodeFile(dir.Read(name), true); }
 
   testing_support::TempDir dir;
 };

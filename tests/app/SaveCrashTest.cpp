@@ -39,7 +39,7 @@ void Stamp(MOSystemData* d, int32_t generation) {
 // reused: forks stay cheap when the forking process's memory does not grow.
 class DiskReader {
  public:
-  explicit DiskReader(std::string path) : path_(std::move(path)), file_(kContainer + 1), plain_(kPayload) {}
+  explicit DiskReader(std::string path) : path_(std::move(path)), file_(kFile + 1), plain_(kPayload) {}
 
   int32_t Generation() {
     int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
@@ -49,7 +49,7 @@ class DiskReader {
     while ((r = read(fd, file_.data() + got, file_.size() - got)) > 0) got += static_cast<size_t>(r);
     close(fd);
     uint32_t length = 0;
-    if (got != kContainer || secret_.Decode(file_.data(), kContainer, plain_.data(), kPayload, &length) != kFileOk ||
+    if (got != kFile || secret_.Decode(file_.data(), kContainer, plain_.data(), kPayload, &length) != kFileOk ||
         length != kPayload)
       return -1;
     const auto* d = reinterpret_cast<const MOSystemData*>(plain_.data());
@@ -64,6 +64,7 @@ class DiskReader {
  private:
   static constexpr size_t kPayload = sizeof(MOSystemData);
   static constexpr size_t kContainer = kPayload + 20;
+  static constexpr size_t kFile = kContainer + 12;  // and its check
   std::string path_;
   std::vector<uint8_t> file_;
   std::vector<uint8_t> plain_;

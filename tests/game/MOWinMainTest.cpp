@@ -4,17 +4,26 @@
 #include "game/MOWinMain.h"
 
 #include <stdlib.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <random>
 
 #include "app/MODisplayMode.h"
 #include "app/MOSysConfig.h"
+#include "app/MOSysSave.h"
 #include "game/MOAppGraphicsHost.h"
 #include "graphics/MOSystemData.h"
 #include "platform/Headless.h"
+#include "platform/LocalTime.h"
 #include "platform/PeriodicTimer.h"
 #include "platform/Window.h"
 #include "scenario/MOSceMain.h"
 #include "scenario/MOSceSystem.h"
 #include "support/MOStagePlaceholder.h"
+#include "tests/app/RecordFileSupport.h"
 #include "tests/app/StageTestSupport.h"
 
 namespace stagetest {
@@ -318,6 +327,149 @@ TEST_F(WinMainTest, ALongProgramDirectoryIsKeptWhole) {
   ASSERT_TRUE(Start());
   EXPECT_EQ(std::string(g_sysMain.GetBasePath()), deep + "/");
   EXPECT_GT(deep.size(), 260u);
+}
+
+// ".damaged-YYYYMMDD-HHMMSS" of the instant, in local time.
+std::string DamagedSuffix(time_t t) {
+  struct tm lt {};
+  localtime_r(&t, &lt);
+  char text[40];
+  strftime(text, sizeof text, ".damaged-%Y%m%d-%H%M%S", &lt);
+  return text;
+}
+
+// 「name」 in Shift-JIS.
+std::string Quoted(const std::string& name) { return "\x81\x75" + name + "\x81\x76"; }
+
+// The texts of the boxes about the system and save files (start-up also
+// tells of the pictures this folder lacks).
+std::vector<std::string> FileBoxes(const std::vector<gfxtest::Box>& boxes) {
+  std::vector<std::string> texts;
+  for (const auto& b : boxes)
+    if (b.text.find(".dat") != std::string::npos) texts.push_back(b.text);
+  return texts;
+}
+
+// The system and the save file as the game wrote them, then damaged in each
+// way a file can be: the game starts, says so once in a box naming the file
+// kept aside, keeps that file byte for byte, and its next save writes a new
+// file and leaves the kept one alone.
+TEST_F(WinMainTest, DamagedFilesAreKeptAsideAndToldOnce) {
+  const std::string system = MOSysConfig::kFileName, save = MOSysSave::kFileName;
+  g_sysConfig.GetData()->textSpeed = 77;
+  ASSERT_TRUE(g_sysConfig.Save());
+  g_sysSave.ResetCurrent();
+  g_sysSave.GetGameData()->localFlags[3] = 33;
+  ASSERT_TRUE(g_sysSave.SaveSlot(4));
+  ASSERT_TRUE(g_sysSave.ClearSlot(4));
+
+  std::mt19937 random(31);
+  time_t now = 1780000000;
+  for (const std::string& name : {system, save}) {
+    const std::string good = dir.Read(name);
+    const std::string plain = record_support::DecodeFile(good, true);
+    ASSERT_FALSE(plain.empty());
+    auto flip = [&](size_t at) {
+      std::string s = good;
+      s[at] = static_cast<char>(s[at] ^ 0x08);
+      return s;
+    };
+    std::string noise(good.size(), '\0');
+    for (char& c : noise) c = static_cast<char>(random());
+    struct Case {
+      const char* what;
+      std::string bytes;
+    };
+    const Case cases[] = {
+        {"0 bytes", ""},
+        {"1 byte", good.substr(0, 1)},
+        {"19 bytes", good.substr(0, 19)},
+        {"20 bytes", good.substr(0, 20)},
+        {"half", good.substr(0, good.size() / 2)},
+        {"one byte short", good.substr(0, good.size() - 1)},
+        {"1 MiB more", good + std::string(1 << 20, '\x5A')},
+        {"a wrong tag", flip(3)},
+        {"a bit of the key block", flip(11)},
+        {"a bit of the body", flip(good.size() / 2)},
+        {"random bytes", noise},
+        {"zeros", std::string(good.size(), '\0')},
+        {"unscrambled", plain},
+        {"a directory", ""},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(name + ": " + c.what);
+      std::filesystem::remove_all(dir / system);
+      std::filesystem::remove_all(dir / save);
+      const bool directory = std::string(c.what) == "a directory";
+      if (directory)
+        dir.Write(name + "/inside.txt", "kept");
+      else
+        dir.Write(name, c.bytes);
+      plat::DriveLocalTime(++now);
+      const std::string aside = name + DamagedSuffix(now);
+      boxes.clear();
+      ASSERT_TRUE(Start());
+      const std::vector<std::string> told = FileBoxes(boxes);
+      ASSERT_EQ(told.size(), 1u);
+      EXPECT_EQ(boxes[0].caption, g_sysMain.GetTitle());
+      EXPECT_NE(told[0].find(Quoted(name)), std::string::npos) << told[0];
+      EXPECT_NE(told[0].find(Quoted(aside)), std::string::npos) << told[0];
+      EXPECT_FALSE(std::filesystem::exists(dir / name)) << "nothing in its place yet";
+      // As without a file: the defaults, no slot (both held by the good files).
+      EXPECT_EQ(g_sysConfig.GetData()->textSpeed, 30u);
+      EXPECT_FALSE(g_sysSave.IsSlotUsed(4));
+
+      ASSERT_TRUE(g_sysSave.SaveSlot(0));
+      EXPECT_EQ(MOShutDown(), kExitOk);
+      EXPECT_EQ(FileBoxes(boxes).size(), 1u);
+      EXPECT_FALSE(record_support::DecodeFile(dir.Read(name), true).empty()) << "a new file";
+      if (directory)
+        EXPECT_EQ(dir.Read(aside + "/inside.txt"), "kept");
+      else
+        EXPECT_EQ(dir.Read(aside), c.bytes);
+      std::filesystem::remove_all(dir / aside);
+    }
+  }
+
+  // Two damaged files within one second: the second is kept beside the first.
+  plat::DriveLocalTime(++now);
+  for (const std::string& kept : {save + DamagedSuffix(now), save + DamagedSuffix(now) + "-2"}) {
+    dir.Write(save, "damaged: " + kept);
+    auto reader = std::make_unique<MOSysSave>();
+    boxes.clear();
+    EXPECT_FALSE(reader->Load());
+    EXPECT_EQ(dir.Read(kept), "damaged: " + kept);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find(Quoted(kept)), std::string::npos) << boxes[0].text;
+  }
+  EXPECT_EQ(dir.Read(save + DamagedSuffix(now)), "damaged: " + save + DamagedSuffix(now));
+  plat::ReleaseLocalTime();
+  g_sysSave.ClearSlot(0);
+}
+
+// Files that cannot be read at all (here a link to itself; as root no
+// permission keeps the game out) stay as they are: each is told once, and
+// nothing is written to them in this run.
+TEST_F(WinMainTest, AnUnreadableFileIsLeftAloneForTheRun) {
+  const std::string system = MOSysConfig::kFileName, save = MOSysSave::kFileName;
+  g_sysSave.ClearSlot(0);
+  for (const std::string& name : {system, save}) ASSERT_EQ(symlink(name.c_str(), (dir / name).c_str()), 0);
+  ASSERT_TRUE(Start());
+  const std::vector<std::string> told = FileBoxes(boxes);
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_NE(told[0].find(Quoted(save)), std::string::npos) << told[0];
+  EXPECT_NE(told[1].find(Quoted(system)), std::string::npos) << told[1];
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(g_sysSave.SaveSlot(0));
+  EXPECT_FALSE(std::make_unique<MOSysSave>()->Load()) << "another reader, untold";
+  EXPECT_EQ(MOShutDown(), kExitOk);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("could not write the system file"), std::string::npos) << err;
+  EXPECT_EQ(FileBoxes(boxes).size(), 2u);
+  for (const std::string& name : {system, save})
+    EXPECT_EQ(std::filesystem::read_symlink(dir / name), name) << name;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_EQ(entry.path().filename().string().find(".damaged"), std::string::npos) << entry.path();
 }
 
 }  // namespace

@@ -21,7 +21,7 @@
 #include "app/MOSysConfig.h"
 #include "app/MOSysMain.h"
 #include "framework/GFileMem.h"
-#include "framework/GSecretFile.h"
+#include "framework/GSecretCheckedFile.h"
 #include "game/MOWinMain.h"
 #include "graphics/MOSystemData.h"
 #include "platform/MessageBox.h"
@@ -228,8 +228,8 @@ TEST_F(RealGameTest, ALostDisplayEndsTheGameLikeAClose) {
     EXPECT_EQ(ReadAll(err), "morvelin: the display was lost; the game ends\n");
     GFileMem packed, plain;
     ASSERT_EQ(packed.LoadFromFile(system.c_str(), 0), 0);
-    GSecretFile secret;
-    ASSERT_EQ(secret.DecodeMem(&packed, &plain), 0);
+    GSecretCheckedFile secret;
+    ASSERT_EQ(secret.DecodeChecked(&packed, &plain), 0);
     ASSERT_EQ(plain.GetSize(), sizeof(MOSystemData));
     EXPECT_EQ(reinterpret_cast<const MOSystemData*>(plain.GetBuffer())->displayMode, 1);
   }

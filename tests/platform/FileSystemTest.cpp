@@ -207,4 +207,47 @@ TEST(FileSystem, RemoveFile) {
   EXPECT_FALSE(plat::RemoveFile((dir / "a.png").c_str()));
 }
 
+TEST(FileSystem, PathKinds) {
+  TempDir dir;
+  dir.Write("f.dat", "12345");
+  std::filesystem::create_directory(dir / "d");
+  std::filesystem::create_symlink("f.dat", dir / "link");
+  std::filesystem::create_symlink("loop", dir / "loop");
+  std::filesystem::create_symlink("none", dir / "dangling");
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  int64_t size = -1;
+  EXPECT_EQ(plat::GetPathKind((dir / "F.DAT").c_str(), &size), plat::PathKind::File);
+  EXPECT_EQ(size, 5);
+  EXPECT_EQ(plat::GetPathKind((dir / "link").c_str()), plat::PathKind::File);
+  EXPECT_EQ(plat::GetPathKind((dir / "d").c_str()), plat::PathKind::Directory);
+  EXPECT_EQ(plat::GetPathKind((dir / "fifo").c_str()), plat::PathKind::Other);
+  EXPECT_EQ(plat::GetPathKind((dir / "loop").c_str()), plat::PathKind::Unreachable);
+  EXPECT_EQ(plat::GetPathKind((dir / "dangling").c_str()), plat::PathKind::Missing);
+  EXPECT_EQ(plat::GetPathKind((dir / "f.dat/below").c_str()), plat::PathKind::Missing);
+}
+
+// Moved aside, the file keeps its bytes under the new name; through a link
+// the file it points to moves; an earlier one of that name is never replaced.
+TEST(FileSystem, MoveAsideNeverReplaces) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "real");
+  dir.Write("real/s.dat", "first");
+  std::filesystem::create_symlink("real/s.dat", dir / "s.dat");
+  std::string name;
+  ASSERT_TRUE(plat::MoveAside((dir / "s.dat").c_str(), ".old", &name));
+  EXPECT_EQ(name, "s.dat.old");
+  EXPECT_EQ(dir.Read("real/s.dat.old"), "first");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "s.dat"));
+  dir.Write("real/s.dat", "second");
+  ASSERT_TRUE(plat::MoveAside((dir / "real/s.dat").c_str(), ".old", &name));
+  EXPECT_EQ(name, "s.dat.old-2");
+  std::filesystem::create_directory(dir / "real/s.dat");
+  ASSERT_TRUE(plat::MoveAside((dir / "real/s.dat").c_str(), ".old", &name));
+  EXPECT_EQ(name, "s.dat.old-3");
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "real/s.dat.old-3"));
+  EXPECT_EQ(dir.Read("real/s.dat.old"), "first");
+  EXPECT_EQ(dir.Read("real/s.dat.old-2"), "second");
+  EXPECT_FALSE(plat::MoveAside((dir / "real/s.dat").c_str(), ".old", &name)) << "nothing left to move";
+}
+
 }  // namespace

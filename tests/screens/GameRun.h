@@ -11,7 +11,7 @@
 
 #include "app/MOSysMain.h"
 #include "framework/GFileMem.h"
-#include "framework/GSecretFile.h"
+#include "framework/GSecretCheckedFile.h"
 #include "game/MOWinMain.h"
 #include "graphics/MOGraphicsHost.h"
 #include "platform/MessageBox.h"
@@ -69,8 +69,8 @@ class GameRun : public ::testing::Test {
   std::string Decoded(const std::string& name) const {
     GFileMem box, plain;
     if (box.LoadFromFile((dir / name).c_str(), 0) != 0) return {};
-    GSecretFile secret;
-    if (secret.DecodeMem(&box, &plain) != 0) return {};
+    GSecretCheckedFile secret;
+    if (secret.DecodeChecked(&box, &plain) != 0) return {};
     return std::string(reinterpret_cast<const char*>(plain.GetBuffer()), plain.GetSize());
   }
   std::string BoxesText() const {
