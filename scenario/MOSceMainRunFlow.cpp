@@ -143,7 +143,9 @@ void FlagCheck(MOSceRunContext& c, int test, bool call) {
   }
 }
 
+// A scene replay keeps the player's auto-saves as they are.
 void AutoSave(MOSceRunContext& c) {
+  if (c.record->replayScene > 0) return;
   c.host.CaptureThumbnail();
   c.record->resumeOffset = static_cast<int32_t>(c.sce.GetCursor());
   const uint32_t counter = c.system->autoSaveRing % 10;

@@ -147,10 +147,13 @@ void MOStagePlay::ModeWork() {
       if (g_sysSelect.GetShownCount() <= 0 && g_sceMain.GetDebugFlag()) {
         std::fprintf(stderr, "morvelin: a Select offers no case at code offset %u\n", g_sceMain.GetCursor());
       }
-      g_sysMain.CaptureThumbnail();
-      // The newest auto-save: the ring counter names the next one.
-      const uint32_t k = (System().autoSaveRing % 10 + 9) % 10;
-      g_sysMain.SaveThumbnail(static_cast<int32_t>(100 + k));
+      // The newest auto-save's picture (the ring counter names the next
+      // one); a replay writes no auto-save, so it rewrites none.
+      if (!InReplay()) {
+        g_sysMain.CaptureThumbnail();
+        const uint32_t k = (System().autoSaveRing % 10 + 9) % 10;
+        g_sysMain.SaveThumbnail(static_cast<int32_t>(100 + k));
+      }
       SetState(mode_ == 3 ? 5 : 6);
       break;
     }

@@ -297,6 +297,12 @@ TEST_F(Flow, AutoSaveUsesTheTenSlotsInTurn) {
   Pass();
   EXPECT_EQ(host.system.lastAutoSaveSlot, 103);
   EXPECT_EQ(host.system.autoSaveRing, 4u);
+  // A scene replay saves nothing: no slot, no picture, no ring step.
+  host.record.replayScene = 2;
+  host.record.resumeOffset = 0;
+  EXPECT_EQ(Pass(), (Lines{"ApplySaveComment(top)", "Request(2)"}));
+  EXPECT_EQ(host.system.lastAutoSaveSlot, 103);
+  EXPECT_EQ(host.system.autoSaveRing, 4u);
 }
 
 TEST_F(Flow, LeavingTheInGameScreen) {

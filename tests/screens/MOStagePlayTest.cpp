@@ -361,7 +361,7 @@ TEST_F(PlayChoice, SkipReachingAChoiceResumesOnlyWhenAsked) {
   }
 }
 
-TEST_F(PlayChoice, AChoiceRewritesTheNewestAutoSaveThumbnail) {
+TEST_F(PlayChoice, AChoiceRewritesTheNewestAutoSaveThumbnailOutsideAReplay) {
   MakeDevice();
   LoadChoice();
   struct Case {
@@ -378,6 +378,14 @@ TEST_F(PlayChoice, AChoiceRewritesTheNewestAutoSaveThumbnail) {
     EXPECT_TRUE(std::filesystem::exists(dir / c.file)) << c.ring;
     EXPECT_FALSE(std::filesystem::exists(dir / "cg/pSaveThumb099.png"));
   }
+  // In a scene replay the player's newest auto-save keeps its picture.
+  std::filesystem::remove(dir / "cg/pSaveThumb109.png");
+  play->Reset();
+  g_sceMain.Rewind();
+  Record().replayScene = 1;
+  ReachChoice();
+  EXPECT_FALSE(std::filesystem::exists(dir / "cg/pSaveThumb109.png"));
+  Record().replayScene = 0;
   g_sysMain.ReleaseThumbnail();
 }
 

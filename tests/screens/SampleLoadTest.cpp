@@ -1,10 +1,13 @@
-// Loads on the whole program with a copy of the sample game, headless: saves
-// whose story leaves the in-game screen at once (each chapter's last
-// auto-save, taken just before its ending; an auto-save an older build took
-// inside a scene replay) go where the story goes, from the title and from the
-// game, and a manual save loaded after them resumes where it was saved.
+// Loads and replays on the whole program with a copy of the sample game,
+// headless: saves whose story leaves the in-game screen at once (each
+// chapter's last auto-save, taken just before its ending; an auto-save an
+// older build took inside a scene replay) go where the story goes, from the
+// title and from the game, and a manual save loaded after them resumes where
+// it was saved; replaying the scenes leaves the player's saves as they were.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <string>
 
 #include "app/MOSysConfig.h"
@@ -164,6 +167,47 @@ TEST_F(SampleLoad, AnAutoSaveTakenInsideAReplayReturnsToTheSceneList) {
     LoadResumes(h, line);
     ToTitleFromGame(h);
   }
+  for (const std::string& b : boxes) ADD_FAILURE() << b;
+  Quit(h);
+}
+
+TEST_F(SampleLoad, ReplayingEachSceneLeavesThePlayersSavesAsTheyWere) {
+  PlayHarness h(16, 100000, false);
+  Start(h);
+  NewGame(h, 0);
+  SaveFirstSlot(h);
+  PlayToTheEnd(h);
+  MOSystemData& system = *g_sysConfig.GetData();
+  for (int32_t n = 1; n <= 3; ++n) system.sceneUnlocked[n] = 1;
+  // The save file and every slot picture, byte for byte.
+  auto saves = [this] {
+    std::map<std::string, std::string> files;
+    files[MOSysSave::kFileName] = dir.Read(MOSysSave::kFileName);
+    for (const auto& e : std::filesystem::directory_iterator(dir / "cg")) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind("pSaveThumb", 0) == 0) files[name] = dir.Read("cg/" + name);
+    }
+    return files;
+  };
+  const auto before = saves();
+  ASSERT_FALSE(before.at(MOSysSave::kFileName).empty());
+  ASSERT_GE(before.size(), 3u);
+  const int32_t lastAuto = system.lastAutoSaveSlot;
+  const uint32_t ring = system.autoSaveRing;
+  const int32_t lastSave = system.lastSaveSlot;
+
+  ASSERT_TRUE(ClickTo(h, 221, 632, 300, [] { return On(kStageMemory); }));
+  for (int32_t scene = 1; scene <= 3; ++scene) {
+    Settle(h, 30);
+    ASSERT_TRUE(ClickTo(h, 188 + 216 * (scene - 1), 197, 200, [] { return On(kStagePlay); })) << scene;
+    EXPECT_EQ(g_sysSave.GetGameData()->replayScene, scene);
+    // Through the scene (its flow mark and its end) back to the list.
+    ASSERT_TRUE(ClickTo(h, 500, 200, 3000, [] { return On(kStageMemory); }, 25)) << scene;
+  }
+  EXPECT_TRUE(saves() == before) << "a replay wrote into the player's saves";
+  EXPECT_EQ(system.lastAutoSaveSlot, lastAuto);
+  EXPECT_EQ(system.autoSaveRing, ring);
+  EXPECT_EQ(system.lastSaveSlot, lastSave);
   for (const std::string& b : boxes) ADD_FAILURE() << b;
   Quit(h);
 }
