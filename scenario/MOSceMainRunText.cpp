@@ -4,11 +4,11 @@
 
 #include "scenario/MOSceOpcode.h"
 #include "scenario/MOSceRunContext.h"
+#include "scenario/MOSysSelect.h"
 
 namespace {
 
 constexpr int kSwitchCount = 10;
-constexpr int kMaxOfferedChoices = 5;
 // "選択"
 constexpr const char* kChoiceBacklogName = "\x91\x49\x91\xf0";
 
@@ -72,20 +72,20 @@ void Select(MOSceRunContext& c) {
   c.record->resumeOffset = static_cast<int32_t>(c.offset);
   c.record->cardResumeOffset = 0;
   c.host.CreateWindowButtons();
-  // Cases past the record's ten switches are offered; at most five are shown.
-  auto offered = [&](int i) { return i >= kSwitchCount || c.record->choiceSwitch[i] == 1; };
+  // At most five offered cases are shown.
+  auto offered = [&](int i) { return MOSysSelect::IsCaseOffered(*c.record, i); };
   int shown = 0;
   for (int i = 0; i < count; ++i) {
     if (offered(i)) ++shown;
   }
-  if (shown > kMaxOfferedChoices) shown = kMaxOfferedChoices;
+  if (shown > MOSysSelect::kMaxShown) shown = MOSysSelect::kMaxShown;
   c.host.SetChoiceCounts(shown, count);
   std::string backlog;
   int k = 0;
   for (int i = 0; i < count; ++i) {
     int32_t id = c.ReadI32();
     const char* caption = c.Text();
-    if (!offered(i) || k >= kMaxOfferedChoices) continue;
+    if (!offered(i) || k >= MOSysSelect::kMaxShown) continue;
     if (id < 0 || id >= static_cast<int32_t>(MOSceMain::kChoiceIdLimit)) id = -1;
     c.host.AddChoice(id, k, caption);
     backlog += std::to_string(k + 1);

@@ -6,6 +6,7 @@
 #include "app/MOSysConfig.h"
 #include "app/MOUserInterface.h"
 #include "graphics/MOFontControl.h"
+#include "graphics/MOSaveSlot.h"
 #include "platform/SjisText.h"
 #include "scenario/MOSysMessage.h"
 
@@ -42,6 +43,18 @@ void MOSysSelect::Release() {
 int32_t MOSysSelect::RowY(int32_t shown, int32_t k) {
   if (shown < 1 || shown > kMaxShown || k < 0 || k >= shown) return -1;
   return kRows[shown - 1][k];
+}
+
+bool MOSysSelect::IsCaseOffered(const MOSaveSlot& record, int32_t i) {
+  constexpr int32_t kSwitches = sizeof record.choiceSwitch / sizeof record.choiceSwitch[0];
+  return i >= kSwitches || record.choiceSwitch[i] == 1;
+}
+
+int32_t MOSysSelect::CaseOfShown(const MOSaveSlot& record, int32_t total, int32_t k) {
+  for (int32_t i = 0, offered = 0; i < total; ++i) {
+    if (IsCaseOffered(record, i) && offered++ == k) return i;
+  }
+  return 0;
 }
 
 void MOSysSelect::SetCounts(int32_t shown, int32_t total) {

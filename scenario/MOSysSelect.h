@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+struct MOSaveSlot;
+
 // One offered case.
 struct MOChoice {
   static constexpr int kCaptionSize = 300;
@@ -50,6 +52,12 @@ class MOSysSelect {
   // The application core's teardown: disables hit rectangles 12 to 17.
   void Release();
 
+  // The one rule for offering and deciding cases: the record's ten choice
+  // switches cover cases 0 to 9, any later case is always offered.
+  static bool IsCaseOffered(const MOSaveSlot& record, int32_t i);
+  // The case (0-based among `total`) that shown button k (0-based) leads
+  // to: the (k + 1)-th offered case; 0 when there is none.
+  static int32_t CaseOfShown(const MOSaveSlot& record, int32_t total, int32_t k);
   // Button top of case k for a shown count; -1 outside the table.
   static int32_t RowY(int32_t shown, int32_t k);
   // Read-only view of record k (0 to 5).

@@ -345,18 +345,8 @@ void MOStagePlay::ChooseFocused() {
   } else {
     mode_ = kPlayRun;
   }
-  const int32_t n = focus - 11;
-  const int32_t total = g_sysSelect.GetTotalCount();
-  const MOSaveSlot* record = g_sysMain.GetGameRecord();
-  int32_t answer = 0;
-  int32_t count = 0;
-  for (int32_t i = 0; i < total && i < 10; ++i) {
-    if (record->choiceSwitch[i] == 1 && ++count == n) {
-      answer = i;
-      break;
-    }
-  }
   const int32_t k = focus - MOSysSelect::kFirstButtonId;
+  const int32_t answer = MOSysSelect::CaseOfShown(*g_sysMain.GetGameRecord(), g_sysSelect.GetTotalCount(), k);
   const std::string text = g_sysSelect.GetChoiceText(k);
   g_sysSelect.MarkChoiceSeen(k);
   g_sysMessage.RecordChoice(0, kChoiceEntryName, text.c_str());

@@ -1,5 +1,7 @@
 // The in-game screen: the request filter, leaving play, skip, auto, the
 // movie wait, choices, the backlog views and the two confirmations.
+#include <algorithm>
+#include <cstdio>
 #include <map>
 #include <vector>
 
@@ -319,6 +321,35 @@ TEST_F(PlayChoice, HiddenCasesCountOnlyTheOffered) {
   Press(kInputEnter);
   Frame();
   EXPECT_TRUE(Contains("choseB"));
+}
+
+// Cases past the ten switches are offered, and their buttons lead to them.
+TEST_F(PlayChoice, ButtonsPastTheTenthCaseLeadToTheirOwnCase) {
+  std::string source = "Select\n";
+  char line[64];
+  for (int i = 1; i <= 11; ++i) {
+    std::snprintf(line, sizeof line, "case \"c%02d\"\ntook%02d\nbreak\n", i, i);
+    source += line;
+  }
+  Load(source + "endselect\nafter\n");
+  struct Case {
+    std::vector<int> offered;  // 1-based, as the buttons show them
+  };
+  for (const Case& c : {Case{{11}}, Case{{1, 2, 3, 4, 11}}}) {
+    for (size_t k = 0; k < c.offered.size(); ++k) {
+      for (int i = 0; i < 10; ++i)
+        Record().choiceSwitch[i] = std::find(c.offered.begin(), c.offered.end(), i + 1) != c.offered.end();
+      play->Reset();
+      g_sceMain.Rewind();
+      ReachChoice();
+      ASSERT_EQ(g_sysSelect.GetShownCount(), static_cast<int32_t>(c.offered.size()));
+      play->SetFocus(MOSysSelect::kFirstButtonId + static_cast<int32_t>(k));
+      Press(kInputEnter);
+      Frame();
+      std::snprintf(line, sizeof line, "took%02d", c.offered[k]);
+      EXPECT_TRUE(Contains(line)) << "button " << k << " shows " << Message();
+    }
+  }
 }
 
 TEST_F(PlayChoice, InvalidFocusAndBarIdsOnAChoiceScreen) {
