@@ -60,6 +60,11 @@ void MOInputControl::ClearKey() {
   currentCode_ = 0;
 }
 
+void MOInputControl::EndPress() {
+  repeatTimer_.Stop(repeatTimer_.GetKey());
+  currentCode_ = 0;
+}
+
 void MOInputControl::ResetCursor() {
   lastCursorX_ = -1;
   lastCursorY_ = -1;

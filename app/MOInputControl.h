@@ -48,6 +48,10 @@ class MOInputControl {
   bool IsKeyDown();
   // Stops the timer for the current code and clears the code.
   void ClearKey();
+  // A key or button went up: the code is cleared and the repeat timer
+  // stopped whatever key it ran for (a held key's last repeat may have been
+  // held back to 0), so the next press is a new code.
+  void EndPress();
 
   // The last cursor becomes (-1, -1): the next HasCursorMoved is true.
   void ResetCursor();

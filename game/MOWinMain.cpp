@@ -347,7 +347,7 @@ intptr_t MainWndProc(plat::WindowHandle window, uint32_t message, uintptr_t wpar
     case plat::kMsgLButtonUp:
     case plat::kMsgRButtonUp:
     case plat::kMsgMButtonUp:
-      g_inputControl.ClearKey();
+      g_inputControl.EndPress();
       if (MOStage* s = stage()) s->OnRelease();
       return 0;
     case plat::kMsgMouseMove:

@@ -105,6 +105,7 @@ void MOStageMusic::ActivateFocused() {
 void MOStageMusic::OnInput(int32_t code) {
   if (state_ == kLeaving) return;
   g_inputControl.SetKey(code);
+  g_inputControl.Update();
   const int32_t key = g_inputControl.GetKey();
   const int32_t s = selection_;
   switch (key) {

@@ -309,6 +309,7 @@ bool MOStageSLBase::DecideCommon(int32_t id, int32_t pages) {
 
 void MOStageSLBase::BoxKeys(int32_t code) {
   g_inputControl.SetKey(code);
+  g_inputControl.Update();
   const int32_t key = g_inputControl.GetKey();
   switch (key) {
     case 1: case 13: Decide(); break;
@@ -334,6 +335,7 @@ void MOStageSLBase::ListInput(int32_t code, int32_t pages, bool load) {
   // The save screen's banner and write take no input.
   if (state_ != kBuild && state_ != kIdle) return;
   g_inputControl.SetKey(code);
+  g_inputControl.Update();
   const int32_t key = g_inputControl.GetKey();
   switch (key) {
     case 1: case 13: Decide(); break;

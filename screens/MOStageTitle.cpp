@@ -198,6 +198,7 @@ void MOStageTitle::ActivateFocused() {
 void MOStageTitle::OnInput(int32_t code) {
   if (state_ == kShown) {
     g_inputControl.SetKey(code);
+    g_inputControl.Update();
     const int32_t key = g_inputControl.GetKey();
     switch (key) {
       case 1: case 13: ActivateFocused(); break;

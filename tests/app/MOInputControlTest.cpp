@@ -93,6 +93,19 @@ TEST_F(InputControlTest, HeldClickPassesOnceAndAgainOnALaterPress) {
   EXPECT_EQ(Frame(1), 1);
 }
 
+// A key-up or button-up ends the press: a press soon after it is new and
+// passes, also when the held code's last repeat had been held back to 0.
+TEST_F(InputControlTest, AReleaseEndsThePressSoTheNextPassesAtOnce) {
+  for (int32_t code : {1, 40}) {
+    EXPECT_EQ(Frame(code), code);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(Frame(code == 40 ? code : 0), 0) << code;  // held, 100 ms
+    input_.EndPress();
+    EXPECT_EQ(Frame(0), 0);
+    EXPECT_EQ(Frame(code), code) << "the press after the release";
+    input_.EndPress();
+  }
+}
+
 TEST_F(InputControlTest, InactiveWindowReadsZero) {
   input_.SetKey(13);
   window_.active = false;
