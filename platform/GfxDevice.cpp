@@ -125,6 +125,7 @@ bool ValidCompare(uint32_t v) { return v >= 1 && v <= 8; }
 
 Device::Device() : raster_(std::make_unique<detail::Rasterizer>()) {
   raster_->SetThreads(0);
+  raster_->SetBudgetUs(kDefaultDrawBudgetUs);
   ResetStates();
 }
 
@@ -232,9 +233,10 @@ Result Device::EndScene() {
 Result Device::Present() {
   if (state_.load(std::memory_order_acquire) != State::Operational) return Result::DeviceLost;
   raster_->Flush();
+  raster_->TakeChangedRows(&changedRows_);
   if (params_.target &&
       !params_.target->Show(raster_->Color(), raster_->Width(), raster_->Height(),
-                            params_.interval == PresentInterval::Default))
+                            params_.interval == PresentInterval::Default, changedRows_))
     return Result::Fail;
   return Result::Ok;
 }
@@ -320,6 +322,7 @@ Filter Device::GetSamplerState(uint32_t sampler, SamplerState state) const {
 
 Result Device::SetTexture(uint32_t stage, Texture* texture) {
   if (stage != 0) return Result::InvalidCall;
+  if (texture == texture_) return Result::Ok;
   if (texture) texture->AddRef();
   if (texture_) texture_->Release();
   texture_ = texture;
@@ -350,34 +353,37 @@ Result Device::DrawTriangleFan(uint32_t triangleCount, const Vertex* vertices) {
     else if (!(src == Blend::One && dst == Blend::Zero)) return Result::InvalidCall;
   }
   if (state_.load(std::memory_order_acquire) != State::Operational) return Result::Ok;
+  // States that play no part keep their defaults, so that draws alike in
+  // effect are alike in state.
   ps.alphaTest = rs(RenderState::AlphaTestEnable) != 0;
-  ps.alphaFunc = static_cast<Compare>(rs(RenderState::AlphaFunc));
-  ps.alphaRef = static_cast<uint8_t>(rs(RenderState::AlphaRef));
+  if (ps.alphaTest) {
+    ps.alphaFunc = static_cast<Compare>(rs(RenderState::AlphaFunc));
+    ps.alphaRef = static_cast<uint8_t>(rs(RenderState::AlphaRef));
+  }
   ps.stencil = rs(RenderState::StencilEnable) != 0 && params_.autoDepthStencil;
-  ps.stencilFunc = static_cast<Compare>(rs(RenderState::StencilFunc));
-  ps.stencilRef = static_cast<uint8_t>(rs(RenderState::StencilRef));
-  ps.stencilMask = static_cast<uint8_t>(rs(RenderState::StencilMask));
-  ps.stencilWriteMask = static_cast<uint8_t>(rs(RenderState::StencilWriteMask));
-  ps.stencilFail = static_cast<StencilOp>(rs(RenderState::StencilFail));
-  ps.stencilPass = static_cast<StencilOp>(rs(RenderState::StencilPass));
+  if (ps.stencil) {
+    ps.stencilFunc = static_cast<Compare>(rs(RenderState::StencilFunc));
+    ps.stencilRef = static_cast<uint8_t>(rs(RenderState::StencilRef));
+    ps.stencilMask = static_cast<uint8_t>(rs(RenderState::StencilMask));
+    ps.stencilWriteMask = static_cast<uint8_t>(rs(RenderState::StencilWriteMask));
+    ps.stencilFail = static_cast<StencilOp>(rs(RenderState::StencilFail));
+    ps.stencilPass = static_cast<StencilOp>(rs(RenderState::StencilPass));
+  }
   ps.cull = static_cast<Cull>(rs(RenderState::CullMode));
   ps.modulateColor = stageStates_[static_cast<int>(TextureStageState::ColorOp)] == TextureOp::Modulate;
   ps.modulateAlpha = stageStates_[static_cast<int>(TextureStageState::AlphaOp)] == TextureOp::Modulate;
-  std::shared_ptr<const TexturePixels> pixels;
-  if (texture_) {
-    pixels = texture_->Snapshot();
-    // Magnification and minification share one filter; level 0 is the only level.
-    ps.linear = samplerStates_[static_cast<int>(SamplerState::MagFilter)] == Filter::Linear;
-  }
-  return raster_->RecordFan(vertices, triangleCount, ps, std::move(pixels));
+  // Magnification and minification share one filter; level 0 is the only level.
+  if (texture_) ps.linear = samplerStates_[static_cast<int>(SamplerState::MagFilter)] == Filter::Linear;
+  return raster_->RecordFan(vertices, triangleCount, ps, texture_);
 }
 
 uint32_t Device::BackBufferWidth() const { return raster_->Width(); }
 uint32_t Device::BackBufferHeight() const { return raster_->Height(); }
 
-Result Device::LockBackBuffer(LockedRect* out, uint32_t) {
+Result Device::LockBackBuffer(LockedRect* out, uint32_t flags) {
   if (!out || !params_.lockableBackBuffer || backBufferLocked_) return Result::InvalidCall;
   raster_->Flush();
+  if (!(flags & kLockReadOnly)) raster_->Invalidate();
   backBufferLocked_ = true;
   out->pitch = static_cast<int>(raster_->Width() * 4);
   out->bits = raster_->Color();
@@ -420,6 +426,8 @@ Result Device::CreateTextureFromMemory(const void* data, size_t size, Texture** 
 
 void Device::SetRasterThreads(int threads) { raster_->SetThreads(threads); }
 int Device::RasterThreads() const { return raster_->Threads(); }
+void Device::SetDrawBudgetUs(uint32_t microseconds) { raster_->SetBudgetUs(microseconds); }
+void Device::SetFrameReuse(bool reuse) { raster_->SetReuse(reuse); }
 
 Result SaveTextureToPng(Texture* texture, const char* gamePath) {
   if (!texture) return Result::InvalidCall;

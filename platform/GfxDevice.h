@@ -17,8 +17,13 @@
 //   Depth is not kept: every draw passes the depth test. The unused top byte
 //   of back-buffer pixels reads 0xFF.
 // - Draws are recorded between BeginScene and EndScene and drawn at EndScene
-//   (or Present, or a back-buffer lock) in horizontal bands on worker threads;
-//   the result does not depend on the number of threads.
+//   (or Present, or a back-buffer lock) in horizontal bands, on helper
+//   threads when one thread would take longer than the draw budget; the
+//   result does not depend on the number of threads.
+// - A flush draws again only the bands whose draws differ from the last
+//   flush's (or whose pixels depend on what was there before), and Present
+//   tells the target which rows changed: a scene that draws what the last
+//   one drew costs little and changes nothing on the target.
 // - The back buffer keeps its picture after Present.
 #pragma once
 
@@ -27,6 +32,7 @@
 #include <cstdint>
 #include <memory>
 #include <type_traits>
+#include <vector>
 
 #include "platform/GfxPresent.h"
 #include "platform/GfxTexture.h"
@@ -136,9 +142,15 @@ class Device {
   Result CreateTextureFromMemory(const void* data, size_t size, Texture** out);
 
   // --- tests and tools ---
-  // Threads that draw, the caller included; 0 picks the machine's.
+  // Threads that may draw, the caller included; 0 picks the machine's.
   void SetRasterThreads(int threads);
   int RasterThreads() const;
+  // Helper threads join a flush only when one thread is estimated to take
+  // longer than this (kDefaultDrawBudgetUs); 0 shares out every flush.
+  static constexpr uint32_t kDefaultDrawBudgetUs = 4000;
+  void SetDrawBudgetUs(uint32_t microseconds);
+  // False: every flush draws every band (the pixels are the same).
+  void SetFrameReuse(bool reuse);
   // The device becomes lost (as when the display is taken away).
   void InjectDeviceLost();
   // A lost device may now be reset.
@@ -159,6 +171,7 @@ class Device {
   Filter samplerStates_[static_cast<int>(SamplerState::Count)] = {};
   Matrix transforms_[static_cast<int>(TransformKind::Count)];
   Texture* texture_ = nullptr;
+  std::vector<RowRange> changedRows_;
   bool inScene_ = false;
   bool backBufferLocked_ = false;
 };

@@ -1,18 +1,29 @@
 #include "platform/GfxPresent.h"
 
+#include <algorithm>
+
 #include "platform/GfxWindow.h"
 #include "platform/Headless.h"
 #include "platform/PictureFile.h"
 
 namespace plat::gfx {
 
-bool HeadlessTarget::Show(const uint32_t* pixels, uint32_t width, uint32_t height, bool) {
+bool HeadlessTarget::Show(const uint32_t* pixels, uint32_t width, uint32_t height, bool,
+                          std::span<const RowRange> changed) {
   if (!pixels) return false;
-  width_ = width;
-  height_ = height;
-  pixels_.assign(pixels, pixels + static_cast<size_t>(width) * height);
-  for (auto& p : pixels_) p |= 0xFF000000u;
+  changed_.assign(changed.begin(), changed.end());
   ++presents_;
+  const RowRange all{0, height};
+  if (width != width_ || height != height_ || pixels_.empty()) {
+    width_ = width;
+    height_ = height;
+    pixels_.resize(static_cast<size_t>(width) * height);
+    changed = std::span<const RowRange>(&all, 1);
+  }
+  for (const RowRange& rows : changed) {
+    const size_t begin = static_cast<size_t>(rows.top) * width, end = static_cast<size_t>(std::min(rows.bottom, height)) * width;
+    for (size_t i = begin; i < end; ++i) pixels_[i] = pixels[i] | 0xFF000000u;
+  }
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -17,6 +18,8 @@ namespace {
 constexpr int kBandRows = 16;
 constexpr int kChunk = 256;             // pixels shaded per pass
 constexpr int64_t kPixelsPerThread = 65536;
+// Flushes with less work than this are not timed: too short to measure well.
+constexpr int64_t kMeasuredWork = 200000;
 constexpr double kGuard = 1048576.0;    // coordinates beyond this are clipped first
 constexpr double kClipBox = 65536.0;    // the box they are clipped to
 constexpr double kFixed = 4294967296.0; // 2^32: texel coordinates are 32.32
@@ -646,11 +649,32 @@ bool Culled(Cull cull, double area) {
 
 }  // namespace
 
+void Frame::Clear() {
+  commands.clear();
+  prims.clear();
+  edges.clear();
+  textures.clear();
+  keys.clear();
+}
+
+void Frame::Truncate(size_t count) {
+  if (count >= commands.size()) return;
+  const Command& c = commands[count];
+  prims.resize(c.firstPrim);
+  edges.resize(c.firstEdge);
+  keys.resize(c.firstKey);
+  textures.resize(c.firstTexture);
+  commands.resize(count);
+}
+
 Rasterizer::Rasterizer() = default;
 Rasterizer::~Rasterizer() = default;
 
 bool Rasterizer::Resize(uint32_t width, uint32_t height) {
   Discard();
+  last_.Clear();
+  binStart_.clear();
+  lastBinStart_.clear();
   try {
     std::vector<uint32_t>(static_cast<size_t>(width) * height, 0xFF000000u).swap(color_);
     std::vector<uint8_t>(static_cast<size_t>(width) * height, 0u).swap(stencil_);
@@ -658,67 +682,284 @@ bool Rasterizer::Resize(uint32_t width, uint32_t height) {
     color_.clear();
     stencil_.clear();
     bandStencil_.clear();
+    standsAlone_.clear();
+    changed_.clear();
     width_ = height_ = 0;
     return false;
   }
   width_ = width;
   height_ = height;
-  bandStencil_.assign((height + kBandRows - 1) / kBandRows, 0);
+  const size_t bands = (height + kBandRows - 1) / kBandRows;
+  bandStencil_.assign(bands, 0);
+  standsAlone_.assign(bands, 0);
+  changed_.assign(bands, 1);
   return true;
 }
 
 void Rasterizer::SetThreads(int threads) { threads_ = threads <= 0 ? MachineThreads() : std::min(threads, 64); }
 
+void Rasterizer::Invalidate() {
+  std::fill(standsAlone_.begin(), standsAlone_.end(), 0);
+  std::fill(changed_.begin(), changed_.end(), 1);
+}
+
+void Rasterizer::TakeChangedRows(std::vector<RowRange>* rows) {
+  rows->clear();
+  const int bands = static_cast<int>(changed_.size());
+  for (int b = 0; b < bands; ++b) {
+    if (!changed_[b]) continue;
+    const int first = b;
+    while (b + 1 < bands && changed_[b + 1]) ++b;
+    rows->push_back({static_cast<uint32_t>(first * kBandRows),
+                     std::min<uint32_t>(static_cast<uint32_t>((b + 1) * kBandRows), height_)});
+  }
+  std::fill(changed_.begin(), changed_.end(), 0);
+}
+
+namespace {
+
+// The inputs a fan is recorded from, as key words: what a command repeats.
+// Six words of states and texture version, then five a vertex.
+constexpr size_t kFanHead = 6, kFanVertex = 5;
+
+void FanHead(const PixelState& s, uint64_t version, uint32_t* k) {
+  k[0] = Command::kDraw;
+  k[1] = uint32_t(s.alphaTest) | uint32_t(s.stencil) << 1 | uint32_t(s.blend) << 2 | uint32_t(s.linear) << 3 |
+         uint32_t(s.modulateColor) << 4 | uint32_t(s.modulateAlpha) << 5 | static_cast<uint32_t>(s.alphaFunc) << 8 |
+         uint32_t(s.alphaRef) << 16 | static_cast<uint32_t>(s.cull) << 24;
+  k[2] = static_cast<uint32_t>(s.stencilFunc) | uint32_t(s.stencilRef) << 8 | uint32_t(s.stencilMask) << 16 |
+         uint32_t(s.stencilWriteMask) << 24;
+  k[3] = static_cast<uint32_t>(s.stencilFail) | static_cast<uint32_t>(s.stencilPass) << 8;
+  k[4] = static_cast<uint32_t>(version);
+  k[5] = static_cast<uint32_t>(version >> 32);
+}
+
+void FanKey(const Vertex* v, uint32_t n, const PixelState& s, uint64_t version, std::vector<uint32_t>* key) {
+  key->resize(kFanHead + kFanVertex * static_cast<size_t>(n));
+  uint32_t* k = key->data();
+  FanHead(s, version, k);
+  k += kFanHead;
+  for (uint32_t i = 0; i < n; ++i, k += kFanVertex) {
+    std::memcpy(k, &v[i].x, 8);  // x, y
+    std::memcpy(k + 2, &v[i].u, 8);  // u, v
+    k[4] = v[i].color;
+  }
+}
+
+// Whether key words hold the key of these inputs, without making it.
+bool FanKeyIs(const uint32_t* k, const Vertex* v, uint32_t n, const PixelState& s, uint64_t version) {
+  uint32_t head[kFanHead];
+  FanHead(s, version, head);
+  uint32_t diff = 0;
+  for (size_t i = 0; i < kFanHead; ++i) diff |= k[i] ^ head[i];
+  k += kFanHead;
+  for (uint32_t i = 0; i < n; ++i, k += kFanVertex) {
+    uint64_t a, b, c, d;
+    std::memcpy(&a, k, 8);
+    std::memcpy(&b, &v[i].x, 8);
+    std::memcpy(&c, k + 2, 8);
+    std::memcpy(&d, &v[i].u, 8);
+    diff |= static_cast<uint32_t>((a ^ b) | (a ^ b) >> 32 | (c ^ d) | (c ^ d) >> 32) | (k[4] ^ v[i].color);
+  }
+  return diff == 0;
+}
+
+}  // namespace
+
+size_t Rasterizer::Recorded() const { return following_ ? repeated_ : recording_.commands.size(); }
+
+bool Rasterizer::KeyMatches(size_t lastIndex) const {
+  const Command& c = last_.commands[lastIndex];
+  const size_t n = key_.size();
+  if (c.keyLength != static_cast<int32_t>(n)) return false;
+  // Fans that differ mostly differ in their first corner: look there first.
+  const uint32_t* k = last_.keys.data() + c.firstKey;
+  if (n >= kFanHead + 2 && (k[kFanHead] != key_[kFanHead] || k[kFanHead + 1] != key_[kFanHead + 1])) return false;
+  return std::memcmp(k, key_.data(), n * sizeof(uint32_t)) == 0;
+}
+
+Rasterizer::Sizes Rasterizer::SizesAt(size_t count) const {
+  if (count < last_.commands.size()) {
+    const Command& c = last_.commands[count];
+    return {c.firstPrim, c.firstEdge, c.firstKey, c.firstTexture};
+  }
+  return {static_cast<int32_t>(last_.prims.size()), static_cast<int32_t>(last_.edges.size()),
+          static_cast<int32_t>(last_.keys.size()), static_cast<int32_t>(last_.textures.size())};
+}
+
+Rasterizer::Sizes Rasterizer::SizesSoFar() const {
+  if (following_) return SizesAt(repeated_);
+  return {static_cast<int32_t>(recording_.prims.size()), static_cast<int32_t>(recording_.edges.size()),
+          static_cast<int32_t>(recording_.keys.size()), static_cast<int32_t>(recording_.textures.size())};
+}
+
+void Rasterizer::Diverge() {
+  if (!following_) return;
+  following_ = false;
+  lookFrom_ = repeated_;
+  // The commands repeated so far, as they were.
+  const Sizes end = SizesAt(repeated_);
+  recording_.commands.assign(last_.commands.begin(), last_.commands.begin() + repeated_);
+  for (size_t i = 0; i < repeated_; ++i) recording_.commands[i].last = static_cast<int32_t>(i);
+  recording_.prims.assign(last_.prims.begin(), last_.prims.begin() + end.prims);
+  recording_.edges.assign(last_.edges.begin(), last_.edges.begin() + end.edges);
+  recording_.keys.assign(last_.keys.begin(), last_.keys.begin() + end.keys);
+  recording_.textures.assign(last_.textures.begin(), last_.textures.begin() + end.textures);
+}
+
+bool Rasterizer::Repeat() {
+  // Where the next command of the last flush is expected: after the one
+  // repeated last, and one further for each command recorded anew (taken
+  // for one that changed). Commands inserted or removed put it a few off.
+  constexpr size_t kLookBehind = 8, kLookAhead = 8;
+  if (!reuse_) return false;
+  const size_t count = last_.commands.size();
+  if (following_ && repeated_ < count && KeyMatches(repeated_)) {
+    ++repeated_;
+    return true;
+  }
+  // The expected one first, then those after it, then those before.
+  const size_t expected = following_ ? repeated_ + 1 : lookFrom_;
+  const size_t end = std::min(count, expected + kLookAhead);
+  const size_t from = expected > kLookBehind ? expected - kLookBehind : 0;
+  for (size_t j = expected; j < end; ++j)
+    if (KeyMatches(j)) return TakeOver(j);
+  for (size_t j = std::min(expected, count); j-- > from;)
+    if (KeyMatches(j)) return TakeOver(j);
+  return false;
+}
+
+bool Rasterizer::TakeOver(size_t j) {
+  Diverge();
+  const Command& src = last_.commands[j];
+  Command c = src;
+  c.last = static_cast<int32_t>(j);
+  c.firstPrim = static_cast<int32_t>(recording_.prims.size());
+  c.firstEdge = static_cast<int32_t>(recording_.edges.size());
+  c.firstTexture = static_cast<int32_t>(recording_.textures.size());
+  for (int32_t pi = src.firstPrim; pi < src.firstPrim + src.primCount; ++pi) {
+    Prim p = last_.prims[pi];
+    const auto edges = last_.edges.begin() + p.firstEdge;
+    p.firstEdge = static_cast<int32_t>(recording_.edges.size());
+    recording_.edges.insert(recording_.edges.end(), edges, edges + p.edgeCount);
+    recording_.prims.push_back(p);
+  }
+  if (src.texture) {
+    // The command's pixels are the first of its textures, or the last
+    // before them when it drew the same as the command before it.
+    const size_t slot = static_cast<size_t>(src.firstTexture) < last_.textures.size() &&
+                                last_.textures[src.firstTexture].get() == src.texture
+                            ? src.firstTexture
+                            : src.firstTexture - 1;
+    if (recording_.textures.empty() || recording_.textures.back().get() != src.texture)
+      recording_.textures.push_back(last_.textures[slot]);
+  }
+  StoreKey(&c);
+  recording_.commands.push_back(c);
+  lookFrom_ = j + 1;
+  return true;
+}
+
+void Rasterizer::StoreKey(Command* c) {
+  c->firstKey = static_cast<int32_t>(recording_.keys.size());
+  c->keyLength = reuse_ ? static_cast<int32_t>(key_.size()) : 0;
+  recording_.keys.insert(recording_.keys.end(), key_.begin(), key_.begin() + c->keyLength);
+}
+
 void Rasterizer::RecordClear(uint32_t flags, uint32_t color, uint8_t stencil) {
+  key_.assign({Command::kClear, flags, color, stencil});
+  if (Repeat()) return;
+  Diverge();
+  // Clears outside scenes must not pile up without bound.
+  if ((flags & (kClearTarget | kClearStencil)) == (kClearTarget | kClearStencil)) {
+    while (!recording_.commands.empty() && recording_.commands.back().kind == Command::kClear)
+      recording_.commands.pop_back();
+    sceneStart_ = std::min(sceneStart_, Recorded());
+  }
   Command c;
   c.kind = Command::kClear;
   c.clearFlags = flags;
   c.clearColor = color;
   c.clearStencil = stencil;
-  // Clears outside scenes must not pile up without bound.
-  if ((flags & (kClearTarget | kClearStencil)) == (kClearTarget | kClearStencil)) {
-    while (!commands_.empty() && commands_.back().kind == Command::kClear) commands_.pop_back();
-    sceneStart_ = std::min(sceneStart_, commands_.size());
-  }
-  commands_.push_back(c);
+  c.x0 = c.y0 = 0;
+  c.x1 = static_cast<int32_t>(width_) - 1;
+  c.y1 = static_cast<int32_t>(height_) - 1;
+  c.firstPrim = static_cast<int32_t>(recording_.prims.size());
+  c.firstEdge = static_cast<int32_t>(recording_.edges.size());
+  c.firstTexture = static_cast<int32_t>(recording_.textures.size());
+  StoreKey(&c);
+  recording_.commands.push_back(c);
+  ++lookFrom_;
 }
 
-void Rasterizer::Discard() {
-  commands_.clear();
-  prims_.clear();
-  edges_.clear();
-  textures_.clear();
+void Rasterizer::EndRecording() {
+  recording_.Clear();
+  following_ = true;
+  repeated_ = 0;
+  lookFrom_ = 0;
   sceneStart_ = 0;
 }
 
+void Rasterizer::Discard() { EndRecording(); }
+
 void Rasterizer::MarkScene() {
-  sceneStart_ = commands_.size();
+  sceneStart_ = Recorded();
   PrepareParallel(std::min(threads_, lastFlushThreads_));
 }
 
 void Rasterizer::DiscardScene() {
-  // Only clears come before a scene: no primitives or textures to keep.
-  bool onlyClears = true;
-  for (size_t i = 0; i < sceneStart_ && i < commands_.size(); ++i)
-    onlyClears = onlyClears && commands_[i].kind == Command::kClear;
-  if (!onlyClears) {
-    Discard();
-    return;
+  // Only clears come before a scene: they are kept, the rest goes.
+  struct Kept {
+    uint32_t flags, color;
+    uint8_t stencil;
+  };
+  std::vector<Kept> clears;
+  for (size_t i = 0; i < sceneStart_ && i < Recorded(); ++i) {
+    const Command& c = following_ ? last_.commands[i] : recording_.commands[i];
+    if (c.kind != Command::kClear) {
+      Discard();
+      return;
+    }
+    clears.push_back({c.clearFlags, c.clearColor, c.clearStencil});
   }
-  commands_.resize(std::min(sceneStart_, commands_.size()));
-  prims_.clear();
-  edges_.clear();
-  textures_.clear();
+  Discard();
+  for (const Kept& k : clears) RecordClear(k.flags, k.color, k.stencil);
 }
 
 Result Rasterizer::RecordFan(const Vertex* v, uint32_t triangleCount, const PixelState& state,
-                             std::shared_ptr<const TexturePixels> texture) {
+                             const Texture* source) {
   if (!v || triangleCount == 0) return Result::InvalidCall;
   const uint32_t n = triangleCount + 2;
+  // The same inputs as the next command of the last flush (coordinates it
+  // found finite): that command again.
+  const uint64_t version = source ? source->Version() : 0;
+  if (following_ && reuse_ && repeated_ < last_.commands.size()) {
+    const Command& next = last_.commands[repeated_];
+    if (next.keyLength == static_cast<int32_t>(kFanHead + kFanVertex * n) &&
+        FanKeyIs(last_.keys.data() + next.firstKey, v, n, state, version)) {
+      ++repeated_;
+      return Result::Ok;
+    }
+  }
   for (uint32_t i = 0; i < n; ++i)
     if (!std::isfinite(v[i].x) || !std::isfinite(v[i].y) || !std::isfinite(v[i].u) || !std::isfinite(v[i].v))
       return Result::InvalidCall;
   if (width_ == 0 || height_ == 0) return Result::Ok;
+
+  // The same inputs as another command of the last flush.
+  if (reuse_) {
+    FanKey(v, n, state, version, &key_);
+    if (Repeat()) return Result::Ok;
+  }
+  std::shared_ptr<const TexturePixels> texture;
+  if (source) {
+    texture = source->Snapshot();
+    // Replaced since its version was read (the movie's thread).
+    if (reuse_ && texture->version != version) {
+      FanKey(v, n, state, texture->version, &key_);
+      if (Repeat()) return Result::Ok;
+    }
+  }
 
   const uint32_t tw = texture ? texture->width : 1, th = texture ? texture->height : 1;
   auto effective = [&](uint32_t c) {
@@ -739,7 +980,12 @@ Result Rasterizer::RecordFan(const Vertex* v, uint32_t triangleCount, const Pixe
   cmd.kind = Command::kDraw;
   cmd.state = state;
   cmd.texture = texture.get();
-  cmd.firstPrim = static_cast<int32_t>(prims_.size());
+  // Where its parts go once it has any (the recording diverges then).
+  const Sizes before = SizesSoFar();
+  cmd.firstPrim = before.prims;
+  cmd.firstEdge = before.edges;
+  cmd.firstTexture = before.textures;
+  std::vector<Prim>& prims = recording_.prims;
 
   // Flat shading takes each fan triangle's colour from its second vertex.
   bool asPolygon = n <= 4;
@@ -791,12 +1037,14 @@ Result Rasterizer::RecordFan(const Vertex* v, uint32_t triangleCount, const Pixe
       AddPolygon(xs, ys, 3, color, plane);
     }
   }
-  cmd.primCount = static_cast<int32_t>(prims_.size()) - cmd.firstPrim;
+  // Nothing to draw leaves the recording as it was.
+  if (following_) return Result::Ok;
+  cmd.primCount = static_cast<int32_t>(prims.size()) - cmd.firstPrim;
   if (cmd.primCount == 0) return Result::Ok;
   if (texture) {
     const double half = state.linear ? 0.0 : 0.5;
     for (int32_t pi = cmd.firstPrim; pi < cmd.firstPrim + cmd.primCount; ++pi) {
-      Prim& p = prims_[pi];
+      Prim& p = prims[pi];
       p.du = StepFixed(p.pu, tw);
       p.dv = StepFixed(p.pv, th);
       p.unitMap = p.pu == 1.0 && p.qu == 0.0 && p.pv == 0.0 && p.qv == 1.0 && ExactFixed(p.ru + half, &p.u00) &&
@@ -806,22 +1054,30 @@ Result Rasterizer::RecordFan(const Vertex* v, uint32_t triangleCount, const Pixe
   // Texels drawn one to a pixel: measure the rows once so that clear runs can
   // be skipped and opaque ones copied.
   if (texture && !texture->opaque && !state.stencil) {
-    const Prim& p = prims_[cmd.firstPrim];
+    const Prim& p = prims[cmd.firstPrim];
     if (std::fabs(p.pu - 1) < 1e-9 && std::fabs(p.qv - 1) < 1e-9 && std::fabs(p.qu) < 1e-9 && std::fabs(p.pv) < 1e-9)
       MakeRuns(*texture);
   }
-  cmd.y0 = prims_[cmd.firstPrim].y0;
-  cmd.y1 = prims_[cmd.firstPrim].y1;
+  cmd.x0 = prims[cmd.firstPrim].x0;
+  cmd.x1 = prims[cmd.firstPrim].x1;
+  cmd.y0 = prims[cmd.firstPrim].y0;
+  cmd.y1 = prims[cmd.firstPrim].y1;
   for (int32_t pi = cmd.firstPrim; pi < cmd.firstPrim + cmd.primCount; ++pi) {
-    const Prim& p = prims_[pi];
+    const Prim& p = prims[pi];
+    cmd.x0 = std::min(cmd.x0, p.x0);
+    cmd.x1 = std::max(cmd.x1, p.x1);
     cmd.y0 = std::min(cmd.y0, p.y0);
     cmd.y1 = std::max(cmd.y1, p.y1);
-    cmd.mayCover = cmd.mayCover || (!state.stencil && p.x0 == 0 && p.x1 == static_cast<int32_t>(width_) - 1 &&
-                                    (p.color >> 24) == 255);
+    const bool opaque = !state.stencil && (p.color >> 24) == 255;
+    cmd.mayReplace = cmd.mayReplace || opaque;
+    cmd.mayCover = cmd.mayCover || (opaque && p.x0 == 0 && p.x1 == static_cast<int32_t>(width_) - 1);
   }
   // One reference per run of draws from the same pixels keeps them alive.
-  if (texture && (textures_.empty() || textures_.back() != texture)) textures_.push_back(std::move(texture));
-  commands_.push_back(cmd);
+  if (texture && (recording_.textures.empty() || recording_.textures.back() != texture))
+    recording_.textures.push_back(std::move(texture));
+  StoreKey(&cmd);
+  recording_.commands.push_back(cmd);
+  ++lookFrom_;
   return Result::Ok;
 }
 
@@ -839,14 +1095,15 @@ void Rasterizer::AddRect(double xa, double ya, double xb, double yb, uint32_t co
   if (y0 > y1 || x0 > x1) return;
   const int64_t rowHi = std::min(y1, CeilDiv256(maxY) - 1), colHi = std::min(x1, CeilDiv256(maxX) - 1);
   if (y0 > rowHi || x0 > colHi) return;
-  Prim& p = prims_.emplace_back();
+  Diverge();
+  Prim& p = recording_.prims.emplace_back();
   p.y0 = static_cast<int32_t>(y0);
   p.y1 = static_cast<int32_t>(y1);
   p.x0 = static_cast<int32_t>(x0);
   p.x1 = static_cast<int32_t>(x1);
   p.color = color;
   p.SetPlanes(plane);
-  p.firstEdge = static_cast<int32_t>(edges_.size());
+  p.firstEdge = static_cast<int32_t>(recording_.edges.size());
   p.edgeCount = 0;
   p.rect = true;
   p.rowLo = p.y0;
@@ -894,9 +1151,11 @@ void Rasterizer::AddPolygon(const double* xs, const double* ys, int n, uint32_t 
   p.x0 = static_cast<int32_t>(std::max<int64_t>(0, CeilDiv256(minX)));
   p.x1 = static_cast<int32_t>(std::min<int64_t>(width_ - 1, FloorDiv256(maxX)));
   if (p.y0 > p.y1 || p.x0 > p.x1) return;
+  Diverge();
+  std::vector<Edge>& edges = recording_.edges;
   p.color = color;
   p.SetPlanes(plane);
-  p.firstEdge = static_cast<int32_t>(edges_.size());
+  p.firstEdge = static_cast<int32_t>(edges.size());
   for (int i = 0; i < n; ++i) {
     int j = (i + 1) % n;
     Edge e;
@@ -906,13 +1165,13 @@ void Rasterizer::AddPolygon(const double* xs, const double* ys, int n, uint32_t 
     if (e.a == 0 && e.b == 0) continue;
     e.bias = (e.a > 0 || (e.a == 0 && e.b > 0)) ? 0 : 1;
     if (e.b == 0) e.column = e.a > 0 ? CeilDiv(e.bias - e.c, e.a * 256) : FloorDiv(e.c - e.bias, -e.a * 256);
-    edges_.push_back(e);
+    edges.push_back(e);
   }
-  p.edgeCount = static_cast<int32_t>(edges_.size()) - p.firstEdge;
+  p.edgeCount = static_cast<int32_t>(edges.size()) - p.firstEdge;
   p.rect = true;
   int64_t rowLo = p.y0, rowHi = p.y1, colLo = p.x0, colHi = p.x1;
   for (int32_t i = p.firstEdge; i < p.firstEdge + p.edgeCount && p.rect; ++i) {
-    const Edge& e = edges_[i];
+    const Edge& e = edges[i];
     if (e.b == 0) {
       if (e.a > 0) colLo = std::max(colLo, e.column);
       else colHi = std::min(colHi, e.column);
@@ -931,12 +1190,12 @@ void Rasterizer::AddPolygon(const double* xs, const double* ys, int n, uint32_t 
     p.colLo = static_cast<int32_t>(colLo);
     p.colHi = static_cast<int32_t>(colHi);
   }
-  prims_.push_back(p);
+  recording_.prims.push_back(p);
 }
 
-void Rasterizer::Flush() {
-  if (commands_.empty()) return;
+void Rasterizer::Bin() {
   const int bands = static_cast<int>((height_ + kBandRows - 1) / kBandRows);
+  const std::vector<Command>& commands = last_.commands;
   // Each band gets the commands that touch it, in order.
   binStart_.assign(static_cast<size_t>(bands) + 1, 0);
   auto bandsOf = [&](const Command& c, int* first, int* last) {
@@ -948,70 +1207,175 @@ void Rasterizer::Flush() {
       *last = c.y1 / kBandRows;
     }
   };
-  for (const Command& c : commands_) {
+  for (const Command& c : commands) {
     int first, last;
     bandsOf(c, &first, &last);
     for (int b = first; b <= last; ++b) ++binStart_[b + 1];
   }
   for (int b = 0; b < bands; ++b) binStart_[b + 1] += binStart_[b];
-  binCommands_.resize(binStart_[bands]);
+  bins_.resize(binStart_[bands]);
   binFill_.assign(binStart_.begin(), binStart_.end() - 1);
-  for (size_t ci = 0; ci < commands_.size(); ++ci) {
+  for (size_t ci = 0; ci < commands.size(); ++ci) {
     int first, last;
-    bandsOf(commands_[ci], &first, &last);
-    for (int b = first; b <= last; ++b) binCommands_[binFill_[b]++] = static_cast<int32_t>(ci);
+    bandsOf(commands[ci], &first, &last);
+    for (int b = first; b <= last; ++b) bins_[binFill_[b]++] = static_cast<int32_t>(ci);
   }
-  // Helpers are woken only for work worth sharing: about kPixelsPerThread
-  // pixels of primitive bounds each (a clear counts as a fraction of its area).
-  int64_t work = 0;
-  for (const Command& c : commands_) {
-    if (c.kind == Command::kClear) {
-      work += static_cast<int64_t>(width_) * height_ / 8;
+}
+
+bool Rasterizer::ChangedPart(int band, Clip* part) const {
+  // The band's commands against those it drew last time: in order, each is
+  // the same (its `last` is the old one), new, or an old one gone. The new
+  // and the gone paint only inside their bounds, and the rest paint as they
+  // did; moved ones change the whole band.
+  Clip box{INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN};
+  auto add = [&box](const Command& c) {
+    box = {std::min(box.x0, c.x0), std::max(box.x1, c.x1), std::min(box.y0, c.y0), std::max(box.y1, c.y1)};
+  };
+  if (lastBinStart_.size() == binStart_.size()) {
+    const int32_t* now = bins_.data() + binStart_[band];
+    const int32_t* before = lastBins_.data() + lastBinStart_[band];
+    const int32_t nowCount = binStart_[band + 1] - binStart_[band];
+    const int32_t beforeCount = lastBinStart_[band + 1] - lastBinStart_[band];
+    int32_t i = 0, j = 0;
+    while (i < nowCount || j < beforeCount) {
+      const Command* c = i < nowCount ? &last_.commands[now[i]] : nullptr;
+      if (c && j < beforeCount && c->last == before[j]) {
+        ++i, ++j;
+      } else if (c && c->last < 0) {
+        add(*c);
+        ++i;
+      } else if (j < beforeCount && !repeatedLast_[before[j]]) {
+        add(recording_.commands[before[j]]);
+        ++j;
+      } else {
+        box = {0, INT32_MAX, 0, INT32_MAX};
+        break;
+      }
+    }
+  } else {
+    box = {0, INT32_MAX, 0, INT32_MAX};
+  }
+  const int32_t rowBegin = band * kBandRows;
+  const int32_t rowEnd = std::min<int32_t>(rowBegin + kBandRows, static_cast<int32_t>(height_)) - 1;
+  *part = {std::max(box.x0, 0), std::min(box.x1, static_cast<int32_t>(width_) - 1), std::max(box.y0, rowBegin),
+           std::min(box.y1, rowEnd)};
+  return part->x0 <= part->x1 && part->y0 <= part->y1;
+}
+
+void Rasterizer::Flush() {
+  if (Recorded() == 0) {
+    EndRecording();
+    return;
+  }
+  const bool same = following_ && repeated_ == last_.commands.size();
+  if (!same) {
+    // The recording becomes the last flush; the one before stays in the
+    // recording until the bands are compared.
+    Diverge();
+    std::swap(last_, recording_);
+    std::swap(binStart_, lastBinStart_);
+    std::swap(bins_, lastBins_);
+    Bin();
+    repeatedLast_.assign(recording_.commands.size(), 0);
+    for (const Command& c : last_.commands)
+      if (c.last >= 0) repeatedLast_[c.last] = 1;
+  }
+  // A band whose commands are those it drew last time, and whose pixels do
+  // not depend on what was there before them, already shows their pixels;
+  // one where some changed draws them again inside their bounds.
+  drawBands_.clear();
+  const int bands = static_cast<int>(binStart_.size()) - 1;
+  bandClip_.resize(bands);
+  for (int b = 0; b < bands; ++b) {
+    if (binStart_[b + 1] == binStart_[b]) {
+      standsAlone_[b] = 0;
       continue;
     }
-    for (int32_t pi = c.firstPrim; pi < c.firstPrim + c.primCount; ++pi) {
-      const Prim& p = prims_[pi];
-      work += static_cast<int64_t>(p.x1 - p.x0 + 1) * (p.y1 - p.y0 + 1);
-    }
+    const int32_t rowBegin = b * kBandRows;
+    Clip clip{0, static_cast<int32_t>(width_) - 1, rowBegin,
+              std::min<int32_t>(rowBegin + kBandRows, static_cast<int32_t>(height_)) - 1};
+    if (reuse_ && standsAlone_[b] && (same || !ChangedPart(b, &clip))) continue;
+    bandClip_[b] = clip;
+    drawBands_.push_back(b);
   }
-  const int threads = static_cast<int>(std::min<int64_t>(threads_, 1 + work / kPixelsPerThread));
+  EndRecording();
+  for (int32_t b : drawBands_) {
+    standsAlone_[b] = BandStandsAlone(b);
+    changed_[b] = 1;
+  }
+  DrawBands();
+}
+
+void Rasterizer::DrawBands() {
+  const int count = static_cast<int>(drawBands_.size());
+  if (count == 0) return;
+  // A band's estimated work: the pixels of primitive bounds in it, sampled
+  // ones counted more, and a clear as a fraction of its area.
+  bandWork_.resize(binStart_.size() - 1);
+  int64_t work = 0;
+  for (int32_t b : drawBands_) {
+    const int rowBegin = b * kBandRows, rowEnd = std::min<int>(rowBegin + kBandRows, static_cast<int>(height_)) - 1;
+    int64_t w = 0;
+    for (int32_t i = binStart_[b]; i < binStart_[b + 1]; ++i) {
+      const Command& c = last_.commands[bins_[i]];
+      if (c.kind == Command::kClear) {
+        w += static_cast<int64_t>(width_) * (rowEnd - rowBegin + 1) / 8;
+        continue;
+      }
+      const bool sampled = c.texture && c.state.linear;
+      for (int32_t pi = c.firstPrim; pi < c.firstPrim + c.primCount; ++pi) {
+        const Prim& p = last_.prims[pi];
+        const int rows = std::min(p.y1, rowEnd) - std::max(p.y0, rowBegin) + 1;
+        if (rows <= 0) continue;
+        const int64_t weight = sampled && !p.unitMap && (p.qu != 0 || p.pv != 0) ? 4 : 1;
+        w += static_cast<int64_t>(p.x1 - p.x0 + 1) * rows * weight;
+      }
+    }
+    // Only the changed part of the band is drawn.
+    const Clip& clip = bandClip_[b];
+    w = w * (clip.x1 - clip.x0 + 1) * (clip.y1 - clip.y0 + 1) / (static_cast<int64_t>(width_) * (rowEnd - rowBegin + 1));
+    bandWork_[b] = w;
+    work += w;
+  }
+  // Helpers join for work worth sharing (about kPixelsPerThread each), and,
+  // with a budget, only when one thread would not fit it: then as many as
+  // bring it within the budget.
+  int threads = 1;
+  if (threads_ > 1) {
+    const int64_t shares = 1 + work / kPixelsPerThread;
+    const double estimateNs = static_cast<double>(work) * nsPerWork_;
+    if (budgetNs_ == 0)
+      threads = static_cast<int>(std::min<int64_t>(threads_, shares));
+    else if (estimateNs > static_cast<double>(budgetNs_))
+      threads = static_cast<int>(std::min<int64_t>(
+          {threads_, shares, static_cast<int64_t>(std::ceil(estimateNs / static_cast<double>(budgetNs_)))}));
+  }
   lastFlushThreads_ = threads;
   if (threads <= 1) {
-    for (int b = 0; b < bands; ++b) DrawBand(b);
-    Discard();
+    const auto start = std::chrono::steady_clock::now();
+    for (int32_t b : drawBands_) DrawBand(b);
+    // The time one thread takes per unit of work, for the next estimates.
+    if (work >= kMeasuredWork) {
+      const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+      nsPerWork_ += (ns / static_cast<double>(work) - nsPerWork_) / 4;
+    }
     return;
   }
   // Each thread draws the same bands every flush (every parts-th band), so
   // that their pixels are still in its cache, and takes them heaviest first,
   // so that what is left for others to take is short and the threads finish
-  // together. A band's weight: the pixels of primitive bounds in it, sampled
-  // ones counted more.
-  bandWork_.assign(static_cast<size_t>(bands), 0);
-  for (const Command& c : commands_) {
-    if (c.kind == Command::kClear) continue;
-    const bool sampled = c.texture && c.state.linear;
-    for (int32_t pi = c.firstPrim; pi < c.firstPrim + c.primCount; ++pi) {
-      const Prim& p = prims_[pi];
-      const int64_t cols = p.x1 - p.x0 + 1;
-      const int64_t weight = sampled && !p.unitMap && (p.qu != 0 || p.pv != 0) ? 4 : 1;
-      for (int b = p.y0 / kBandRows; b <= p.y1 / kBandRows; ++b) {
-        const int rows = std::min(p.y1, b * kBandRows + kBandRows - 1) - std::max(p.y0, b * kBandRows) + 1;
-        bandWork_[b] += cols * rows * weight;
-      }
-    }
-  }
-  const int parts = ParallelParticipants(bands, threads);
-  bandOrder_.resize(static_cast<size_t>(bands));
+  // together.
+  const int parts = ParallelParticipants(count, threads);
+  bandOrder_.resize(static_cast<size_t>(count));
   auto heavier = [this](int32_t x, int32_t y) { return bandWork_[x] != bandWork_[y] ? bandWork_[x] > bandWork_[y] : x < y; };
   for (int p = 0; p < parts; ++p) {
-    const auto first = bandOrder_.begin() + ShareStart(bands, parts, p);
-    const auto last = bandOrder_.begin() + ShareStart(bands, parts, p + 1);
-    int32_t b = p;
-    for (auto it = first; it != last; ++it, b += parts) *it = b;
+    const auto first = bandOrder_.begin() + ShareStart(count, parts, p);
+    const auto last = bandOrder_.begin() + ShareStart(count, parts, p + 1);
+    int i = p;
+    for (auto it = first; it != last; ++it, i += parts) *it = drawBands_[i];
     std::sort(first, last, heavier);
   }
-  RunParallel(bands, threads, [this](int i) { DrawBand(bandOrder_[i]); });
-  Discard();
+  RunParallel(count, threads, [this](int i) { DrawBand(bandOrder_[i]); });
 }
 
 namespace {
@@ -1193,7 +1557,10 @@ MORVELIN_AVX2 void BilinearRunAvx2(const uint32_t* texels, uint32_t W, uint32_t 
   tvRef = tv;
 }
 
-void ShadeTexturedRow(RowContext& rc, uint32_t* dst, uint8_t* st, int x, int y, int count) {
+// Pixels x + skip .. x + skip + count - 1 of row y, dst and st at the first.
+// The texel coordinates are worked out at x and stepped from there, as a
+// row drawn from x gives them.
+void ShadeTexturedRow(RowContext& rc, uint32_t* dst, uint8_t* st, int x, int y, int count, int skip) {
   const Prim& p = *rc.prim;
   const TexturePixels& tex = *rc.cmd->texture;
   const uint32_t W = tex.width, H = tex.height;
@@ -1209,6 +1576,10 @@ void ShadeTexturedRow(RowContext& rc, uint32_t* dst, uint8_t* st, int x, int y, 
     tv = WrapFixed(p.pv * x + p.qv * y + p.rv + half, H);
   }
   const int64_t du = rc.du, dv = rc.dv;
+  if (skip > 0) {
+    tu = ModFixed(tu + du * skip, fullU);
+    tv = ModFixed(tv + dv * skip, fullV);
+  }
   const uint32_t* texels = tex.data.data();
   const int64_t one = int64_t(1) << 32;
   uint32_t buf[kChunk];
@@ -1355,44 +1726,88 @@ __attribute__((always_inline)) inline bool RowSpan(const Prim& p, const Edge* ed
   return lo <= hi;
 }
 
-bool Rasterizer::CoversBand(const Command& c, int rowBegin, int rowEnd) const {
-  if (c.kind == Command::kClear) return (c.clearFlags & kClearTarget) != 0;
-  if (!c.mayCover) return false;
+template <typename F>
+void Rasterizer::ForEachReplacedSpan(const Command& c, int rowBegin, int rowEnd, F f) const {
+  if (c.kind == Command::kClear) {
+    if (c.clearFlags & kClearTarget) f(int64_t{0}, static_cast<int64_t>(width_) - 1);
+    return;
+  }
+  if (!c.mayReplace) return;
   const PixelState& s = c.state;
-  if (s.stencil || (s.alphaTest && !CompareOk(s.alphaFunc, 255, s.alphaRef))) return false;
+  if (s.stencil || (s.alphaTest && !CompareOk(s.alphaFunc, 255, s.alphaRef))) return;
   if (c.texture && !c.texture->opaque &&
       !(c.texture->runsMade.load(std::memory_order_acquire) && c.texture->allOpaque))
-    return false;
-  const int64_t last = static_cast<int64_t>(width_) - 1;
+    return;
   for (int pi = c.firstPrim; pi < c.firstPrim + c.primCount; ++pi) {
-    const Prim& p = prims_[pi];
+    const Prim& p = last_.prims[pi];
     if ((p.color >> 24) != 255 || p.y0 > rowBegin || p.y1 < rowEnd) continue;
     if (p.rect) {
-      if (p.rowLo <= rowBegin && p.rowHi >= rowEnd && p.colLo == 0 && p.colHi == last) return true;
+      if (p.rowLo <= rowBegin && p.rowHi >= rowEnd && f(int64_t{p.colLo}, int64_t{p.colHi})) return;
       continue;
     }
-    int64_t lo, hi;
-    const Edge* edges = edges_.data() + p.firstEdge;
-    // Convex: full first and last rows mean full rows between.
-    if (RowSpan(p, edges, rowBegin, &lo, &hi) && lo == 0 && hi == last && RowSpan(p, edges, rowEnd, &lo, &hi) &&
-        lo == 0 && hi == last)
-      return true;
+    // Convex: the columns inside on both the first and the last row are
+    // inside on every row between.
+    int64_t lo0, hi0, lo1, hi1;
+    const Edge* edges = last_.edges.data() + p.firstEdge;
+    if (RowSpan(p, edges, rowBegin, &lo0, &hi0) && RowSpan(p, edges, rowEnd, &lo1, &hi1) &&
+        std::max(lo0, lo1) <= std::min(hi0, hi1) && f(std::max(lo0, lo1), std::min(hi0, hi1)))
+      return;
   }
-  return false;
 }
 
-void Rasterizer::ClearBandStencil(int band, int rowBegin, int rowEnd, uint8_t value) {
+bool Rasterizer::CoversBand(const Command& c, int rowBegin, int rowEnd) const {
+  if (c.kind == Command::kDraw && !c.mayCover) return false;
+  const int64_t last = static_cast<int64_t>(width_) - 1;
+  bool covers = false;
+  ForEachReplacedSpan(c, rowBegin, rowEnd, [&](int64_t lo, int64_t hi) { return covers = lo == 0 && hi == last; });
+  return covers;
+}
+
+bool Rasterizer::BandStandsAlone(int band) {
+  const int rowBegin = band * kBandRows;
+  const int rowEnd = std::min<int>(rowBegin + kBandRows, static_cast<int>(height_)) - 1;
+  // The stencil: cleared before anything uses it, or never used. The
+  // colour: every pixel painted opaquely by something.
+  bool stencilSet = false;
+  spans_.clear();
+  for (int32_t i = binStart_[band]; i < binStart_[band + 1]; ++i) {
+    const Command& c = last_.commands[bins_[i]];
+    if (c.kind == Command::kClear && (c.clearFlags & kClearStencil)) stencilSet = true;
+    if (c.kind == Command::kDraw && c.state.stencil && !stencilSet) return false;
+    ForEachReplacedSpan(c, rowBegin, rowEnd, [&](int64_t lo, int64_t hi) {
+      spans_.emplace_back(lo, hi);
+      return false;
+    });
+  }
+  std::sort(spans_.begin(), spans_.end());
+  int64_t covered = 0;  // columns 0 .. covered - 1
+  for (const auto& [lo, hi] : spans_) {
+    if (lo > covered) return false;
+    covered = std::max(covered, hi + 1);
+  }
+  return covered >= static_cast<int64_t>(width_);
+}
+
+void Rasterizer::ClearBandStencil(int band, const Clip& clip, uint8_t value) {
   // Bands whose stencil nothing has written since it was last cleared to
   // this value keep it.
   if (bandStencil_[band] == value) return;
-  std::memset(stencil_.data() + static_cast<size_t>(rowBegin) * width_, value,
-              static_cast<size_t>(rowEnd - rowBegin + 1) * width_);
-  bandStencil_[band] = value;
+  const int rows = std::min<int>(kBandRows, static_cast<int>(height_) - band * kBandRows);
+  if (clip.x0 == 0 && clip.x1 == static_cast<int32_t>(width_) - 1 && clip.y1 - clip.y0 + 1 == rows) {
+    std::memset(stencil_.data() + static_cast<size_t>(clip.y0) * width_, value, static_cast<size_t>(rows) * width_);
+    bandStencil_[band] = value;
+    return;
+  }
+  for (int y = clip.y0; y <= clip.y1; ++y)
+    std::memset(stencil_.data() + static_cast<size_t>(y) * width_ + clip.x0, value, clip.x1 - clip.x0 + 1);
+  bandStencil_[band] = -1;
 }
 
 void Rasterizer::DrawBand(int band) {
-  const int rowBegin = band * kBandRows;
-  const int rowEnd = std::min<int>(rowBegin + kBandRows, static_cast<int>(height_)) - 1;
+  // The part of the band to draw.
+  const Clip& clip = bandClip_[band];
+  const int rowBegin = clip.y0, rowEnd = clip.y1;
+  const int64_t colBegin = clip.x0, colEnd = clip.x1;
   const int W = static_cast<int>(width_);
   RowContext rc;
   rc.textured = false;
@@ -1402,28 +1817,30 @@ void Rasterizer::DrawBand(int band) {
   AlphaTest alphaTest = kNoAlphaTest;
   // Colour drawn before the last draw that paints the whole band opaquely is
   // never seen: only the stencil work before it is done.
-  const int32_t* bin = binCommands_.data() + binStart_[band];
+  const int32_t* bin = bins_.data() + binStart_[band];
   const size_t binCount = static_cast<size_t>(binStart_[band + 1] - binStart_[band]);
+  const std::vector<Command>& commands = last_.commands;
+  const std::vector<Prim>& prims = last_.prims;
   size_t cover = 0;
   for (size_t bi = binCount; bi-- > 0;) {
-    if (CoversBand(commands_[bin[bi]], rowBegin, rowEnd)) {
+    if (CoversBand(commands[bin[bi]], rowBegin, rowEnd)) {
       cover = bi;
       break;
     }
   }
   for (size_t ci = 0; ci < binCount; ++ci) {
-    const Command& cmd = commands_[bin[ci]];
+    const Command& cmd = commands[bin[ci]];
     if (cmd.kind == Command::kClear) {
-      if (cmd.clearFlags & kClearStencil) ClearBandStencil(band, rowBegin, rowEnd, cmd.clearStencil);
+      if (cmd.clearFlags & kClearStencil) ClearBandStencil(band, clip, cmd.clearStencil);
       if (ci < cover || !(cmd.clearFlags & kClearTarget)) continue;
       for (int y = rowBegin; y <= rowEnd; ++y) {
         uint32_t* row = color_.data() + static_cast<size_t>(y) * W;
-        std::fill(row, row + W, cmd.clearColor);
+        std::fill(row + colBegin, row + colEnd + 1, cmd.clearColor);
       }
       continue;
     }
     if (ci < cover && !cmd.state.stencil) continue;
-    if (cmd.y0 > rowEnd || cmd.y1 < rowBegin) continue;
+    if (cmd.y0 > rowEnd || cmd.y1 < rowBegin || cmd.x0 > colEnd || cmd.x1 < colBegin) continue;
     const PixelState& s = cmd.state;
     // Whether the draw may change stencil values.
     const bool stencilWrites =
@@ -1459,7 +1876,7 @@ void Rasterizer::DrawBand(int band) {
       sh.failRef = ref(s.stencilFail);
     }
     for (int pi = cmd.firstPrim; pi < cmd.firstPrim + cmd.primCount; ++pi) {
-      const Prim& p = prims_[pi];
+      const Prim& p = prims[pi];
       int ya = std::max(p.y0, rowBegin), yb = std::min(p.y1, rowEnd);
       if (ya > yb) continue;
       rc.prim = &p;
@@ -1476,7 +1893,7 @@ void Rasterizer::DrawBand(int band) {
         if (ya > yb) continue;
       }
       const bool partialWrite = s.stencil && s.stencilWriteMask != 0xFF && s.stencilWriteMask != 0;
-      const Edge* edges = edges_.data() + p.firstEdge;
+      const Edge* edges = last_.edges.data() + p.firstEdge;
       if (!setUpColor || p.color != rc.color) {
         setUpColor = true;
         rc.color = p.color;
@@ -1503,18 +1920,24 @@ void Rasterizer::DrawBand(int band) {
       for (int y = ya; y <= yb; ++y) {
         int64_t lo = p.colLo, hi = p.colHi;
         if (!p.rect && !RowSpan(p, edges, y, &lo, &hi)) continue;
-        const int x = static_cast<int>(lo), count = static_cast<int>(hi - lo + 1);
+        // Texels are found from the row's first pixel (or its chunk's) on,
+        // also where only part of it is drawn: the pixels are the same.
+        const int64_t from = std::max(lo, colBegin), to = std::min(hi, colEnd);
+        if (from > to) continue;
+        const int x = static_cast<int>(from), count = static_cast<int>(to - from + 1);
         uint32_t* dst = color_.data() + static_cast<size_t>(y) * W + x;
         uint8_t* st = stencil_.data() + static_cast<size_t>(y) * W + x;
         uint8_t saved[kChunk];
         if (partialWrite) {
           // Bits outside the write mask keep their values: shade with a full
           // mask, then merge. Rows longer than a chunk go piece by piece.
-          for (int off = 0; off < count; off += kChunk) {
-            int run = std::min(kChunk, count - off);
+          for (int64_t chunk = lo; chunk <= hi; chunk += kChunk) {
+            const int64_t a = std::max(chunk, from), b = std::min({hi, chunk + kChunk - 1, to});
+            if (a > b) continue;
+            const int off = static_cast<int>(a - from), run = static_cast<int>(b - a + 1);
             std::memcpy(saved, st + off, run);
             if (rc.textured) {
-              ShadeTexturedRow(rc, dst + off, st + off, x + off, y, run);
+              ShadeTexturedRow(rc, dst + off, st + off, static_cast<int>(chunk), y, run, static_cast<int>(a - chunk));
             } else {
               rc.span(dst + off, st + off, rc.constBuf, run, sh);
             }
@@ -1524,7 +1947,7 @@ void Rasterizer::DrawBand(int band) {
           continue;
         }
         if (rc.textured) {
-          ShadeTexturedRow(rc, dst, st, x, y, count);
+          ShadeTexturedRow(rc, dst, st, static_cast<int>(lo), y, count, static_cast<int>(from - lo));
         } else if (rc.constFill) {
           FillSpan(dst, count, p.color);
         } else if (rc.constBlend) {

@@ -1,6 +1,15 @@
 // The software rasteriser behind the device: a back buffer with an 8-bit
 // stencil plane, a list of recorded clears and triangle fans, and the drawing
-// of that list in horizontal bands on worker threads. Internal to the device.
+// of that list in horizontal bands. Internal to the device.
+//
+// A flush draws only the bands whose list of commands differs from the one
+// they drew at the last flush, or whose pixels depend on what was there
+// before (no opaque cover, or a stencil used before it is cleared): the
+// pixels are always those of drawing every band. Commands are recorded from
+// their inputs (vertices, states, texture versions); an input seen at the
+// last flush takes that command over instead of being worked out again. A
+// flush whose estimated time on one thread would not fit the draw budget is
+// shared out among helper threads.
 #pragma once
 
 #include <cstdint>
@@ -69,11 +78,30 @@ struct Command {
   uint32_t clearColor = 0;
   uint8_t clearStencil = 0;
   PixelState state;
-  const TexturePixels* texture = nullptr;  // kept alive by `textures`
+  const TexturePixels* texture = nullptr;  // kept alive by the frame's textures
   int32_t firstPrim = 0;
   int32_t primCount = 0;
-  bool mayCover = false;  // could paint whole rows opaquely (see CoversBand)
+  bool mayCover = false;    // could paint whole rows opaquely (see CoversBand)
+  bool mayReplace = false;  // could paint pixels opaquely whatever was there
+  int32_t x0 = 0, x1 = -1;  // columns its primitives may cover
   int32_t y0 = 0, y1 = -1;  // rows its primitives cover
+  // Where its parts start in the frame's lists (its primitives start at
+  // firstPrim), and how many key words it has.
+  int32_t firstEdge = 0, firstKey = 0, firstTexture = 0, keyLength = 0;
+  int32_t last = -1;  // the command of the last flush it repeats, or -1
+};
+
+// The commands of one flush with what they are made of: primitives, edges,
+// the textures they draw, and the inputs they were recorded from (keys).
+struct Frame {
+  std::vector<Command> commands;
+  std::vector<Prim> prims;
+  std::vector<Edge> edges;
+  std::vector<std::shared_ptr<const TexturePixels>> textures;
+  std::vector<uint32_t> keys;
+  void Clear();
+  // Drops commands from `count` on, with what only they use.
+  void Truncate(size_t count);
 };
 
 // The blend spans of the pixel pipeline, for tests: texels over the target
@@ -104,19 +132,28 @@ class Rasterizer {
   uint32_t* Color() { return color_.data(); }
   const uint32_t* Color() const { return color_.data(); }
 
-  // Threads that draw a flush, the caller included; 0 picks the machine's.
+  // Threads that may draw a flush, the caller included; 0 picks the machine's.
   void SetThreads(int threads);
   int Threads() const { return threads_; }
+  // Helpers join a flush only when it is estimated to take longer than this
+  // on one thread; 0: every flush is shared out.
+  void SetBudgetUs(uint32_t microseconds) { budgetNs_ = int64_t(microseconds) * 1000; }
+  // Tests: false draws every band of every flush.
+  void SetReuse(bool reuse) { reuse_ = reuse; }
+  // The rows drawn since the last call, as runs of whole bands in order.
+  void TakeChangedRows(std::vector<RowRange>* rows);
+  // The pixels were written from outside: every band is drawn next time.
+  void Invalidate();
 
   // Clears go into the list like draws; a clear of the colour and stencil
   // replaces the clears just before it.
   void RecordClear(uint32_t flags, uint32_t color, uint8_t stencil);
-  // Records a fan of triangleCount triangles (triangleCount + 2 vertices).
-  // InvalidCall for a non-finite coordinate; culled and transparent draws
-  // record nothing.
-  Result RecordFan(const Vertex* v, uint32_t triangleCount, const PixelState& state,
-                   std::shared_ptr<const TexturePixels> texture);
-  // Draws everything recorded, then forgets it.
+  // Records a fan of triangleCount triangles (triangleCount + 2 vertices)
+  // with the texture's current picture. InvalidCall for a non-finite
+  // coordinate; culled and transparent draws record nothing.
+  Result RecordFan(const Vertex* v, uint32_t triangleCount, const PixelState& state, const Texture* texture);
+  // Draws what was recorded (where it changes the pixels) and keeps it as
+  // the last flush.
   void Flush();
   // Forgets what was recorded without drawing it.
   void Discard();
@@ -131,11 +168,48 @@ class Rasterizer {
   // the guard band.
   void AddRect(double xa, double ya, double xb, double yb, uint32_t color, const double plane[6]);
   void DrawBand(int band);
-  // Sets the stencil of a band's rows to one value.
-  void ClearBandStencil(int band, int rowBegin, int rowEnd, uint8_t value);
+  // Columns x0..x1 of rows y0..y1.
+  struct Clip {
+    int32_t x0, x1, y0, y1;
+  };
+  // Sets the stencil of a part of a band to one value.
+  void ClearBandStencil(int band, const Clip& clip, uint8_t value);
   // Whether a command paints every pixel of rows rowBegin..rowEnd opaquely,
   // whatever was there before.
   bool CoversBand(const Command& c, int rowBegin, int rowEnd) const;
+  // Calls f(lo, hi) for each primitive of the command that paints columns
+  // lo..hi of rows rowBegin..rowEnd opaquely, whatever was there before.
+  template <typename F>
+  void ForEachReplacedSpan(const Command& c, int rowBegin, int rowEnd, F f) const;
+  // Whether drawing the band's commands gives the same pixels and stencil
+  // whatever the band held before.
+  bool BandStandsAlone(int band);
+  // The key of the command being recorded is in key_: true when a command of
+  // the last flush had it and has been taken over.
+  bool Repeat();
+  bool KeyMatches(size_t lastIndex) const;
+  // Command j of the last flush, copied into the recording.
+  bool TakeOver(size_t j);
+  // The recording so far repeats the last flush's first commands: they are
+  // copied as they are, and what follows is recorded after them.
+  void Diverge();
+  size_t Recorded() const;
+  // The sizes of a frame's lists: of the last flush's before its command
+  // `count`, and of the recording so far (diverged or not).
+  struct Sizes {
+    int32_t prims, edges, keys, textures;
+  };
+  Sizes SizesAt(size_t count) const;
+  Sizes SizesSoFar() const;
+  void StoreKey(Command* c);
+  void EndRecording();
+  // Bins the last flush's commands by band.
+  void Bin();
+  // Whether any of the band's commands differ from those it drew at the
+  // last flush, and the part of the band they paint.
+  bool ChangedPart(int band, Clip* part) const;
+  // Draws the bands to draw, with helpers when they are worth it.
+  void DrawBands();
 
   uint32_t width_ = 0, height_ = 0;
   std::vector<uint32_t> color_;
@@ -144,18 +218,35 @@ class Rasterizer {
   std::vector<int16_t> bandStencil_;
   int threads_ = 1;
   int lastFlushThreads_ = 1;  // threads the last flush drew on
+  int64_t budgetNs_ = 0;
+  double nsPerWork_ = 0.2;  // measured on flushes drawn by one thread
+  bool reuse_ = true;
 
-  std::vector<Command> commands_;
-  std::vector<Prim> prims_;
-  std::vector<Edge> edges_;
-  std::vector<std::shared_ptr<const TexturePixels>> textures_;
+  // The last flush (what the pixels show), and the recording since: while
+  // `following_`, the last flush's first `repeated_` commands, else
+  // `recording_`.
+  Frame last_, recording_;
+  bool following_ = true;
+  size_t repeated_ = 0;
+  size_t lookFrom_ = 0;  // where in the last flush the next repeat is looked for
+  std::vector<uint32_t> key_;
   size_t sceneStart_ = 0;
-  // Per flush: band b draws commands binCommands_[binStart_[b] .. binStart_[b + 1]).
-  std::vector<int32_t> binStart_, binFill_, binCommands_;
-  // Per flush on several threads: the bands' estimated work, and the order
-  // they are taken in.
+  // Per band, the commands of last_ that touch it, in order: band b draws
+  // bins_[binStart_[b] .. binStart_[b + 1]); the same of the flush before.
+  std::vector<int32_t> binStart_, bins_, binFill_;
+  std::vector<int32_t> lastBinStart_, lastBins_;
+  // Per band: its pixels are what its commands of the last flush draw from
+  // anything (repeating them changes nothing); drawn since TakeChangedRows.
+  std::vector<uint8_t> standsAlone_, changed_;
+  // Per command of the flush before: a command of the last one repeats it.
+  std::vector<uint8_t> repeatedLast_;
+  // Per flush: the bands to draw and the part of each, their estimated
+  // work, and the order the threads take them in.
+  std::vector<int32_t> drawBands_;
+  std::vector<Clip> bandClip_;
   std::vector<int64_t> bandWork_;
   std::vector<int32_t> bandOrder_;
+  std::vector<std::pair<int64_t, int64_t>> spans_;
 };
 
 }  // namespace plat::gfx::detail

@@ -6,6 +6,9 @@
 namespace plat::gfx {
 
 namespace {
+std::atomic<uint64_t> g_nextVersion{1};
+uint64_t NextVersion() { return g_nextVersion.fetch_add(1, std::memory_order_relaxed); }
+
 std::shared_ptr<TexturePixels> NewPixels(uint32_t w, uint32_t h, bool opaque) {
   try {
     auto p = std::make_shared<TexturePixels>();
@@ -53,7 +56,14 @@ Result Texture::Adopt(uint32_t width, uint32_t height, Format format, std::vecto
 }
 
 Texture::Texture(uint32_t width, uint32_t height, Format format, std::shared_ptr<TexturePixels> pixels)
-    : width_(width), height_(height), format_(format), current_(std::move(pixels)) {}
+    : width_(width), height_(height), format_(format), current_(std::move(pixels)) {
+  Renew();
+}
+
+void Texture::Renew() {
+  current_->version = NextVersion();
+  version_.store(current_->version, std::memory_order_release);
+}
 
 uint32_t Texture::AddRef() { return refs_.fetch_add(1, std::memory_order_relaxed) + 1; }
 
@@ -79,6 +89,8 @@ Result Texture::Lock(LockedRect* out, uint32_t flags) {
     current_ = std::move(copy);
   }
   locked_ = true;
+  lockedForWriting_ = !(flags & kLockReadOnly);
+  if (lockedForWriting_) Renew();
   out->pitch = Pitch();
   out->bits = current_->data.data();
   return Result::Ok;
@@ -89,6 +101,8 @@ Result Texture::Unlock() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!locked_) return Result::InvalidCall;
     locked_ = false;
+    // Draws recorded while it was locked saw the pixels half written.
+    if (lockedForWriting_) Renew();
   }
   unlocked_.notify_all();
   return Result::Ok;
@@ -99,8 +113,22 @@ Result Texture::WritePixels(const void* src, int srcPitch) {
   std::lock_guard<std::mutex> writing(writer_);
   std::shared_ptr<TexturePixels> target;
   {
+    // The picture before last is reused once the draws that held it are done.
     std::lock_guard<std::mutex> lock(mutex_);
-    target = std::move(spare_);
+    if (spare_ && spare_.use_count() == 1) target = std::move(spare_);
+    spare_.reset();
+  }
+  if (target && target->runsMade.load()) {
+    // Rows measured for drawing describe the old pixels: a fresh record takes
+    // the memory over.
+    auto fresh = std::shared_ptr<TexturePixels>(new (std::nothrow) TexturePixels());
+    if (fresh) {
+      fresh->width = target->width;
+      fresh->height = target->height;
+      fresh->opaque = target->opaque;
+      fresh->data = std::move(target->data);
+    }
+    target = std::move(fresh);
   }
   if (!target) {
     target = NewPixels(width_, height_, format_ == Format::X8R8G8B8);
@@ -113,23 +141,9 @@ Result Texture::WritePixels(const void* src, int srcPitch) {
   std::unique_lock<std::mutex> lock(mutex_);
   unlocked_.wait(lock, [this] { return !locked_; });
   std::swap(current_, target);
-  // The old picture's memory is reused next time unless a recorded draw still
-  // holds it. Rows measured for drawing describe the old pixels, so a measured
-  // picture hands its memory to a fresh record.
-  if (target.use_count() == 1) {
-    if (!target->runsMade.load()) {
-      spare_ = std::move(target);
-    } else {
-      auto fresh = std::shared_ptr<TexturePixels>(new (std::nothrow) TexturePixels());
-      if (fresh) {
-        fresh->width = target->width;
-        fresh->height = target->height;
-        fresh->opaque = target->opaque;
-        fresh->data = std::move(target->data);
-        spare_ = std::move(fresh);
-      }
-    }
-  }
+  Renew();
+  // Draws recorded before may still hold the old picture.
+  spare_ = std::move(target);
   return Result::Ok;
 }
 

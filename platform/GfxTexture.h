@@ -20,6 +20,8 @@ struct TexturePixels {
   uint32_t height = 0;
   bool opaque = false;  // X8R8G8B8: alpha reads as 255
   std::vector<uint32_t> data;
+  // Names these contents: pixels that may differ never share a version.
+  uint64_t version = 0;
 
   // Each row as runs of clear, opaque and partly clear texels, made once by
   // the first draw that can use them (the rasteriser's business).
@@ -32,7 +34,7 @@ struct TexturePixels {
   TexturePixels() = default;
   // Copies the pixels only.
   TexturePixels(const TexturePixels& other)
-      : width(other.width), height(other.height), opaque(other.opaque), data(other.data) {}
+      : width(other.width), height(other.height), opaque(other.opaque), data(other.data), version(other.version) {}
   TexturePixels& operator=(const TexturePixels&) = delete;
 };
 
@@ -68,10 +70,15 @@ class Texture {
 
   // The current picture, for recording a draw.
   std::shared_ptr<const TexturePixels> Snapshot() const;
+  // The version of the current picture, from any thread without waiting: a
+  // draw recorded with the same version would see the same pixels.
+  uint64_t Version() const { return version_.load(std::memory_order_acquire); }
 
  private:
   Texture(uint32_t width, uint32_t height, Format format, std::shared_ptr<TexturePixels> pixels);
   ~Texture() = default;
+  // Under mutex_: the current picture's contents may have changed.
+  void Renew();
 
   const uint32_t width_;
   const uint32_t height_;
@@ -81,9 +88,11 @@ class Texture {
   mutable std::mutex mutex_;
   std::condition_variable unlocked_;
   std::shared_ptr<TexturePixels> current_;
-  std::shared_ptr<TexturePixels> spare_;  // a writer's buffer nobody else holds
+  std::shared_ptr<TexturePixels> spare_;  // the picture before; a writer's buffer once nobody else holds it
   std::mutex writer_;                     // one WritePixels at a time
   bool locked_ = false;
+  bool lockedForWriting_ = false;
+  std::atomic<uint64_t> version_{0};  // current_->version
 };
 
 }  // namespace plat::gfx

@@ -152,6 +152,11 @@ struct LockedRect {
   void* bits = nullptr;
 };
 
+// Rows top .. bottom - 1 of a picture, across its whole width.
+struct RowRange {
+  uint32_t top = 0, bottom = 0;
+};
+
 enum LockFlags : uint32_t {
   kLockReadOnly = 0x1,
   kLockNoSysLock = 0x2,  // accepted; no effect

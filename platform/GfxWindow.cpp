@@ -2,17 +2,15 @@
 
 #include <SDL.h>
 
+#include "platform/GfxWindowPresenter.h"
+
 namespace plat::gfx {
 
 struct GfxWindow::State {
   SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* texture = nullptr;
-  uint32_t texWidth = 0, texHeight = 0;
-  int vsync = -1;
+  std::unique_ptr<WindowPresenter> presenter;
   ~State() {
-    if (texture) SDL_DestroyTexture(texture);
-    if (renderer) SDL_DestroyRenderer(renderer);
+    presenter.reset();
     if (window) SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
@@ -29,9 +27,7 @@ std::unique_ptr<GfxWindow> GfxWindow::Create(const char* title, uint32_t width, 
   state->window = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    static_cast<int>(width), static_cast<int>(height), SDL_WINDOW_SHOWN);
   if (!state->window) return fail("window");
-  state->renderer = SDL_CreateRenderer(state->window, -1, SDL_RENDERER_PRESENTVSYNC);
-  if (!state->renderer) state->renderer = SDL_CreateRenderer(state->window, -1, SDL_RENDERER_SOFTWARE);
-  if (!state->renderer) return fail("renderer");
+  state->presenter = std::make_unique<WindowPresenter>(state->window);
   return std::unique_ptr<GfxWindow>(new GfxWindow(std::move(state)));
 }
 
@@ -40,30 +36,22 @@ GfxWindow::~GfxWindow() = default;
 
 void* GfxWindow::NativeWindow() const { return state_->window; }
 
-bool GfxWindow::Show(const uint32_t* pixels, uint32_t width, uint32_t height, bool vsync) {
-  State& s = *state_;
-  if (!s.texture || s.texWidth != width || s.texHeight != height) {
-    if (s.texture) SDL_DestroyTexture(s.texture);
-    s.texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                  static_cast<int>(width), static_cast<int>(height));
-    if (!s.texture) return false;
-    s.texWidth = width;
-    s.texHeight = height;
-    SDL_RenderSetLogicalSize(s.renderer, static_cast<int>(width), static_cast<int>(height));
+bool GfxWindow::ReadShown(std::vector<uint32_t>* pixels, int* width, int* height) const {
+  return state_->presenter->ReadSurface(pixels, width, height);
+}
+
+bool GfxWindow::Show(const uint32_t* pixels, uint32_t width, uint32_t height, bool vsync,
+                     std::span<const RowRange> changed) {
+  if (SDL_GetWindowFlags(state_->window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) {
+    state_->presenter->Invalidate();
+    return true;
   }
-  if (s.vsync != (vsync ? 1 : 0)) {
-    SDL_RenderSetVSync(s.renderer, vsync ? 1 : 0);
-    s.vsync = vsync ? 1 : 0;
-  }
-  if (SDL_UpdateTexture(s.texture, nullptr, pixels, static_cast<int>(width * 4)) != 0) return false;
-  SDL_RenderClear(s.renderer);
-  SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
-  SDL_RenderPresent(s.renderer);
-  return true;
+  return state_->presenter->Show(pixels, width, height, vsync, changed);
 }
 
 void GfxWindow::Configure(uint32_t width, uint32_t height, bool windowed) {
   SDL_Window* w = state_->window;
+  state_->presenter->Configure(!windowed);
   if (windowed) {
     SDL_SetWindowFullscreen(w, 0);
     SDL_SetWindowSize(w, static_cast<int>(width), static_cast<int>(height));

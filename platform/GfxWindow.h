@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/GfxPresent.h"
 
@@ -20,13 +21,17 @@ class GfxWindow : public PresentTarget {
   GfxWindow(const GfxWindow&) = delete;
   GfxWindow& operator=(const GfxWindow&) = delete;
 
-  // Uploads the picture to a streaming texture and presents it.
-  bool Show(const uint32_t* pixels, uint32_t width, uint32_t height, bool vsync) override;
+  // Sends the rows that changed (see WindowPresenter).
+  using PresentTarget::Show;
+  bool Show(const uint32_t* pixels, uint32_t width, uint32_t height, bool vsync,
+            std::span<const RowRange> changed) override;
   // Resizes the window to the back buffer; full screen unless windowed.
   void Configure(uint32_t width, uint32_t height, bool windowed) override;
 
   // The underlying window object, for the application's event handling.
   void* NativeWindow() const;
+  // Tests: what the window shows, as X8R8G8B8 rows of its size.
+  bool ReadShown(std::vector<uint32_t>* pixels, int* width, int* height) const;
 
  private:
   struct State;

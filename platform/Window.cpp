@@ -18,6 +18,7 @@
 
 #include "platform/Clock.h"
 #include "platform/DisplayLoss.h"
+#include "platform/GfxWindowPresenter.h"
 #include "platform/Headless.h"
 #include "platform/PeriodicTimer.h"
 #include "platform/SjisText.h"
@@ -246,9 +247,7 @@ struct Window::State {
   bool headless = true;
   bool videoInit = false;
   SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* texture = nullptr;
-  uint32_t texWidth = 0, texHeight = 0;
+  std::unique_ptr<gfx::WindowPresenter> presenter;
   uint32_t width = 0, height = 0;  // back buffer (client area when windowed)
   bool windowed = true;
   bool destroyed = false;
@@ -259,8 +258,7 @@ struct Window::State {
   uint32_t refreshMs = 0;  // 0 until asked
 
   ~State() {
-    if (texture) SDL_DestroyTexture(texture);
-    if (renderer) SDL_DestroyRenderer(renderer);
+    presenter.reset();
     if (window) SDL_DestroyWindow(window);
     if (videoInit) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
@@ -269,16 +267,8 @@ struct Window::State {
   SDL_Rect Letterbox() const {
     int ww = 0, wh = 0;
     SDL_GetWindowSize(window, &ww, &wh);
-    SDL_Rect r{0, 0, ww, wh};
-    if (ww <= 0 || wh <= 0 || width == 0 || height == 0) return r;
-    if (static_cast<int64_t>(ww) * height > static_cast<int64_t>(wh) * width) {
-      r.w = static_cast<int>(static_cast<int64_t>(wh) * width / height);
-      r.x = (ww - r.w) / 2;
-    } else {
-      r.h = static_cast<int>(static_cast<int64_t>(ww) * height / width);
-      r.y = (wh - r.h) / 2;
-    }
-    return r;
+    const gfx::Placement p = gfx::Letterbox(ww, wh, width, height);
+    return SDL_Rect{p.x, p.y, p.width, p.height};
   }
   void ToBackBuffer(int wx, int wy, int* x, int* y) const {
     SDL_Rect r = Letterbox();
@@ -303,17 +293,6 @@ struct Window::State {
     return refreshMs;
   }
   void ForgetRefresh() { refreshMs = 0; }
-
-  // The uploaded picture, letterboxed on black.
-  void Present() {
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    if (texture) {
-      SDL_Rect dest = Letterbox();
-      SDL_RenderCopy(renderer, texture, nullptr, &dest);
-    }
-    SDL_RenderPresent(renderer);
-  }
 
   // Keeps presents at least one refresh apart (hidden, minimised, no vsync).
   void Pace(uint32_t periodMs) {
@@ -351,9 +330,7 @@ std::unique_ptr<Window> Window::Create(const char* titleSjis, uint32_t width, ui
     state->window = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                      static_cast<int>(width), static_cast<int>(height), SDL_WINDOW_HIDDEN);
     if (!state->window) return fail("window");
-    state->renderer = SDL_CreateRenderer(state->window, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (!state->renderer) state->renderer = SDL_CreateRenderer(state->window, -1, SDL_RENDERER_SOFTWARE);
-    if (!state->renderer) return fail("renderer");
+    state->presenter = std::make_unique<gfx::WindowPresenter>(state->window);
     SDL_StopTextInput();  // no input method composition reaches the game
     if (SDL_Cursor* arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW)) SDL_SetCursor(arrow);
   }
@@ -408,6 +385,8 @@ void Window::PumpEvents() {
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) MessageQueue::Main().Post(Message{kMsgClose, 0, 0});
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED) MessageQueue::Main().PostMerged(Message{kMsgPaint, 0, 0});
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+          s.presenter->Invalidate();
         if (e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED)
           s.ForgetRefresh();
         break;
@@ -469,10 +448,11 @@ bool Window::PeekMessage(Message* out, bool remove) {
   return true;
 }
 
-bool Window::Show(const uint32_t* pixels, uint32_t width, uint32_t height, bool vsync) {
+bool Window::Show(const uint32_t* pixels, uint32_t width, uint32_t height, bool vsync,
+                  std::span<const gfx::RowRange> changed) {
   State& s = *state_;
   if (s.headless) {
-    bool ok = s.picture.Show(pixels, width, height, vsync);
+    bool ok = s.picture.Show(pixels, width, height, vsync, changed);
     if (IsClockDriven()) {
       if (s.frameTimeMs) AdvanceClock(s.frameTimeMs);
     } else {
@@ -483,19 +463,9 @@ bool Window::Show(const uint32_t* pixels, uint32_t width, uint32_t height, bool 
   }
   const uint32_t flags = SDL_GetWindowFlags(s.window);
   bool ok = true;
-  if (!(flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED))) {
-    if (!s.texture || s.texWidth != width || s.texHeight != height) {
-      if (s.texture) SDL_DestroyTexture(s.texture);
-      s.texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                    static_cast<int>(width), static_cast<int>(height));
-      if (!s.texture) return false;
-      s.texWidth = width;
-      s.texHeight = height;
-    }
-    ok = SDL_UpdateTexture(s.texture, nullptr, pixels, static_cast<int>(width * 4)) == 0;
-    s.Present();
-  }
-  s.Pace(s.RefreshMs());  // also hidden, minimised or without vertical sync
+  if (!(flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED))) ok = s.presenter->Show(pixels, width, height, vsync, changed);
+  else s.presenter->Invalidate();
+  s.Pace(s.RefreshMs());  // also hidden, minimised, unchanged or without vertical sync
   return ok;
 }
 
@@ -509,6 +479,7 @@ void Window::Configure(uint32_t width, uint32_t height, bool windowed) {
     return;
   }
   s.ForgetRefresh();
+  s.presenter->Configure(!windowed);
   if (windowed) {
     SDL_SetWindowFullscreen(s.window, 0);
     SDL_SetWindowSize(s.window, static_cast<int>(width), static_cast<int>(height));
@@ -528,7 +499,7 @@ void Window::Configure(uint32_t width, uint32_t height, bool windowed) {
 
 void Window::Repaint() {
   if (!state_->headless && !(SDL_GetWindowFlags(state_->window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)))
-    state_->Present();
+    state_->presenter->Repaint();
 }
 
 void* Window::NativeWindow() const { return state_->window; }
@@ -548,6 +519,8 @@ void Window::Destroy() {
 }
 
 bool Window::IsDestroyed() const { return state_->destroyed; }
+
+bool Window::PresentsThroughRenderer() const { return state_->presenter && state_->presenter->UsesRenderer(); }
 
 const gfx::HeadlessTarget& Window::Picture() const { return state_->picture; }
 void Window::SetFrameTimeMs(uint32_t ms) { state_->frameTimeMs = ms; }

@@ -90,9 +90,11 @@ class Window : public gfx::PresentTarget {
   // the system command it stands for.
   bool PeekMessage(Message* out, bool remove);
 
-  // Present target: uploads the picture (letterboxed in full screen) and
-  // keeps to the display's refresh rate.
-  bool Show(const uint32_t* pixels, uint32_t width, uint32_t height, bool vsync) override;
+  // Present target: sends the rows that changed (letterboxed and scaled in
+  // full screen) and keeps to the display's refresh rate.
+  using gfx::PresentTarget::Show;
+  bool Show(const uint32_t* pixels, uint32_t width, uint32_t height, bool vsync,
+            std::span<const gfx::RowRange> changed) override;
   void Configure(uint32_t width, uint32_t height, bool windowed) override;
   // Shows the last picture again, nothing uploaded (the window was uncovered
   // while the game waits, as under a message box); nothing headless.
@@ -112,6 +114,10 @@ class Window : public gfx::PresentTarget {
   // Posts kMsgDestroy (once).
   void Destroy();
   bool IsDestroyed() const;
+
+  // Frames go through the OpenGL renderer (scaled full screen on a graphics
+  // processor), not the window's surface.
+  bool PresentsThroughRenderer() const;
 
   // Headless form: the last picture, presents counted; the frame time each
   // present advances a driven clock by (0: the clock is not moved).

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #ifdef MORVELIN_HAVE_PIXMAN
@@ -187,10 +188,11 @@ struct PixmanScene {
 
 #endif
 
-// Times our frame and, between iterations (untimed), pixman's composite of
-// the same layers on one thread; "vs_pixman" is ours over pixman's.
+// Times our frame and, between iterations (untimed), another way of making
+// it (by default pixman's composite of the same layers on one thread);
+// "vs_<name>" is ours over theirs.
 template <typename Ours, typename Theirs>
-void FrameAgainstPixman(benchmark::State& state, Ours ours, Theirs theirs) {
+void FrameAgainstPixman(benchmark::State& state, Ours ours, Theirs theirs, const std::string& name = "pixman") {
   using Clock = std::chrono::steady_clock;
   double oursSeconds = 0, theirsSeconds = 0;
   for (auto _ : state) {
@@ -204,8 +206,8 @@ void FrameAgainstPixman(benchmark::State& state, Ours ours, Theirs theirs) {
     state.ResumeTiming();
   }
   if (theirsSeconds > 0) {
-    state.counters["pixman_ms"] = theirsSeconds * 1e3 / double(state.iterations());
-    state.counters["vs_pixman"] = oursSeconds / theirsSeconds;
+    state.counters[name + "_ms"] = theirsSeconds * 1e3 / double(state.iterations());
+    state.counters["vs_" + name] = oursSeconds / theirsSeconds;
   }
 }
 

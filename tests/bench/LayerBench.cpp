@@ -92,7 +92,11 @@ class LayerScene {
 void RunFrames(benchmark::State& state, bool heavy) {
   const bool transparent = state.range(1) != 0;
   LayerScene scene(heavy, transparent);
-  g_graSystem.GetDevice()->SetRasterThreads(int(state.range(0)));
+  // Every frame drawn in full on the threads asked for.
+  Device* device = g_graSystem.GetDevice();
+  device->SetRasterThreads(int(state.range(0)));
+  device->SetFrameReuse(false);
+  device->SetDrawBudgetUs(0);
   scene.Frame();
 #ifdef MORVELIN_HAVE_PIXMAN
   PixmanScene pixman(transparent);

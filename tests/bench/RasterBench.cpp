@@ -23,11 +23,18 @@ using namespace benchframes;
 
 // ---- our device --------------------------------------------------------------
 
+// The rasteriser's own figures draw every frame in full on all the threads
+// asked for; `game` keeps the device as the game has it (frames reused, the
+// draw budget).
 struct Scene {
   std::unique_ptr<Device> device;
   Texture *background = nullptr, *character = nullptr, *window = nullptr, *glyphs = nullptr;
-  explicit Scene(int threads, bool transparent = false) : device(gfxtest::MakeDevice(kW, kH)) {
+  explicit Scene(int threads, bool transparent = false, bool game = false) : device(gfxtest::MakeDevice(kW, kH)) {
     device->SetRasterThreads(threads);
+    if (!game) {
+      device->SetFrameReuse(false);
+      device->SetDrawBudgetUs(0);
+    }
     const Pictures& pics = Pics(transparent);
     background = gfxtest::MakeTexture(kW, kH, pics.background);
     character = gfxtest::MakeTexture(400, 700, pics.character);
@@ -59,19 +66,27 @@ struct Scene {
     for (int i = 0; i < 3; ++i) Layer(float(40 + i * 320), 68, 400, 700, 0xFFFFFFFF, character);
   }
 
-  // The message window and its 300 glyphs.
-  void Text() {
+  // The message window and its 300 glyphs; the fourth of its eight lines
+  // shows other glyphs for each `shift`.
+  void Text(int shift = 0) {
     Layer(0, 568, 1024, 200, 0xC0FFFFFF, window);
     for (int i = 0; i < 300; ++i) {
-      int cell = i % 441;
+      int cell = (i + (i / 38 == 3 ? shift : 0)) % 441;
       Layer(float(40 + (i % 38) * 25), float(590 + (i / 38) * 22), 24, 24, 0xFFFFFFFF, glyphs,
             float(cell % 21 * 24), float(cell / 21 * 24), 24, 24);
     }
   }
 
-  void Typical() {
+  void Typical(int shift = 0) {
     Scenery();
-    Text();
+    Text(shift);
+  }
+
+  void Frame(int shift) {
+    device->Clear(kClearStencil | kClearZBuffer, 0, 1.0f, 0);
+    device->BeginScene();
+    Typical(shift);
+    device->EndScene();
   }
 
   void Glyphs() {
@@ -184,6 +199,20 @@ BENCHMARK(BM_HeavyFrameScaling)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The typical frame on the device as the game has it, drawn again as it was
+// (argument 0) or with one line of 38 glyphs changed (1); "vs_full" is its
+// time over that of the same frames drawn in full on the same device.
+void BM_RepeatedFrame(benchmark::State& state) {
+  const bool line = state.range(0) != 0;
+  Scene scene(0, false, true), full(0, false, true);
+  full.device->SetFrameReuse(false);
+  int frame = 0;
+  scene.Frame(0);
+  FrameAgainstPixman(
+      state, [&] { scene.Frame(line ? ++frame % 2 : 0); }, [&] { full.Frame(line ? frame % 2 : 0); }, "full");
+}
+BENCHMARK(BM_RepeatedFrame)->ArgName("line")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The 300 glyph layers alone, partly transparent texels, one thread.
 void BM_GlyphLayers(benchmark::State& state) {

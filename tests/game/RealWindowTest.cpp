@@ -13,6 +13,7 @@
 #include "app/MOSysConfig.h"
 #include "game/MOWinMain.h"
 #include "graphics/MOSystemData.h"
+#include "platform/GfxWindowPresenter.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
 #include "support/MOStagePlaceholder.h"
@@ -62,6 +63,8 @@ class RealWindowTest : public RealWindowFixture {
     return n;
   }
 
+  void SwitchFullScreenAndBack(const std::string& shotPath, bool renderer);
+
   RecStage* stage = nullptr;
   static inline std::vector<std::string> boxes;
 };
@@ -103,7 +106,10 @@ TEST_F(RealWindowTest, RealInputArrivesAsInputCodes) {
   EXPECT_GE(Count("input 17"), 3);
 }
 
-TEST_F(RealWindowTest, DisplayModeKeysSwitchFullScreenAndBack) {
+// Full screen and back by the keys; the frames go through the window's
+// surface, or with `renderer` through the OpenGL renderer (taken for a
+// graphics processor's), and the screen shows the picture either way.
+void RealWindowTest::SwitchFullScreenAndBack(const std::string& shotPath, bool renderer) {
   // A placeholder in place of the logo takes the display-mode keys.
   g_sysMain.SetStage(0, nullptr);
   g_sysMain.Release();
@@ -111,21 +117,30 @@ TEST_F(RealWindowTest, DisplayModeKeysSwitchFullScreenAndBack) {
   g_sysMain.SetStage(0, new MOStagePlaceholder(0));
   g_sysMain.GetStage(0)->Reset();
   ASSERT_TRUE(RunUntil([] { return g_layerControl.GetLayer(2301)->inUse; }));
+  plat::gfx::WindowPresenter::TakeAnyOpenGlForTests(renderer);
   Xdotool("key --window %1 f");
   ASSERT_TRUE(RunUntil([] { return g_sysConfig.GetData()->displayMode == 1; }));
   EXPECT_TRUE(RunUntil([] { return MOGetWindow()->IsFullScreen(); }));
   // Frames until the curtain has faded out again.
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
   RunUntil([&] { return std::chrono::steady_clock::now() > until; });
+  EXPECT_EQ(MOGetWindow()->PresentsThroughRenderer(), renderer);
   if (const char* shot = getenv("MORVELIN_SCREENSHOT")) {
-    const std::string xwd = dir / "screen.xwd";
-    const std::string cmd = "xwd -root -silent > '" + xwd + "' && ffmpeg -loglevel error -y -i '" + xwd + "' '" + shot + "'";
+    const std::string xwd = shotPath + ".xwd";
+    const std::string png = std::string(shot) + (renderer ? ".renderer.png" : "");
+    const std::string cmd = "xwd -root -silent > '" + xwd + "' && ffmpeg -loglevel error -y -i '" + xwd + "' '" + png + "'";
     EXPECT_EQ(system(cmd.c_str()), 0);
   }
   Xdotool("key --window %1 w");
   ASSERT_TRUE(RunUntil([] { return g_sysConfig.GetData()->displayMode == 0; }));
   EXPECT_TRUE(RunUntil([] { return !MOGetWindow()->IsFullScreen(); }));
+  EXPECT_FALSE(MOGetWindow()->PresentsThroughRenderer());
+  plat::gfx::WindowPresenter::TakeAnyOpenGlForTests(false);
 }
+
+TEST_F(RealWindowTest, DisplayModeKeysSwitchFullScreenAndBack) { SwitchFullScreenAndBack(dir / "screen", false); }
+
+TEST_F(RealWindowTest, FullScreenThroughTheRendererAndBack) { SwitchFullScreenAndBack(dir / "renderer", true); }
 
 }  // namespace
 }  // namespace stagetest

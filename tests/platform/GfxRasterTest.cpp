@@ -580,6 +580,7 @@ TEST(GfxRaster, ResultsDoNotDependOnThreads) {
   for (int threads : {1, 3, 16}) {
     auto d = MakeDevice(1024, 768);
     d->SetRasterThreads(threads);
+    d->SetDrawBudgetUs(0);
     BusyFrame(*d, pic.get(), gly.get());
     auto bb = BackBuffer(*d);
     if (first.empty()) {

@@ -33,6 +33,7 @@ std::vector<uint32_t> RectFrame(bool rectPath, uint32_t seedValue) {
   TexRef tex(MakeTexture(61, 37, texels));
   auto d = MakeDevice(200, 150);
   d->SetRasterThreads(2);
+  d->SetDrawBudgetUs(0);
   d->Clear(kClearStencil | kClearZBuffer, 0, 1.0f, 0);
   d->BeginScene();
   Base(*d, 0x204060);
