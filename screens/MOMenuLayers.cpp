@@ -37,6 +37,12 @@ void MOMenuLayers::ShowPicture(const char* picture, uint32_t fadeMs) {
   g_layerControl.FadeOutLayer(kLayerCurtain, fadeMs, 0);
 }
 
+bool MOMenuLayers::StillShown(int32_t layer, int32_t group, int32_t key, int32_t shownKey) {
+  const MOLayer* l = g_layerControl.GetLayer(layer);
+  if (key != shownKey || !l) return false;
+  return key < 0 ? !l->inUse : l->inUse && l->flags == 0 && l->group == group;
+}
+
 void MOMenuLayers::ShowCell(int32_t layer, int32_t group, float x, float y, uint32_t width, uint32_t height,
                             const char* texture, uint32_t sheetX, uint32_t sheetY) {
   if (MOLayer* old = g_layerControl.GetLayer(layer); old && old->inUse && old->texture) {

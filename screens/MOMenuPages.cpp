@@ -40,14 +40,20 @@ void MOMenuPages::AddThumbnail(int32_t s, bool unlocked, const char* atlas, int3
 }
 
 bool MOMenuPages::ShowHoverCell(int32_t lastId) {
+  const MOLayer* frame = g_layerControl.GetLayer(layout_.hoverLayer);
   if (focus_ >= layout_.slotFirst && focus_ <= lastId) {
-    g_layerControl.FreeGroup(layout_.hoverGroup);
     const int32_t h = focus_ - layout_.slotFirst;
-    MOMenuLayers::ShowCell(layout_.hoverLayer, layout_.hoverGroup, static_cast<float>(83 + 216 * (h % 4)),
-                           static_cast<float>(117 + 166 * (h / 4)), 210, 160, layout_.sheet, 214, 302);
+    // Put up again only over another slot, or when the frame has gone.
+    if (!MOMenuLayers::StillShown(layout_.hoverLayer, layout_.hoverGroup, h, hoverShown_)) {
+      g_layerControl.FreeGroup(layout_.hoverGroup);
+      MOMenuLayers::ShowCell(layout_.hoverLayer, layout_.hoverGroup, static_cast<float>(83 + 216 * (h % 4)),
+                             static_cast<float>(117 + 166 * (h / 4)), 210, 160, layout_.sheet, 214, 302);
+      hoverShown_ = h;
+    }
     return true;
   }
-  if (g_layerControl.GetLayer(layout_.hoverLayer)->inUse) g_layerControl.FadeOutLayer(layout_.hoverLayer, 100, 0);
+  hoverShown_ = -1;
+  if (frame->inUse) g_layerControl.FadeOutLayer(layout_.hoverLayer, 100, 0);
   return false;
 }
 

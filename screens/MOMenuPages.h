@@ -73,4 +73,7 @@ class MOMenuPages : public MOStage {
   int32_t page_ = 0;
   int32_t pageCount_ = 0;
   int32_t filter_ = 0;
+
+ private:
+  int32_t hoverShown_ = -1;  // the slot the hover frame was put up over
 };

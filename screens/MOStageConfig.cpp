@@ -235,9 +235,12 @@ void MOStageConfig::PlaceKnobs() {
 }
 
 void MOStageConfig::ShowHelp() {
-  g_layerControl.FreeGroup(MOMenuLayers::kHelpGroup);
   PlaceKnobs();
+  // The strip is put up again only when another is due, or it has gone.
   const int32_t r = HelpStrip(focus_);
+  if (MOMenuLayers::StillShown(MOMenuLayers::kHelpLayer, MOMenuLayers::kHelpGroup, r, helpShown_)) return;
+  g_layerControl.FreeGroup(MOMenuLayers::kHelpGroup);
+  helpShown_ = r;
   if (r < 0) return;
   MOMenuLayers::ShowCell(MOMenuLayers::kHelpLayer, MOMenuLayers::kHelpGroup, 265, 31, 440, 24, kSheetTexture,
                          static_cast<uint32_t>((r / 19) * 442 + 2), static_cast<uint32_t>((r % 19) * 26 + 528));

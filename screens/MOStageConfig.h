@@ -80,6 +80,7 @@ class MOStageConfig : public MOStageSettingsPage {
   void DrawName(int32_t slot, const char* name, float x, float y, int32_t size, int32_t wrap, uint8_t stop);
 
   int32_t firstFont_ = 0;
+  int32_t helpShown_ = -1;  // the help strip put up last
   char chosenFace_[kFaceSize] = {};
   std::unique_ptr<MOGlyphInfo[]> glyphInfos_;
 };

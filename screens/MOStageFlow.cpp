@@ -88,6 +88,7 @@ bool MOStageFlow::Update() {
   switch (state_) {
     case kBuild: case kBuild1: {
       state_ = kBuild1;
+      captionShown_ = nullptr;
       zoom_ = previousZoom_ = 1.0;
       LoadNodes();
       std::snprintf(overlay_, sizeof overlay_, "pFlowChart");
@@ -334,15 +335,18 @@ void MOStageFlow::BoxKeys() {
 }
 
 void MOStageFlow::Caption() {
-  g_fontControl.ReleaseTextSlot(10);
-  g_fontControl.ReleaseTextSlot(kCaptionSlot);
-  g_layerControl.FreeGroup(kCaptionSlot);
   const char* text = kHelpText;
   if (IsNodeButton(focus_)) {
     const int32_t n = focus_ - kNodeButtonBase;
     text = n < MOSceSystem::kMaxFlowTexts ? g_sceSystem.GetFlowTexts()[n] : "";
-    if (text[0] == '\0') return;
   }
+  // Drawn again only when another text is due.
+  if (text == captionShown_) return;
+  captionShown_ = text;
+  g_fontControl.ReleaseTextSlot(10);
+  g_fontControl.ReleaseTextSlot(kCaptionSlot);
+  g_layerControl.FreeGroup(kCaptionSlot);
+  if (text[0] == '\0') return;
   static uint16_t codes[kMaxTextCodes];
   static char glyphs[MOFontControl::kMaxGlyphBytes + 2];
   static std::vector<MOGlyphInfo> infos(MOGlyphInfo::kMaxGlyphs);

@@ -65,6 +65,7 @@ class MOStageFlow : public MOStage {
   MOFlowNode nodes_[kMaxNodes];
   int32_t nodeCount_ = 0;
   char overlay_[kNameSize] = {};
+  const char* captionShown_ = nullptr;  // the caption or help text drawn
   int32_t lastCursorX_ = -1, lastCursorY_ = -1;
   int32_t jumpTarget_ = -1;
   float scrollTargetX_ = 0, scrollTargetY_ = 0;

@@ -86,6 +86,7 @@ bool MOStageMemory::Update() {
 }
 
 void MOStageMemory::SetUp() {
+  titleScene_ = kTitleUnknown;
   g_sysSelect.SetCounts(-1, -1);
   std::strcpy(pictureName_, kPicture);
   BuildScreen();
@@ -141,8 +142,12 @@ void MOStageMemory::BuildScreen() {
 }
 
 void MOStageMemory::ShowHoverFrame() {
+  const int32_t scene = ShowHoverCell(kSlotFirst + kSlots - 1) ? shownScenes_[focus_ - kSlotFirst] : kNoTitle;
+  // The title is drawn again only for another scene.
+  if (scene == titleScene_) return;
   g_fontControl.ReleaseTextSlot(kTitleSlot);
-  if (ShowHoverCell(kSlotFirst + kSlots - 1)) ShowSceneTitle(shownScenes_[focus_ - kSlotFirst]);
+  titleScene_ = scene;
+  if (scene != kNoTitle) ShowSceneTitle(scene);
 }
 
 void MOStageMemory::ShowSceneTitle(int32_t n) {

@@ -57,5 +57,9 @@ class MOStageMemory : public MOMenuPages {
 
   char pictureName_[260] = {};
   int32_t shownScenes_[100] = {};
+  // The scene whose title is drawn: none while no slot has the focus, and
+  // unknown before the first frame of the list.
+  static constexpr int32_t kNoTitle = -1, kTitleUnknown = INT32_MIN;
+  int32_t titleScene_ = kTitleUnknown;
   std::unique_ptr<MOGlyphInfo[]> glyphInfos_;
 };

@@ -72,6 +72,7 @@ void MOStageSLBase::AddPageTabs(int32_t pages) {
 }
 
 void MOStageSLBase::ClearScreen() {
+  plainFocus_ = kNoPlainPage;
   g_inputControl.DisableAllHitRects();
   g_inputControl.ResetCursor();
   g_userInterface.RemoveAll();
@@ -110,6 +111,7 @@ void MOStageSLBase::LargeDigit(int32_t d, float x, float y, bool lit) {
 }
 
 void MOStageSLBase::DrawPage() {
+  plainFocus_ = kNoPlainPage;
   g_layerControl.FreeGroup(kGroupPage);
   digits_ = 0;
   for (int32_t i = 0; i < 10; ++i) {
@@ -156,6 +158,7 @@ void MOStageSLBase::DrawPage() {
 void MOStageSLBase::HideThumbnail() { g_layerControl.FreeGroup(kGroupThumb); }
 
 void MOStageSLBase::ShowThumbnail(int32_t n) {
+  plainFocus_ = kNoPlainPage;
   HideThumbnail();
   char name[32];
   std::snprintf(name, sizeof name, "pSaveThumb%03d", n);
@@ -168,6 +171,7 @@ void MOStageSLBase::ShowThumbnail(int32_t n) {
 }
 
 void MOStageSLBase::ShowLabel(int32_t n) {
+  plainFocus_ = kNoPlainPage;
   const int32_t number = n + 1;
   SmallDigit(number / 100 % 10, 110, 79);
   SmallDigit(number / 10 % 10, 122, 79);
@@ -178,11 +182,19 @@ void MOStageSLBase::ShowLabel(int32_t n) {
   momenu::ShowPicture(kLayerLabel, kGroupThumb, "spSaveButton", 228, 79, 280, 19, sx, sy);
 }
 
-void MOStageSLBase::HoverInfo() {
-  if (!g_userInterface.IsEnabled(focus_)) {
+void MOStageSLBase::ShowPlainPage() {
+  // Drawn again only when it would differ from what is shown.
+  if (plainFocus_ != focus_) {
     HideThumbnail();
     DrawPage();
-    lastHovered_ = -1;
+    plainFocus_ = focus_;
+  }
+  lastHovered_ = -1;
+}
+
+void MOStageSLBase::HoverInfo() {
+  if (!g_userInterface.IsEnabled(focus_)) {
+    ShowPlainPage();
     return;
   }
   if ((focus_ >= 14 && focus_ <= 23) || (focus_ >= 24 && focus_ <= 33)) {
@@ -199,9 +211,7 @@ void MOStageSLBase::HoverInfo() {
     }
     return;
   }
-  HideThumbnail();
-  DrawPage();
-  lastHovered_ = -1;
+  ShowPlainPage();
 }
 
 void MOStageSLBase::OnMouseMove() {
@@ -219,6 +229,7 @@ void MOStageSLBase::SetFocus(int32_t id) {
 }
 
 void MOStageSLBase::ShowBanner() {
+  plainFocus_ = kNoPlainPage;
   momenu::ShowPicture(kLayerBanner, kGroupPage, "spSave", 371, 378, 490, 50, 2, 770);
 }
 

@@ -89,8 +89,14 @@ class MOStageSLBase : public MOStage {
  private:
   void SmallDigit(int32_t d, float x, float y);
   void LargeDigit(int32_t d, float x, float y, bool lit);
+  // The page with no row hovered, no thumbnail and no label.
+  void ShowPlainPage();
   // A display-mode key, or else the first key press picks what the cursor is on.
   void OtherKey(int32_t key);
 
   static int32_t page_;
+  // The focus the page was drawn for by ShowPlainPage, while nothing else
+  // has been drawn since.
+  static constexpr int32_t kNoPlainPage = INT32_MIN;
+  int32_t plainFocus_ = kNoPlainPage;
 };

@@ -147,11 +147,23 @@ void MOStageSound::SetSliders() {
 }
 
 void MOStageSound::ShowHelp() {
-  g_layerControl.FreeGroup(kIndicatorGroup);
-  g_layerControl.FreeGroup(MOMenuLayers::kHelpGroup);
-  for (int32_t k = 0; k < 3; ++k) DrawVoiceIndicator(k);
+  // The voice indicators and the strip are put up again only when they
+  // would show something else, or have gone.
+  int32_t audible = 0;
+  bool shown = true;
+  for (int32_t k = 0; k < 3; ++k) audible |= (Data().mute[kVoiceRowFirst + k] == 0 ? 1 : 0) << k;
+  for (int32_t k = 0; k < 3; ++k)
+    shown = shown && MOMenuLayers::StillShown(kIndicatorLayer + k, kIndicatorGroup, audible, indicatorsShown_);
+  if (!shown) {
+    g_layerControl.FreeGroup(kIndicatorGroup);
+    for (int32_t k = 0; k < 3; ++k) DrawVoiceIndicator(k);
+    indicatorsShown_ = audible;
+  }
   SetSliders();
   const int32_t r = HelpStrip(focus_);
+  if (MOMenuLayers::StillShown(MOMenuLayers::kHelpLayer, MOMenuLayers::kHelpGroup, r, helpShown_)) return;
+  g_layerControl.FreeGroup(MOMenuLayers::kHelpGroup);
+  helpShown_ = r;
   if (r < 0) return;
   MOMenuLayers::ShowCell(MOMenuLayers::kHelpLayer, MOMenuLayers::kHelpGroup, 265, 31, 440, 24, kSheet,
                          static_cast<uint32_t>((r / 17) * 442 + 2), static_cast<uint32_t>((r % 17) * 26 + 558));

@@ -76,4 +76,8 @@ class MOStageSound : public MOStageSettingsPage {
 
   int32_t volumeIndex_[17] = {};
   int32_t testFlags_[20] = {};
+  // What was put up last: the voice indicators (bit k: voice row k
+  // audible) and the help strip.
+  int32_t indicatorsShown_ = -1;
+  int32_t helpShown_ = -1;
 };

@@ -18,6 +18,7 @@
 #include "scenario/MOSysFlagWindow.h"
 #include "scenario/MOSysMessage.h"
 #include "scenario/MOSysSelect.h"
+#include "screens/MOMenuLayers.h"
 #include "screens/MOMenuScreen.h"
 
 namespace {
@@ -43,26 +44,11 @@ constexpr int32_t kBoxExit = 2;
 
 MOStageTitle::MOStageTitle() = default;
 
-MOStageTitle::~MOStageTitle() { DropPictures(); }
+MOStageTitle::~MOStageTitle() = default;
 
 void MOStageTitle::Reset() { state_ = kWait1; }
 
-void MOStageTitle::SetState(int32_t value) {
-  state_ = value;
-  if (value == kBuild) DropPictures();
-}
-
-void MOStageTitle::HoldPictures() {
-  DropPictures();
-  for (int i = 0; i < 3; ++i) held_[i] = g_textureControl.Load(g_graSystem.GetDevice(), kScenarioPictures[i], 0, 1);
-}
-
-void MOStageTitle::DropPictures() {
-  for (MOTextureHandle& t : held_) {
-    if (t) g_textureControl.Release(t);
-    t = MOTextureHandle();
-  }
-}
+void MOStageTitle::SetState(int32_t value) { state_ = value; }
 
 bool MOStageTitle::Update() {
   switch (state_) {
@@ -83,7 +69,7 @@ bool MOStageTitle::Update() {
       g_inputControl.ResetCursor();
       g_userInterface.Update(focus_);
       state_ = kShown;
-      HoldPictures();
+      shownScenario_ = kNoScenario;
       momenu::ShowFullScreen(momenu::kLayerPicture, "pMenu");
       momenu::Curtain();
       g_sysMain.GetGameRecord()->movie[0] = '\0';
@@ -99,9 +85,14 @@ bool MOStageTitle::Update() {
 }
 
 void MOStageTitle::ScenarioPicture() {
+  // Put up again only when the focus asks for another picture (or its layer
+  // has gone).
+  const int32_t wanted = focus_ >= 0 && focus_ <= 2 ? focus_ : -1;
+  if (MOMenuLayers::StillShown(kLayerScenario, kGroupScenario, wanted, shownScenario_)) return;
   g_layerControl.FreeGroup(kGroupScenario);
-  if (focus_ < 0 || focus_ > 2) return;
-  momenu::ShowPicture(kLayerScenario, kGroupScenario, kScenarioPictures[focus_], 424, 0, 666, 768, 2, 2);
+  shownScenario_ = wanted;
+  if (wanted < 0) return;
+  momenu::ShowPicture(kLayerScenario, kGroupScenario, kScenarioPictures[wanted], 424, 0, 666, 768, 2, 2);
 }
 
 void MOStageTitle::BuildScreen() {

@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "app/MOStage.h"
-#include "graphics/MOTextureHandle.h"
 
 class MOStageTitle : public MOStage {
  public:
@@ -33,14 +32,12 @@ class MOStageTitle : public MOStage {
   void Open(int32_t stage);
   void AskExit();
   void Exit();
-  void HoldPictures();
-  void DropPictures();
   void SetFocus(int32_t id);
 
   int32_t state_ = kWait1;
   int32_t focus_ = -1;
   int32_t selection_ = -1;
-  // The scenario pictures stay loaded while the menu is shown, so freeing
-  // their layer each frame does not decode them again.
-  MOTextureHandle held_[3];
+  // The scenario picture put up last (-1 none).
+  static constexpr int32_t kNoScenario = -2;
+  int32_t shownScenario_ = kNoScenario;
 };

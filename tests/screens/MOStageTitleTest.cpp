@@ -46,7 +46,7 @@ TEST_F(TitleTest, BuildsNineButtonsPictureAndCurtainOnEveryVisit) {
   EXPECT_EQ(LayerName(2301), "pMenu");
 }
 
-TEST_F(TitleTest, ScenarioPictureFollowsTheFocusAndStaysLoaded) {
+TEST_F(TitleTest, ScenarioPictureFollowsTheFocusAndIsPutUpOnce) {
   Enter();
   const char* pictures[] = {"pMenuB", "pMenuC", "pMenuD"};
   for (int32_t id = 0; id < 3; ++id) {
@@ -56,17 +56,19 @@ TEST_F(TitleTest, ScenarioPictureFollowsTheFocusAndStaysLoaded) {
     EXPECT_EQ(Layer(2302).x, 424.0f);
     EXPECT_EQ(Layer(2302).width, 666u);
   }
+  // The frames after keep the layer as it was put up (a picture put up
+  // again would be loaded anew, with another handle), and only the layer
+  // holds the picture.
   const MOTextureHandle shown = Layer(2302).texture;
   Run(title, 3);
   EXPECT_EQ(Layer(2302).texture, shown);
-  // The layer and the screen's own reference: freeing the layer each frame
-  // does not drop the picture.
-  EXPECT_GE(g_textureControl.GetRefCount(shown), 2);
+  EXPECT_EQ(g_textureControl.GetRefCount(shown), 1);
   for (int32_t id : {3, 8}) {
     Point(title, id);
     Run(title);
     EXPECT_FALSE(Layer(2302).inUse) << id;
   }
+  EXPECT_EQ(g_textureControl.GetRefCount(shown), 0);
 }
 
 TEST_F(TitleTest, ArrowKeysWrap) {

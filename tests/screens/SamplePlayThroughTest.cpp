@@ -13,6 +13,8 @@
 #include "graphics/MOSystemData.h"
 #include "scenario/MOSysSelect.h"
 #include "screens/GameRun.h"
+#include "screens/MOStageConfig.h"
+#include "screens/MOStageSound.h"
 
 namespace {
 
@@ -56,6 +58,53 @@ TEST_F(GameRun, EveryScreenShowsWithoutAMissingPictureOrSound) {
     harness->Click(harness->FrameNumber() + 2, 512, 384);
     harness->MoveMouse(harness->FrameNumber() + 5, 100, 700);
     ASSERT_TRUE(Frames(20));
+  }
+  EXPECT_EQ(Quit(), kExitOk);
+  EXPECT_TRUE(boxes.empty()) << BoxesText();
+}
+
+// The menu screens at rest, with the pointer over one of their buttons or
+// over none: once what the pointer brought up (a scenario picture, a hover
+// frame and scene title, a help strip, the save page, the chart's help text)
+// has settled, a frame sends nothing new to the window.
+TEST_F(GameRun, MenuScreensAtRestSendNothingNew) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Frames(10));
+  // Scenes with titles to show in the replay list.
+  for (int32_t& unlocked : g_sysConfig.GetData()->sceneUnlocked) unlocked = 1;
+  // The centre of the first enabled button with a help strip.
+  auto stripButton = [](int32_t (*strip)(int32_t), int* x, int* y) {
+    for (int32_t id = 0; id < 256; ++id) {
+      const MOHitRect& r = g_inputControl.GetHitRect(id);
+      if (!r.enabled || strip(id) < 0) continue;
+      *x = r.x + r.width / 2;
+      *y = r.y + r.height / 2;
+      return;
+    }
+  };
+  struct Case {
+    int32_t stage;
+    int x, y;
+    int32_t (*strip)(int32_t);
+  };
+  const Case cases[] = {
+      {kStageTitle, 221, 68, nullptr},  {kStageTitle, 900, 700, nullptr}, {kStageArt, 188, 197, nullptr},
+      {kStageMemory, 188, 197, nullptr}, {kStageMemory, 900, 40, nullptr}, {kStageSave, 120, 136, nullptr},
+      {kStageSave, 600, 740, nullptr},   {kStageLoad, 600, 740, nullptr},  {kStageConfig, 0, 0, MOStageConfig::HelpStrip},
+      {kStageSound, 0, 0, MOStageSound::HelpStrip}, {kStageFlow, 900, 700, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "stage " << c.stage << " at " << c.x << ", " << c.y);
+    g_sysMain.ChangeStage(c.stage, kStageTitle, true);
+    ASSERT_TRUE(Frames(40));
+    int x = c.x, y = c.y;
+    if (c.strip) stripButton(c.strip, &x, &y);
+    harness->MoveMouse(harness->FrameNumber(), x, y);
+    ASSERT_TRUE(Frames(40));
+    for (int frame = 0; frame < 5; ++frame) {
+      ASSERT_TRUE(Frames(1));
+      EXPECT_TRUE(MOGetWindow()->Picture().LastChanged().empty()) << "frame " << frame;
+    }
   }
   EXPECT_EQ(Quit(), kExitOk);
   EXPECT_TRUE(boxes.empty()) << BoxesText();
