@@ -66,7 +66,7 @@ void MOSceSystem::ClearTables() {
   cgCount_ = mvCount_ = 0;
   for (MOFlowPointEntry& e : flowPoints_) e = MOFlowPointEntry();
   flowPointCount_ = 0;
-  for (MOSaveCommentEntry& e : saveComments_) e = MOSaveCommentEntry();
+  for (int32_t i = 0; i < saveCommentCount_; ++i) saveComments_[i] = MOSaveCommentEntry{};
   saveCommentCount_ = 0;
   for (MOMemoryTextEntry& e : memoryTexts_) e = MOMemoryTextEntry();
   memoryTextCount_ = 0;

@@ -28,9 +28,12 @@ struct MOFlowPointEntry {
   uint8_t present = 0;
 };
 
+// Written only as far as the count of entries read: the 12 MB table of the
+// global instance stays untouched (not resident) beyond the entries a game
+// defines.
 struct MOSaveCommentEntry {
-  char key[1000] = {};
-  char comment[1000] = {};
+  char key[1000];
+  char comment[1000];
 };
 
 struct MOMemoryTextEntry {
