@@ -50,9 +50,12 @@ bool MOSysSave::SaveSlot(int32_t n) {
   current_.hour = static_cast<uint8_t>(now.hour);
   current_.minute = static_cast<uint8_t>(now.minute);
   current_.second = static_cast<uint8_t>(now.second);
+  const MOSaveSlot before = slots_[n];
   slots_[n] = current_;
   slots_[n].used = 1;
-  return Save();
+  if (Save()) return true;
+  slots_[n] = before;
+  return false;
 }
 
 bool MOSysSave::CopySlotToCurrent(int32_t n) {

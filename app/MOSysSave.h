@@ -28,8 +28,8 @@ class MOSysSave {
   // Zeroes slot n (0..199) without writing the file; false for other n.
   bool ClearSlot(int32_t n);
   // Stamps the current record with the local time, copies it into slot n as
-  // used and rewrites the save file. False for n outside 0..199 (nothing
-  // changed) or when the file could not be written.
+  // used and rewrites the save file. False for n outside 0..199 or when the
+  // file could not be written; slot n is then as it was.
   bool SaveSlot(int32_t n);
   // Reads the save file again and copies slot n over the current record.
   // False, with nothing copied, for n outside 0..199, when the file cannot be

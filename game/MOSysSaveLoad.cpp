@@ -5,12 +5,16 @@
 #include "game/MOSysSaveLoad.h"
 
 #include <cstdio>
+#include <string>
 
+#include "app/MOSysMain.h"
 #include "app/MOSysSave.h"
+#include "game/MOWinMain.h"
 #include "graphics/MO2DLayerControl.h"
 #include "graphics/MOFontControl.h"
 #include "graphics/MOSysDrawEffect.h"
 #include "graphics/MOSystemData.h"
+#include "platform/MessageBox.h"
 #include "scenario/MOAnimeReset.h"
 #include "scenario/MOSceHost.h"
 #include "scenario/MOSceMain.h"
@@ -22,6 +26,14 @@ namespace {
 constexpr int32_t kAmbientChannels = 21;
 constexpr int32_t kCharacterPositions = 5;
 constexpr int32_t kRecordedAnimations = 10;
+// "このセーブデータは、今の「<scenario>.dat」とは
+//  別の版のシナリオで作られたため、ロードできません。"
+constexpr char kOtherVersionText[] =
+    "\x82\xb1\x82\xcc\x83\x5a\x81\x5b\x83\x75\x83\x66\x81\x5b\x83\x5e\x82\xcd\x81\x41\x8d\xa1\x82\xcc\x81\x75";
+constexpr char kOtherVersionRest[] =
+    ".dat\x81\x76\x82\xc6\x82\xcd\n"
+    "\x95\xca\x82\xcc\x94\xc5\x82\xcc\x83\x56\x83\x69\x83\x8a\x83\x49\x82\xc5\x8d\xec\x82\xe7\x82\xea\x82\xbd"
+    "\x82\xbd\x82\xdf\x81\x41\x83\x8d\x81\x5b\x83\x68\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x81\x42";
 
 uint32_t ResumeOffset(const MOSaveSlot& slot) {
   return static_cast<uint32_t>(slot.cardResumeOffset != 0 ? slot.cardResumeOffset : slot.resumeOffset);
@@ -40,6 +52,8 @@ bool MOLoadSaveSlot(int32_t n) {
   const MOSaveSlot listed = g_sysSave.GetSlots()[n];
   if (!ResumesInCode(listed)) {
     std::fprintf(stderr, "morvelin: save slot %d resumes outside the scenario code\n", n);
+    plat::ShowMessageBox((kOtherVersionText + std::string(kScenarioBaseName) + kOtherVersionRest).c_str(),
+                         g_sysMain.GetTitle(), plat::kBoxIconError);
     return false;
   }
   MOSceHost& host = MOSceHost::Get();

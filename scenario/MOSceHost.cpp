@@ -27,7 +27,7 @@ void MOSceHost::Register(MOSceHost* host) { g_registeredHost = host; }
 MOSaveSlot* MOSceHost::GetGameRecord() { return g_sysSave.GetGameData(); }
 MOSystemData* MOSceHost::GetSystemData() { return g_sysConfig.GetData(); }
 void MOSceHost::SaveSystemData() { g_sysConfig.Save(); }
-void MOSceHost::SaveSlot(int32_t slot) { g_sysSave.SaveSlot(slot); }
+bool MOSceHost::SaveSlot(int32_t slot) { return g_sysSave.SaveSlot(slot); }
 
 MOStage* MOSceHost::GetPlayStage() { return g_sysMain.GetStage(kStagePlay); }
 void MOSceHost::ChangeStage(int32_t to, int32_t from, bool immediate) { g_sysMain.ChangeStage(to, from, immediate); }

@@ -31,7 +31,8 @@ class MOSceHost {
   virtual MOSystemData* GetSystemData();
   // Writes the system file.
   virtual void SaveSystemData();
-  virtual void SaveSlot(int32_t slot);
+  // Saves the running game into the slot; false when it is not on disk.
+  virtual bool SaveSlot(int32_t slot);
 
   // --- stage manager ---
   // The in-game screen (stage 6), null when there is none.

@@ -27,6 +27,12 @@ bool MOSceMain::SetOption(uint8_t option) {
 
 uint8_t MOSceMain::GetOption() { return option_; }
 
+bool MOSceMain::FirstAutoSaveFailure() {
+  const bool first = !autoSaveFailureTold_;
+  autoSaveFailureTold_ = true;
+  return first;
+}
+
 void MOSceMain::Rewind() { code_.Seek(static_cast<int32_t>(MOSceImage::kCodeStart)); }
 
 bool MOSceMain::Seek(uint32_t offset) {

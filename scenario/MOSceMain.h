@@ -124,6 +124,9 @@ class MOSceMain {
   int32_t* GetFlagPtr(uint8_t kind);
   void NotifyFlagChanged(uint8_t kind, uint16_t number);
   void SetDebugDialog(void* dialog) { debugDialog_ = dialog; }
+  // True at the run's first auto-save that did not reach the disk only: the
+  // player is told once.
+  bool FirstAutoSaveFailure();
   void* GetDebugDialog() const { return debugDialog_; }
 
   // --- Tables -------------------------------------------------------------
@@ -273,6 +276,7 @@ class MOSceMain {
   int32_t caseTarget_ = 0;
   int32_t keptMode_ = 0;
   uint8_t option_ = 0;
+  bool autoSaveFailureTold_ = false;
   int32_t reserved_[2] = {};
 };
 

@@ -165,5 +165,6 @@ void MOSceMain::ResetForTests() {
   caseTarget_ = 0;
   keptMode_ = 0;
   option_ = 0;
+  autoSaveFailureTold_ = false;
   reserved_[0] = reserved_[1] = 0;
 }

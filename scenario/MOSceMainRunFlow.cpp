@@ -2,7 +2,9 @@
 // and tests, unlocks, queries, saving, waits and leaving the in-game screen.
 #include <climits>
 #include <cstring>
+#include <string>
 
+#include "app/MOSysSave.h"
 #include "scenario/MOSceOpcode.h"
 #include "scenario/MOSceOperand.h"
 #include "scenario/MOSceRunContext.h"
@@ -14,6 +16,12 @@ constexpr int kLabelNameMax = 999;
 // "GOSUBで飛べる限界を超えました"
 constexpr const char* kGosubLimitText =
     "GOSUB\x82\xc5\x94\xf2\x82\xd7\x82\xe9\x8c\xc0\x8a\x45\x82\xf0\x92\xb4\x82\xa6\x82\xdc\x82\xb5\x82\xbd";
+// "オートセーブを「%s」に書き込めませんでした。\n今回はこのあと失敗してもお知らせしません。"
+constexpr char kAutoSaveFailedText[] = "\x83\x49\x81\x5b\x83\x67\x83\x5a\x81\x5b\x83\x75\x82\xf0\x81\x75";
+constexpr char kAutoSaveFailedRest[] =
+    "\x81\x76\x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd\x81\x42\n"
+    "\x8d\xa1\x89\xf1\x82\xcd\x82\xb1\x82\xcc\x82\xa0\x82\xc6\x8e\xb8\x94\x73\x82\xb5\x82\xc4\x82\xe0"
+    "\x82\xa8\x92\x6d\x82\xe7\x82\xb9\x82\xb5\x82\xdc\x82\xb9\x82\xf1\x81\x42";
 
 // A flag operand as an instruction writes it: the kind byte, then the payload
 // of that kind; only the two flag kinds with a number below 800 name a flag.
@@ -150,7 +158,13 @@ void AutoSave(MOSceRunContext& c) {
   c.record->resumeOffset = static_cast<int32_t>(c.sce.GetCursor());
   const uint32_t counter = c.system->autoSaveRing % 10;
   const int32_t slot = 100 + static_cast<int32_t>(counter);
-  c.host.SaveSlot(slot);
+  // The picture, the ring and the last auto-save move on only once the slot
+  // is on disk.
+  if (!c.host.SaveSlot(slot)) {
+    if (c.sce.FirstAutoSaveFailure())
+      c.host.ShowMessageBox((kAutoSaveFailedText + std::string(MOSysSave::kFileName) + kAutoSaveFailedRest).c_str());
+    return;
+  }
   c.host.SaveThumbnail(slot);
   c.system->lastAutoSaveSlot = slot;
   c.system->autoSaveRing = (counter + 1) % 10;

@@ -6,6 +6,7 @@
 
 #include "app/MOInputControl.h"
 #include "app/MOSysMain.h"
+#include "app/MOSysSave.h"
 #include "app/MOUserInterface.h"
 #include "graphics/GDShow.h"
 #include "graphics/MO2DLayerControl.h"
@@ -148,11 +149,12 @@ void MOStagePlay::ModeWork() {
         std::fprintf(stderr, "morvelin: a Select offers no case at code offset %u\n", g_sceMain.GetCursor());
       }
       // The newest auto-save's picture (the ring counter names the next
-      // one); a replay writes no auto-save, so it rewrites none.
-      if (!InReplay()) {
+      // one); a replay writes no auto-save, so it rewrites none, and a slot
+      // never saved gets no picture.
+      const int32_t newest = static_cast<int32_t>(100 + (System().autoSaveRing % 10 + 9) % 10);
+      if (!InReplay() && g_sysSave.IsSlotUsed(newest)) {
         g_sysMain.CaptureThumbnail();
-        const uint32_t k = (System().autoSaveRing % 10 + 9) % 10;
-        g_sysMain.SaveThumbnail(static_cast<int32_t>(100 + k));
+        g_sysMain.SaveThumbnail(newest);
       }
       SetState(mode_ == 3 ? 5 : 6);
       break;

@@ -237,6 +237,8 @@ TEST_F(MOSysSaveTest, FailedWriteIsReportedAndKeepsTheOldFile) {
   MODefaultGraphicsHost::Instance().SetBasePath((dir / kFile + "/").c_str());
   testing::internal::CaptureStderr();
   EXPECT_FALSE(save->SaveSlot(2));
+  EXPECT_FALSE(save->IsSlotUsed(2)) << "the slot as it was";
+  EXPECT_TRUE(save->IsSlotUsed(1));
   EXPECT_FALSE(save->Save());
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("save file"), std::string::npos) << err;

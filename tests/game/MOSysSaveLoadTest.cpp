@@ -186,18 +186,30 @@ TEST_F(SaveLoad, RefusesBeforeClearingAnything) {
   SaveAs(9, r);
 
   Put(g_sysSave.GetGameData()->caption, "playing");
+  // A save that resumes outside this scenario's code is from another
+  // version of it, and the box says so.
   struct Case {
     int32_t slot;
     const char* why;
+    bool otherVersion;
   };
-  for (const Case& c : {Case{-1, "below the range"}, Case{200, "above the range"}, Case{10, "not in use"},
-                        Case{6, "offset 0"}, Case{7, "inside the header"}, Case{8, "at the code end"},
-                        Case{9, "a negative card offset"}}) {
+  for (const Case& c : {Case{-1, "below the range", false}, Case{200, "above the range", false},
+                        Case{10, "not in use", false}, Case{6, "offset 0", true}, Case{7, "inside the header", true},
+                        Case{8, "at the code end", true}, Case{9, "a negative card offset", true}}) {
+    boxes.clear();
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(g_sysSave.LoadSlot(c.slot)) << c.why;
+    testing::internal::GetCapturedStderr();
     EXPECT_TRUE(host.Take().empty()) << c.why;
     EXPECT_STREQ(g_sysSave.GetGameData()->caption, "playing") << c.why;
+    ASSERT_EQ(boxes.size(), c.otherVersion ? 1u : 0u) << c.why;
+    if (c.otherVersion) {
+      EXPECT_NE(boxes[0].text.find("\x81\x75morvelin_sce.dat\x81\x76"), std::string::npos);
+    }
   }
+  boxes.clear();
   EXPECT_TRUE(g_sysSave.LoadSlot(5));
+  EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(SaveLoad, AFailedRereadKeepsTheListedSlot) {

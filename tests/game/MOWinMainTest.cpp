@@ -461,6 +461,7 @@ TEST_F(WinMainTest, AnUnreadableFileIsLeftAloneForTheRun) {
   EXPECT_NE(told[1].find(Quoted(system)), std::string::npos) << told[1];
   testing::internal::CaptureStderr();
   EXPECT_FALSE(g_sysSave.SaveSlot(0));
+  EXPECT_FALSE(g_sysSave.IsSlotUsed(0));
   EXPECT_FALSE(std::make_unique<MOSysSave>()->Load()) << "another reader, untold";
   EXPECT_EQ(MOShutDown(), kExitOk);
   const std::string err = testing::internal::GetCapturedStderr();

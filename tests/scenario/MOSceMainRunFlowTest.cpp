@@ -305,6 +305,32 @@ TEST_F(Flow, AutoSaveUsesTheTenSlotsInTurn) {
   EXPECT_EQ(host.system.autoSaveRing, 4u);
 }
 
+// A slot that did not reach the disk moves nothing on: no picture, the ring
+// and the last auto-save as they were, no system-file write. The player is
+// told at the first such auto-save of the run only.
+TEST_F(Flow, AFailedAutoSaveMovesNothingOnAndIsToldOnce) {
+  Load("$ top\nAS\nKeyWait\ng top\n");
+  host.system.autoSaveRing = 4;
+  host.system.lastAutoSaveSlot = 103;
+  host.saveFails = true;
+  const Lines first = Pass();
+  ASSERT_EQ(first.size(), 5u);
+  EXPECT_EQ(Lines(first.begin(), first.begin() + 3), (Lines{"ApplySaveComment(top)", "CaptureThumbnail", "SaveSlot(104)"}));
+  EXPECT_EQ(first[3].rfind("MessageBox(", 0), 0u) << first[3];
+  EXPECT_NE(first[3].find("\x81\x75morvelin_save.dat\x81\x76"), std::string::npos) << first[3];
+  EXPECT_EQ(first[4], "Request(2)");
+  EXPECT_EQ(Pass(), (Lines{"ApplySaveComment(top)", "CaptureThumbnail", "SaveSlot(104)", "Request(2)"}));
+  EXPECT_EQ(host.system.autoSaveRing, 4u);
+  EXPECT_EQ(host.system.lastAutoSaveSlot, 103);
+  EXPECT_EQ(host.systemSaves, 0);
+  // The next one that reaches the disk takes the slot the failed ones meant.
+  host.saveFails = false;
+  EXPECT_EQ(Pass(), (Lines{"ApplySaveComment(top)", "CaptureThumbnail", "SaveSlot(104)", "SaveThumbnail(104)",
+                                "SaveSystem", "Request(2)"}));
+  EXPECT_EQ(host.system.autoSaveRing, 5u);
+  EXPECT_EQ(host.system.lastAutoSaveSlot, 104);
+}
+
 TEST_F(Flow, LeavingTheInGameScreen) {
   struct Case {
     const char* line;

@@ -60,6 +60,7 @@ class RecordingHost : public MOSceHost {
   std::vector<std::string> mvNames;
   std::vector<std::string> files;  // paths CanOpenFile finds
   bool ctrl = false;
+  bool saveFails = false;  // SaveSlot answers that the slot is not on disk
   uint32_t now = 0;
   int systemSaves = 0;
   MOTransition lastTransition{};
@@ -80,7 +81,10 @@ class RecordingHost : public MOSceHost {
     ++systemSaves;
     Add("SaveSystem");
   }
-  void SaveSlot(int32_t slot) override { Add("SaveSlot(" + std::to_string(slot) + ")"); }
+  bool SaveSlot(int32_t slot) override {
+    Add("SaveSlot(" + std::to_string(slot) + ")");
+    return !saveFails;
+  }
   MOStage* GetPlayStage() override { return noStage ? nullptr : &stage; }
   void ChangeStage(int32_t to, int32_t from, bool immediate) override {
     Add("ChangeStage(" + std::to_string(to) + "," + std::to_string(from) + "," + (immediate ? "1" : "0") + ")");

@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "app/MOSysSave.h"
 #include "graphics/MOLayerId.h"
 #include "graphics/MOSysDrawEffect.h"
 #include "graphics/MOTextureControl.h"
@@ -398,25 +399,32 @@ TEST_F(PlayChoice, AChoiceRewritesTheNewestAutoSaveThumbnailOutsideAReplay) {
   struct Case {
     uint32_t ring;  // the next auto-save
     const char* file;
+    bool saved;     // the newest auto-save slot holds a save
   };
-  for (const Case& c : {Case{0, "cg/pSaveThumb109.png"}, Case{3, "cg/pSaveThumb102.png"},
-                        Case{10, "cg/pSaveThumb109.png"}}) {
+  for (const Case& c : {Case{0, "cg/pSaveThumb109.png", true}, Case{3, "cg/pSaveThumb102.png", true},
+                        Case{10, "cg/pSaveThumb109.png", true}, Case{5, "cg/pSaveThumb104.png", false}}) {
     std::filesystem::remove(dir / c.file);
     System().autoSaveRing = c.ring;
+    const int32_t slot = 100 + static_cast<int32_t>((c.ring % 10 + 9) % 10);
+    g_sysSave.GetSlots()[slot].used = c.saved ? 1 : 0;
     play->Reset();
     g_sceMain.Rewind();
     ReachChoice();
-    EXPECT_TRUE(std::filesystem::exists(dir / c.file)) << c.ring;
+    EXPECT_EQ(std::filesystem::exists(dir / c.file), c.saved) << c.ring;
     EXPECT_FALSE(std::filesystem::exists(dir / "cg/pSaveThumb099.png"));
+    g_sysSave.ClearSlot(slot);
   }
   // In a scene replay the player's newest auto-save keeps its picture.
   std::filesystem::remove(dir / "cg/pSaveThumb109.png");
+  System().autoSaveRing = 0;
+  g_sysSave.GetSlots()[109].used = 1;
   play->Reset();
   g_sceMain.Rewind();
   Record().replayScene = 1;
   ReachChoice();
   EXPECT_FALSE(std::filesystem::exists(dir / "cg/pSaveThumb109.png"));
   Record().replayScene = 0;
+  g_sysSave.ClearSlot(109);
   g_sysMain.ReleaseThumbnail();
 }
 

@@ -66,10 +66,11 @@ class SamplePlay : public ::testing::Test {
     }
     return false;
   }
-  // The program started on the copy; the logo's three waits, each cut
-  // short by a click, then the title with its curtain gone.
-  void Start(PlayHarness& h) {
-    g_sysMain.SetBasePath(dir.path().c_str());
+  // The program started on the copy (or on the game in `game`); the logo's
+  // three waits, each cut short by a click, then the title with its curtain
+  // gone.
+  void Start(PlayHarness& h, const std::string& game = {}) {
+    g_sysMain.SetBasePath(game.empty() ? dir.path().c_str() : game.c_str());
     MOSetHeadlessFrameTime(16);
     int code = -1;
     ASSERT_TRUE(MOStartUp(nullptr, nullptr, "", 1, &code)) << code;
