@@ -86,14 +86,17 @@ TEST_F(GameRun, MenuScreensAtRestSendNothingNew) {
     int32_t stage;
     int x, y;
     int32_t (*strip)(int32_t);
+    bool wide = false;  // in the wide full screen, the side panels beside the canvas
   };
   const Case cases[] = {
       {kStageTitle, 221, 68, nullptr},  {kStageTitle, 900, 700, nullptr}, {kStageArt, 188, 197, nullptr},
       {kStageMemory, 188, 197, nullptr}, {kStageMemory, 900, 40, nullptr}, {kStageSave, 120, 136, nullptr},
       {kStageSave, 600, 740, nullptr},   {kStageLoad, 600, 740, nullptr},  {kStageConfig, 0, 0, MOStageConfig::HelpStrip},
       {kStageSound, 0, 0, MOStageSound::HelpStrip}, {kStageFlow, 900, 700, nullptr},
+      {kStageTitle, 221, 68, nullptr, true},
   };
   for (const Case& c : cases) {
+    if (c.wide) g_sysMain.SetWideFullScreen(false);
     SCOPED_TRACE(testing::Message() << "stage " << c.stage << " at " << c.x << ", " << c.y);
     g_sysMain.ChangeStage(c.stage, kStageTitle, true);
     ASSERT_TRUE(Frames(40));
@@ -104,6 +107,9 @@ TEST_F(GameRun, MenuScreensAtRestSendNothingNew) {
     for (int frame = 0; frame < 5; ++frame) {
       ASSERT_TRUE(Frames(1));
       EXPECT_TRUE(MOGetWindow()->Picture().LastChanged().empty()) << "frame " << frame;
+    }
+    if (c.wide) {
+      EXPECT_EQ(MOGetWindow()->Picture().Width(), 1280u);
     }
   }
   EXPECT_EQ(Quit(), kExitOk);
