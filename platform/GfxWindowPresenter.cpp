@@ -53,9 +53,11 @@ Placement Letterbox(int windowWidth, int windowHeight, uint32_t width, uint32_t 
 }
 
 WindowPresenter::WindowPresenter(SDL_Window* window) : window_(window) {
-  // The window surface in shared memory with the X server, not a texture of
-  // a renderer (read when the first surface is made).
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // On X11 window surfaces in shared memory with the server, not textures
+  // of a renderer (read when the first surface is made). Other drivers
+  // (Wayland) have surfaces only through a renderer.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && std::strcmp(driver, "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 }
 
 WindowPresenter::~WindowPresenter() { DropRenderer(); }

@@ -3,7 +3,7 @@
 // memory with: only the rows that changed are copied and sent, scaled when
 // the window is larger than the picture (full screen), letterboxed. Scaled
 // full screen on a graphics processor goes through SDL's OpenGL renderer
-// instead; an OpenGL that only draws in software is never used.
+// instead; on X11 an OpenGL that only draws in software is never used.
 #pragma once
 
 #include <cstdint>
