@@ -85,6 +85,8 @@ bool MODataFile::Write(const GFileMem* plain) {
          packed.SaveToFile(path.c_str(), 0) == kFileOk;
 }
 
+bool MODataFile::IsWritable() const { return !IsKept(Path()); }
+
 void MODataFile::Keep(const std::string& path) {
   if (!g_kept.insert(path).second) return;
   std::fprintf(stderr, "morvelin: %s cannot be read; it is not written in this run\n", path.c_str());

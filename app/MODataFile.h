@@ -24,6 +24,9 @@ class MODataFile {
   // Replaces the file with the plain data (temporary file, flush, rename).
   // False when that fails or the file is not to be written in this run.
   bool Write(const GFileMem* plain);
+  // False when nothing is to be written to the file in this run (the player
+  // has been told).
+  bool IsWritable() const;
 
  private:
   std::string Path() const;

@@ -6,9 +6,15 @@
 
 #include "app/MOFontNames.h"
 #include "graphics/MOGraphicsHost.h"
+#include "platform/MessageBox.h"
 #include "platform/SjisText.h"
 
 namespace {
+
+// 「morvelin_system.dat」に設定と記録を保存できませんでした。
+constexpr char kNotWrittenText[] =
+    "\x81\x75%s\x81\x76\x82\xc9\x90\xdd\x92\xe8\x82\xc6\x8b\x4c\x98\x5e\x82\xf0\x95\xdb\x91\xb6\x82\xc5\x82\xab\x82\xdc"
+    "\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd\x81\x42";
 
 // "ＭＳ ゴシック"
 constexpr char kDefaultFace[] = "\x82\x6c\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4e";
@@ -130,9 +136,20 @@ bool MOSysConfig::WriteFile() {
   GFileMem plain;
   plain.Alloc(sizeof data_);
   std::memcpy(plain.GetBuffer(), &data_, sizeof data_);
-  if (file_.Write(&plain)) return true;
+  if (file_.Write(&plain)) {
+    failureTold_ = false;
+    return true;
+  }
   std::fprintf(stderr, "morvelin: could not write the system file %s%s\n", MOGraphicsHost::Get().GetBasePath(),
                kFileName);
+  // The player hears of it once, not at every later change; a file not
+  // written in this run was told of already.
+  if (!failureTold_ && file_.IsWritable()) {
+    char text[128];
+    std::snprintf(text, sizeof text, kNotWrittenText, kFileName);
+    plat::ShowMessageBox(text, MOGraphicsHost::Get().GetTitle(), plat::kBoxOk | plat::kBoxIconWarning);
+  }
+  failureTold_ = true;
   return false;
 }
 

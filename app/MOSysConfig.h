@@ -45,7 +45,8 @@ class MOSysConfig {
 
   // Writes the system file whole (temporary file, flush, rename). False, with
   // a line on standard error and the old file untouched, when it fails or the
-  // file is not to be written in this run (see MODataFile).
+  // file is not to be written in this run (see MODataFile); the first failure
+  // after a write that worked (or after the start) is told in a box.
   // Between BeginCoalescedSaves and EndCoalescedSaves it only marks the file
   // to be written and answers true.
   bool Save();
@@ -74,6 +75,7 @@ class MOSysConfig {
   const MOFontNames* fontNames_ = nullptr;
   bool coalescing_ = false;
   bool savePending_ = false;
+  bool failureTold_ = false;  // a failed write was told; reset by one that works
 
   bool WriteFile();
 };

@@ -233,6 +233,8 @@ void MOStageSLBase::ShowBanner() {
   momenu::ShowPicture(kLayerBanner, kGroupPage, "spSave", 371, 378, 490, 50, 2, 770);
 }
 
+void MOStageSLBase::HideBanner() { g_layerControl.FreeLayer(kLayerBanner); }
+
 void MOStageSLBase::LeaveTo(int32_t stage, int32_t from) {
   g_sysMain.ChangeStage(stage, from, false);
   state_ = kLeaving;
@@ -258,7 +260,6 @@ void MOStageSLBase::DoConfirmed() {
       DrawPage();
       break;
     case kOverwriteBox:
-      ShowBanner();
       state_ = kWriteNow;
       return;
     case kDeleteBox:
@@ -343,7 +344,7 @@ void MOStageSLBase::ListInput(int32_t code, int32_t pages, bool load) {
     BoxKeys(code);
     return;
   }
-  // The save screen's banner and write take no input.
+  // The save screen's requested write takes no input.
   if (state_ != kBuild && state_ != kIdle) return;
   g_inputControl.SetKey(code);
   g_inputControl.Update();

@@ -18,7 +18,7 @@ class MOStageSLBase : public MOStage {
     kOverwriteBox = 3,
     kDeleteBox = 4,
     kTitleBox = 5,
-    kBanner = 7,
+    kSaveRequested = 7,
     kWriteNow = 8,
     kLeaving = 9,
   };
@@ -72,7 +72,9 @@ class MOStageSLBase : public MOStage {
   // Decide's shared part: true when the id was handled.
   bool DecideCommon(int32_t id, int32_t pages);
   void LeaveTo(int32_t stage, int32_t from);
+  // 「保存しました」 over the page, until the next page redraw or HideBanner.
   void ShowBanner();
+  void HideBanner();
   void HideThumbnail();
   void CloseBox();
   void AddPageTabs(int32_t pages);

@@ -34,19 +34,29 @@ bool MOStageSave::Update() {
     case kIdle:
       HoverInfo();
       break;
-    case kBanner:
+    case kSaveRequested:
       state_ = kWriteNow;
       break;
-    case kWriteNow:
-      WriteSlot(awaiting_);
+    case kWriteNow: {
+      const int32_t n = awaiting_;
       awaiting_ = -1;
-      g_userInterface.Update(focus_);
-      DrawPage();
+      const bool written = WriteSlot(n);
       state_ = kIdle;
       // The overwrite box, answered before the write, goes with its lock.
       Refresh();
       lastHovered_ = -1;
+      // After a write that worked the focus is on its slot (a box may have
+      // held it), whose picture stays with 「保存しました」 until the page is
+      // drawn again.
+      if (written) focus_ = selection_ = lastHovered_ = 24 + n % 10;
+      g_userInterface.Update(focus_);
+      DrawPage();
+      if (written) {
+        ShowLabel(n);
+        ShowBanner();
+      }
       break;
+    }
     default:
       break;
   }
@@ -98,9 +108,9 @@ void MOStageSave::Decide() {
     if (id >= 24 && id <= 33) {
       const int32_t n = GetPage() * 10 + id - 24;
       awaiting_ = n;
+      HideBanner();  // an earlier save's
       if (!g_sysSave.IsSlotUsed(n)) {
-        ShowBanner();
-        state_ = kBanner;
+        state_ = kSaveRequested;
       } else if (!AskConfirm(kBoxOverwrite, kOverwriteBox)) {
         DoConfirmed();
       }

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app/MOFontNames.h"
+#include "platform/MessageBox.h"
+#include "platform/SjisText.h"
 #include "tests/app/RecordFileSupport.h"
 
 namespace {
@@ -387,6 +389,39 @@ TEST_F(MOSysConfigTest, FailedWriteReportsAndKeepsTheOldFile) {
   EXPECT_FALSE(config->EndCoalescedSaves());
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(dir.Read(kFile), old);
+}
+
+// The player hears of a failed write in a box once, not at every change
+// after it; once a write works again, a new failure is told again.
+TEST_F(MOSysConfigTest, AFailedWriteIsToldInABoxOnce) {
+  std::vector<std::string> boxes;
+  plat::SetMessageBoxSink([&](const std::string& text, const std::string&, unsigned) {
+    boxes.push_back(plat::Cp932ToUtf8(text));
+    return plat::kAnswerOk;
+  });
+  const std::string blocked = dir / kFile + "/";
+  ASSERT_TRUE(config->Save());
+  MODefaultGraphicsHost::Instance().SetBasePath(blocked.c_str());
+  testing::internal::CaptureStderr();
+  for (int change = 0; change < 3; ++change) {
+    Data().textSpeed = static_cast<uint32_t>(change);
+    EXPECT_FALSE(config->Save());
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "「morvelin_system.dat」に設定と記録を保存できませんでした。");
+  size_t lines = 0;
+  for (size_t at = err.find("system file"); at != std::string::npos; at = err.find("system file", at + 1)) ++lines;
+  EXPECT_EQ(lines, 3u) << "every failure still has its line";
+
+  MODefaultGraphicsHost::Instance().SetBasePath((dir.path() + "/").c_str());
+  EXPECT_TRUE(config->Save());
+  MODefaultGraphicsHost::Instance().SetBasePath(blocked.c_str());
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(config->Save());
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(boxes.size(), 2u);
+  plat::SetMessageBoxSink(nullptr);
 }
 
 }  // namespace

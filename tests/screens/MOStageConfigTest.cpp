@@ -1,8 +1,14 @@
 // The settings screen: slider arithmetic and knobs, the font list, the
-// options, defaults and its box, the shortcut sheet and leaving.
+// options, defaults and its box, the shortcut sheet, leaving and a settings
+// write that fails.
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
+#include "platform/MessageBox.h"
+#include "platform/SjisText.h"
 #include "screens/MOStageConfig.h"
 #include "tests/screens/ScreenTestSupport.h"
 
@@ -306,6 +312,35 @@ TEST_F(ConfigTest, LeavingWritesTheSystemFileOnlyThroughBack) {
   System().textSpeed = 0;
   ASSERT_TRUE(g_sysConfig.Load());
   EXPECT_EQ(System().textSpeed, 123u);
+}
+
+// Settings the folder does not take: the player is told once, not again at
+// the next visit's back.
+TEST_F(ConfigTest, SettingsThatCannotBeWrittenAreToldOnce) {
+  std::vector<std::string> boxes;
+  plat::SetMessageBoxSink([&](const std::string& text, const std::string&, unsigned) {
+    const std::string utf8 = plat::Cp932ToUtf8(text);
+    if (utf8.find("保存") != std::string::npos) boxes.push_back(utf8);  // not the missing pictures
+    return plat::kAnswerOk;
+  });
+  std::filesystem::create_directory(dir / "game");
+  g_sysMain.SetBasePath((dir / "game").c_str());
+  ASSERT_TRUE(g_sysConfig.Save());  // a write that works first
+  std::ofstream(dir / "blocker") << "x";
+  g_sysMain.SetBasePath((dir / "blocker/").c_str());
+  testing::internal::CaptureStderr();
+  for (uint32_t speed : {40u, 60u}) {
+    config->Reset();
+    Enter();
+    System().textSpeed = speed;
+    Click(MOStageConfig::kBack);
+    EXPECT_EQ(config->GetState(), MOStageConfig::kStateLeaving);
+  }
+  testing::internal::GetCapturedStderr();
+  g_sysMain.SetBasePath(dir.path().c_str());
+  plat::SetMessageBoxSink(nullptr);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "「morvelin_system.dat」に設定と記録を保存できませんでした。");
 }
 
 TEST_F(ConfigTest, UpAndDownFollowTheSelectedButtonOfEachPair) {

@@ -39,16 +39,15 @@ class SaveLoadTest : public MenuTest {
   static uint32_t SourceX(int id) { return Layer(id).sourceX; }
 };
 
-TEST_F(SaveLoadTest, SavingAnEmptySlotShowsTheBannerForAFrameThenWrites) {
+TEST_F(SaveLoadTest, SavingAnEmptySlotWritesThenShowsTheBannerUntilTheNextRedraw) {
   auto* save = OpenSave();
   Record().localFlags[3] = 77;
   Click(save, 24 + 2);
-  EXPECT_EQ(save->GetState(), MOStageSLBase::kBanner);
-  EXPECT_EQ(LayerName(2304), "spSave");
-  EXPECT_EQ(Layer(2304).sourceY, 770u);
+  EXPECT_EQ(save->GetState(), MOStageSLBase::kSaveRequested);
+  EXPECT_FALSE(Layer(2304).inUse) << "no banner before the write";
   EXPECT_FALSE(g_sysSave.IsSlotUsed(2));
-  Key(save, 27);  // no input during the banner and the write
-  EXPECT_EQ(save->GetState(), MOStageSLBase::kBanner);
+  Key(save, 27);  // no input until the write is done
+  EXPECT_EQ(save->GetState(), MOStageSLBase::kSaveRequested);
   Run(save);
   EXPECT_EQ(save->GetState(), MOStageSLBase::kWriteNow);
   EXPECT_FALSE(g_sysSave.IsSlotUsed(2));
@@ -59,8 +58,15 @@ TEST_F(SaveLoadTest, SavingAnEmptySlotShowsTheBannerForAFrameThenWrites) {
   EXPECT_TRUE(OnDisk(2));
   EXPECT_EQ(g_sysSave.GetSlots()[2].localFlags[3], 77);
   EXPECT_EQ(System().lastSaveSlot, 2);
-  EXPECT_FALSE(Layer(2304).inUse);  // the redraw took the banner away
   EXPECT_EQ(Layer(2303).y, 141.0f + 58.0f * 2);  // the new mark
+  // The banner after the write, with the slot's label, while the cursor stays.
+  Run(save, 5);
+  EXPECT_EQ(LayerName(2304), "spSave");
+  EXPECT_EQ(Layer(2304).sourceY, 770u);
+  EXPECT_TRUE(Layer(2305).inUse);
+  Point(save, 24 + 3);
+  Run(save);
+  EXPECT_FALSE(Layer(2304).inUse);  // the redraw took the banner away
 }
 
 TEST_F(SaveLoadTest, OverwriteAsksThenWritesAndUnlocksTheScreen) {
@@ -224,13 +230,26 @@ TEST_F(SaveLoadTest, AFailedWriteIsReportedAndChangesNothing) {
   auto* save = OpenSave();
   SaveRow(save, 1);
   ASSERT_EQ(System().lastSaveSlot, 1);
+  // What is on screen when the box comes up: no 「保存しました」 under it.
+  bool bannerUnderBox = false;
+  plat::SetMessageBoxSink([&](const std::string& text, const std::string&, unsigned kind) {
+    bannerUnderBox = bannerUnderBox || Layer(2304).inUse;
+    if (kind == plat::kBoxIconError) boxes.push_back(text);
+    return plat::kAnswerOk;
+  });
   dir.Write("blocker", "x");
   g_sysMain.SetBasePath((dir / "blocker/").c_str());
   testing::internal::CaptureStderr();
-  SaveRow(save, 2);
+  for (int confirm : {1, 0}) {  // the empty slot 2, then slot 1 over the box and without it
+    System().confirmations = static_cast<uint8_t>(confirm);
+    SaveRow(save, 2 - confirm);
+  }
   testing::internal::GetCapturedStderr();
   g_sysMain.SetBasePath(dir.path().c_str());
-  EXPECT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes.size(), 2u);
+  EXPECT_FALSE(bannerUnderBox);
+  Run(save, 3);
+  EXPECT_FALSE(Layer(2304).inUse);
   EXPECT_FALSE(g_sysSave.IsSlotUsed(2));
   EXPECT_EQ(System().lastSaveSlot, 1);
   EXPECT_EQ(save->GetState(), MOStageSLBase::kIdle);
