@@ -80,6 +80,40 @@ bool MOSysMain::Init(void* instance, void* previousInstance, const char* command
   return true;
 }
 
+void MOSysMain::ResetForTests() {
+  Release();
+  ReleaseThumbnail();
+  sound_.Shutdown();
+  instance_ = previousInstance_ = nullptr;
+  window_ = nullptr;
+  showCommand_ = 0;
+  basePath_.Assign("");
+  basePathSet_ = false;
+  title_.Assign(kTitle);
+  discLabel_.Assign(kDiscLabel);
+  voicePackName_.Assign(kVoicePackName);
+  voiceDir_.Assign("");
+  packPresent_ = 0;
+  movieDir_.Assign("");
+  currentStage_ = 0;
+  screenWidth_ = kCanvasWidth;
+  screenHeight_ = kCanvasHeight;
+  waitDeadline_ = 0;
+  movieLayerMode_ = 0;
+  pendingLoadSlot_ = -1;
+  stopMovieRequest_ = -1;
+  movieRequest_ = -1;
+  requestedMoviePath_[0] = '\0';
+  requestedLoop_ = 0;
+  requestedLayerMode_ = 0;
+  backBufferHeld_ = false;
+  bgmHandle_ = 0;
+  queuedBgm_ = -1;
+  queuedBgmLoop_ = 0;
+  switchTarget_ = 0;
+  switchFrom_ = 0;
+}
+
 void MOSysMain::Release() {
   delete[] commandLine_;
   commandLine_ = nullptr;

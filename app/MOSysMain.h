@@ -88,6 +88,9 @@ class MOSysMain {
 
   // Replaces a screen (tests; the old one is deleted, the new one owned).
   void SetStage(int32_t id, MOStage* stage);
+  // Tests: back to the constructed state, the screens deleted and the sound
+  // device shut down.
+  void ResetForTests();
 
   // --- Sound routing ---
 

@@ -14,6 +14,11 @@ for config in release asan; do
   ./scripts/build.sh "$config"
   echo "== $config tests"
   ctest --test-dir "build/$config" --output-on-failure -j "$jobs" --timeout 300
+  # Each test of these starts from the defaults: in any order, and repeated.
+  echo "== $config scenario and screens tests shuffled, three times"
+  for suite in test_scenario test_screens; do
+    (cd "build/$config/tests" && timeout -s KILL 900 "./$suite" --gtest_shuffle --gtest_repeat=3 --gtest_brief=1)
+  done
   # The X and GL libraries keep allocations past exit that the leak check
   # would count; the headless runs above check the program's own.
   echo "== $config real window (Xvfb)"
