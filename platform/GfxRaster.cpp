@@ -1300,7 +1300,7 @@ void Rasterizer::Flush() {
   }
   EndRecording();
   for (int32_t b : drawBands_) {
-    standsAlone_[b] = BandStandsAlone(b);
+    standsAlone_[b] = reuse_ && BandStandsAlone(b);
     changed_[b] = 1;
   }
   DrawBands();
