@@ -26,9 +26,10 @@ void ShowDebugLines(MOSceMain& sce, MOSceHost& host) {
     const MOSceDebugEntry& entry = map[i];
     if (entry.offset == 0) return;
     if (entry.offset != cursor) continue;
-    const int32_t first = entry.line - 11;
+    // Any line number a damaged map holds: computed wide.
+    const int64_t first = int64_t{entry.line} - 11;
     for (int32_t k = 0; k < MOSceMain::kDebugLineCount; ++k) {
-      const int64_t line = static_cast<int64_t>(first) + k;
+      const int64_t line = first + k;
       if (line < 0 || line >= MOSceMain::kMaxSourceLines) continue;
       const char* text = sce.GetSourceLine(static_cast<int32_t>(line));
       host.SetScenarioLine(sce.GetDebugDialog(), MOSceMain::kDebugFirstLineControl + k, text ? text : " ");

@@ -2,6 +2,8 @@
 // snippet and the scenario window following the running line.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstring>
 #include <string>
 
 #include "app/MOSysMain.h"
@@ -100,6 +102,23 @@ TEST_F(DebugWindowRun, ScenarioWindowMarksTheRunningLineOnRowTwelve) {
   for (int i = 0; i < 20; ++i) StepOnce();
   EXPECT_EQ(plat::DialogItemText(sce_, 1223), "41 FlagSet f1 39");
   EXPECT_EQ(plat::DialogItemText(sce_, 1236), " ");
+}
+
+// A damaged line map may hold any line number: those at the ends of the
+// range show no line.
+TEST_F(DebugWindowRun, LineNumbersAtTheEndsOfTheRangeShowNothing) {
+  dir_.Write("morvelin_sce.txt", "CompileLevel 2\nFlagSet f1 1\nFlagSet f1 2\nFlagSet f1 3\nKeyWait\n");
+  g_sceMain.LoadScenario("morvelin_sce", kDebugCompilePlay);
+  std::string map = dir_.Read("modebug.bin");
+  ASSERT_GE(map.size(), 32u);
+  const int32_t lines[] = {INT32_MIN, INT32_MIN + 3, INT32_MAX};
+  for (size_t i = 0; 8 * i + 8 <= map.size(); ++i) std::memcpy(&map[8 * i + 4], &lines[i % 3], 4);
+  dir_.Write("modebug.bin", map);
+  ASSERT_TRUE(g_sceMain.LoadScenario("morvelin_sce", kDebugScenarioWindow));
+  sce_ = plat::CreateDialog(MOSysFlagWindow::ScenarioDialogTemplate(), MOSysFlagWindow::ScenarioDialogProc, true);
+  g_sceMain.SetDebugDialog(sce_);
+  for (int i = 0; i < 4; ++i) StepOnce();
+  for (int id = 1211; id <= 1236; ++id) EXPECT_EQ(plat::DialogItemText(sce_, id), "") << id;
 }
 
 }  // namespace
