@@ -2,9 +2,10 @@
 # Builds the libFuzzer targets (clang, build/fuzz) and runs each one.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]  fuzz each target for SECONDS (60)
 #   scripts/fuzz.sh --seeds [TARGET...]     run each target once over its seeds
-# Seeds: tests/fuzz/seeds/<target> (tests/fuzz/make_seeds.py) and the test
-# fixtures; new inputs found are kept in build/fuzz/corpus/<target>, crashes
-# in build/fuzz/crashes.
+# Seeds: tests/fuzz/seeds/<target> (tests/fuzz/make_seeds.py), the test
+# fixtures and the sample game the build makes (build/fuzz/seeds, its
+# compiled files unscrambled); new inputs found are kept in
+# build/fuzz/corpus/<target>, crashes in build/fuzz/crashes.
 set -eu
 cd "$(dirname "$0")/.."
 mode=fuzz
@@ -25,13 +26,25 @@ export MORVELIN_HEADLESS=1 SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
-fixtures=tests/fixtures
+# Absolute: the targets of the game's files work in a folder of their own.
+root=$(pwd)
+fixtures=$root/tests/fixtures
+sample=$root/build/fuzz/sample
+made=$root/build/fuzz/seeds
+mkdir -p "$made/FuzzSceImage" "$made/FuzzSceSource" "$made/FuzzDefineImage" "$made/FuzzDefineSource" \
+  "$made/FuzzLineMap"
+build/fuzz/tools/mvpack unscramble "$sample/morvelin_sce.dat" "$made/FuzzSceImage/sample_sce.bin"
+build/fuzz/tools/mvpack unscramble "$sample/morvelin_define.dat" "$made/FuzzDefineImage/sample_define.bin"
+cp "$sample/morvelin_sce.txt" "$fixtures/scenario/story.txt" "$made/FuzzSceSource/"
+cp "$sample/morvelin_define.txt" "$made/FuzzDefineSource/"
+cp "$sample/modebug.bin" "$made/FuzzLineMap/sample_modebug.bin"
 seeds_of() {
   case "$1" in
     FuzzSoundFile|FuzzSoundStream) echo "$fixtures/sound" ;;
     FuzzPicture) echo "$fixtures/png $fixtures/pictures" ;;
     FuzzMovie) echo "$fixtures/movies" ;;
-    *) echo "tests/fuzz/seeds/$1" ;;
+    FuzzSceImage|FuzzSceSource|FuzzDefineImage|FuzzDefineSource|FuzzLineMap) echo "$made/$1" ;;
+    *) echo "$root/tests/fuzz/seeds/$1" ;;
   esac
 }
 
@@ -44,11 +57,11 @@ for t in $targets; do
   echo "== $t"
   # shellcheck disable=SC2046
   if [ "$mode" = seeds ]; then
-    "build/fuzz/tests/fuzz/$t" -runs=0 $(seeds_of "$t")
+    "build/fuzz/tests/fuzz/$t" -runs=0 -artifact_prefix="$root/build/fuzz/crashes/$t-" $(seeds_of "$t")
   else
     mkdir -p "build/fuzz/corpus/$t"
-    "build/fuzz/tests/fuzz/$t" -max_total_time="$seconds" -artifact_prefix="build/fuzz/crashes/$t-" \
-      -max_len=65536 -rss_limit_mb=2048 "build/fuzz/corpus/$t" $(seeds_of "$t")
+    "build/fuzz/tests/fuzz/$t" -max_total_time="$seconds" -artifact_prefix="$root/build/fuzz/crashes/$t-" \
+      -max_len=65536 -rss_limit_mb=2048 "$root/build/fuzz/corpus/$t" $(seeds_of "$t")
   fi
 done
 echo "== fuzzing done"
