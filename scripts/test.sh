@@ -15,9 +15,13 @@ for config in release asan; do
   echo "== $config tests"
   ctest --test-dir "build/$config" --output-on-failure -j "$jobs" --timeout 300
   # Each test of these starts from the defaults: in any order, and repeated.
-  echo "== $config scenario and screens tests shuffled, three times"
+  # The orders are those of seeds N, N+1 and N+2 (MORVELIN_SHUFFLE_SEED, 1 by
+  # default), so a failure can be run again in the same order.
+  seed="${MORVELIN_SHUFFLE_SEED:-1}"
+  echo "== $config scenario and screens tests shuffled, three times (seed $seed)"
   for suite in test_scenario test_screens; do
-    (cd "build/$config/tests" && timeout -s KILL 900 "./$suite" --gtest_shuffle --gtest_repeat=3 --gtest_brief=1)
+    (cd "build/$config/tests" &&
+      timeout -s KILL 900 "./$suite" --gtest_shuffle --gtest_random_seed="$seed" --gtest_repeat=3 --gtest_brief=1)
   done
   # The X and GL libraries keep allocations past exit that the leak check
   # would count; the headless runs above check the program's own.

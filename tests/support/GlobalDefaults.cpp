@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/MODisplayMode.h"
 #include "app/MOInputControl.h"
 #include "app/MOSysConfig.h"
 #include "app/MOSysMain.h"
@@ -46,6 +47,7 @@ void ResetGlobals() {
   plat::FailRenameOntoForTests(nullptr);
   // The stage manager, its screens and its sound device.
   g_sysMain.ResetForTests();
+  SetDisplayModeState(kDisplayWindow, false);
   // Input, widgets and the yes/no box.
   MOInputControl::SetSource(nullptr);
   g_inputControl.ClearKey();
