@@ -189,6 +189,9 @@ bool MOStartUp(void* instance, void* previousInstance, const char* commandLine, 
                  compiles ? "; nothing was compiled" : "");
     return EndStartUp(exitCode, compiles ? kExitFailure : kExitOk);
   }
+  if (!g_instanceLock.IsHeld())
+    std::fprintf(stderr, "morvelin: no lock file could be made for the game in %s (%s); a second start of it is not "
+                 "refused\n", g_sysMain.GetBasePath(), g_instanceLock.Failure().c_str());
   std::string error;
   if (!plat::OpenDisplay(&error)) {
     std::fprintf(stderr, "morvelin: no display: %s\n", error.c_str());

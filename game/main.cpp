@@ -32,7 +32,8 @@ void PrintHelp() {
       "\n"
       "A display is needed (X11, or Wayland in a Wayland session); MORVELIN_HEADLESS=1\n"
       "runs without a window. MORVELIN_LOCK_DIR sets where the lock of each game\n"
-      "folder is kept (default $XDG_RUNTIME_DIR).\n");
+      "folder is kept (default $XDG_RUNTIME_DIR); a second lock is kept in $TMPDIR\n"
+      "(default /tmp), or in the game folder when that takes none.\n");
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "app/MOSysConfig.h"
 #include "app/MOSysMain.h"
 #include "platform/Window.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -20,11 +22,13 @@ struct Outcome {
 
 class ProgramTest : public ::testing::Test {
  protected:
-  // Runs the program headless with the lock kept in the test folder.
-  Outcome Start(const std::string& args) {
+  // Runs the program headless with the lock kept in the test folder, or in
+  // `lockDir`.
+  Outcome Start(const std::string& args, const std::string& lockDir = {}) {
     const std::string out = dir / "output.txt";
     const std::string cmd = "MORVELIN_HEADLESS=1 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy MORVELIN_LOCK_DIR='" +
-                            dir.path() + "' '" MORVELIN_BINARY "' " + args + " >'" + out + "' 2>&1";
+                            (lockDir.empty() ? dir.path() : lockDir) + "' '" MORVELIN_BINARY "' " + args + " >'" +
+                            out + "' 2>&1";
     const int status = std::system(cmd.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, dir.Read("output.txt")};
   }
@@ -62,6 +66,47 @@ TEST_F(ProgramTest, ASecondInstanceExitsAtOnceAndSaysSo) {
   EXPECT_EQ(compile.code, 1);
   EXPECT_NE(compile.output.find("nothing was compiled"), std::string::npos) << compile.output;
   EXPECT_FALSE(dir.Exists(MOSysConfig::kFileName));
+}
+
+// A lock folder that is not there (as after su) leaves the copies to meet in
+// the temporary folder, or in the game folder when that is missing too: a
+// second start is refused as with a good folder, whichever copy has which.
+// Only where no lock file can be made does the game start unguarded, and it
+// says so.
+TEST_F(ProgramTest, ASecondStartIsRefusedWhenTheLockFolderIsMissing) {
+  dir.Write("tmp/x", "");
+  dir.Write("locks/x", "");
+  const std::string missing = dir / "gone", good = dir / "locks", tmp = dir / "tmp";
+  const std::string refused = "morvelin: the game in " + dir.path() + "/ is already running\n";
+  const struct {
+    std::string first, second, tmpDir;
+  } cases[] = {{missing, missing, tmp}, {good, missing, tmp}, {missing, good, tmp}, {missing, missing, missing}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first + " then " + c.second + ", TMPDIR " + c.tmpDir);
+    testing_support::ScopedEnv t("TMPDIR", c.tmpDir.c_str());
+    plat::InstanceLock first;
+    {
+      testing_support::ScopedEnv l("MORVELIN_LOCK_DIR", c.first.c_str());
+      ASSERT_TRUE(first.Acquire(g_sysMain.GetTitle(), dir.path().c_str()));
+    }
+    const Outcome play = Start("--game-dir '" + dir.path() + "'", c.second);
+    EXPECT_EQ(play.code, 0);
+    EXPECT_EQ(play.output, refused);
+    EXPECT_EQ(Start("--game-dir '" + dir.path() + "' 2", c.second).code, 1);
+  }
+
+  // The game folder's lock file is a folder: nowhere takes one.
+  std::filesystem::create_directory(dir / plat::InstanceLock::FileName(g_sysMain.GetTitle(), dir.path().c_str()));
+  testing_support::ScopedEnv t("TMPDIR", missing.c_str());
+  const Outcome alone = Start("--game-dir '" + dir.path() + "'", missing);
+  EXPECT_EQ(alone.code, 2) << "it went on to find no game";
+  EXPECT_EQ(alone.output.rfind("morvelin: no lock file could be made for the game in " + dir.path() + "/ (" +
+                                   missing + ": ",
+                               0),
+            0u)
+      << alone.output;
+  EXPECT_NE(alone.output.find("a second start of it is not refused\n"), std::string::npos) << alone.output;
+  EXPECT_NE(alone.output.find("morvelin: the "), std::string::npos) << alone.output;
 }
 
 TEST_F(ProgramTest, OptionsAreReadBeforeAnythingStarts) {

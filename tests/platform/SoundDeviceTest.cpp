@@ -8,36 +8,14 @@
 
 #include "SoundTestSupport.h"
 #include "platform/Headless.h"
+#include "support/ScopedEnv.h"
 
 namespace {
 
 using namespace sound_test;
 using plat::SoundDevice;
 using plat::SoundOutputKind;
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    const char* old = std::getenv(name);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (had_)
-      setenv(name_.c_str(), old_.c_str(), 1);
-    else
-      unsetenv(name_.c_str());
-  }
-
- private:
-  std::string name_, old_;
-  bool had_ = false;
-};
+using testing_support::ScopedEnv;
 
 std::unique_ptr<plat::SoundBuffer> LoopingTone(SoundDevice& device) {
   plat::SoundBufferDesc desc{sound_test::kCtrlVolumePan, 44100 * 4, PcmFormat::Make(2, 44100, 16)};
