@@ -37,6 +37,7 @@ struct Cell {
   bool top = false;    // the label small in the top band, clear of what lies over the rest
   bool left = false;   // the label from the left edge, not centred (labels in a column)
   std::string from;    // a picture of the list shown small in the cell (a thumbnail)
+  Rect hole;           // a place of each look, from its corner, left clear (w 0: none)
   std::string label;   // UTF-8
   int line = 0;       // line in the list, for messages
 
@@ -146,8 +147,18 @@ inline bool ToInt(const std::string& s, int* out) {
   return true;
 }
 
+// X,Y,W,H of a place inside the cell's look.
+inline bool ReadHole(const std::string& s, const Cell& c, Rect* out) {
+  Rect r;
+  char extra = 0;
+  if (std::sscanf(s.c_str(), "%d,%d,%d,%d%c", &r.x, &r.y, &r.w, &r.h, &extra) != 4) return false;
+  if (r.x < 0 || r.y < 0 || r.w <= 0 || r.h <= 0 || r.x + r.w > c.w || r.y + r.h > c.h) return false;
+  *out = r;
+  return true;
+}
+
 // A cell line: cell X Y W H LOOKS [below|right] [shared] [frame] [flat|clear|text] [top]
-// [left] [from=NAME] "label", or a grid
+// [left] [from=NAME] [hole=X,Y,W,H] "label", or a grid
 // line with COLUMNS ROWS DX DY after LOOKS; a grid becomes its cells.
 inline bool ParseCell(const std::vector<std::string>& w, int line, std::vector<Cell>* cells) {
   const bool grid = w[0] == "grid";
@@ -172,7 +183,11 @@ inline bool ParseCell(const std::vector<std::string>& w, int line, std::vector<C
     else if (w[i] == "top") c.top = true;
     else if (w[i] == "left") c.left = true;
     else if (w[i].rfind("from=", 0) == 0 && ValidName(w[i].substr(5))) c.from = w[i].substr(5);
-    else break;
+    else if (w[i].rfind("hole=", 0) == 0) {
+      if (!ReadHole(w[i].substr(5), c, &c.hole)) return false;
+    } else {
+      break;
+    }
   }
   if (i + 1 < w.size()) return false;
   const std::string label = i < w.size() ? w[i] : std::string();

@@ -274,7 +274,10 @@ Canvas DrawPicture(const sample::Picture& p, const sample::Lists& lists) {
       for (size_t i = 0; i < looks.size(); ++i) DrawThumbnail(cv, looks[i], source, static_cast<int>(i));
       continue;
     }
-    for (size_t i = 0; i < looks.size(); ++i) DrawLook(cv, looks[i], p.colour, static_cast<int>(i), c);
+    for (size_t i = 0; i < looks.size(); ++i) {
+      DrawLook(cv, looks[i], p.colour, static_cast<int>(i), c);
+      if (c.hole.w > 0) cv.Fill(looks[i].x + c.hole.x, looks[i].y + c.hole.y, c.hole.w, c.hole.h, 0);
+    }
   }
   return cv;
 }

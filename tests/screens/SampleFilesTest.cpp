@@ -272,8 +272,10 @@ TEST_F(SampleFiles, AListLineThatDoesNotParseIsNamed) {
   testing_support::TempDir dir;
   dir.Write("sounds.txt", "");
   dir.Write("movies.txt", "");
-  // A cell of no width, a thumbnail of a picture the list does not hold.
-  for (const char* cell : {"cell 0 0 0 5 1 \"\"\n", "cell 0 0 5 5 1 from=zz \"\"\n"}) {
+  // A cell of no width, a thumbnail of a picture the list does not hold, a
+  // clear place beyond its cell or of three numbers.
+  for (const char* cell : {"cell 0 0 0 5 1 \"\"\n", "cell 0 0 5 5 1 from=zz \"\"\n", "cell 0 0 5 5 1 hole=4,4,2,1 \"\"\n",
+                           "cell 0 0 5 5 1 hole=1,1,2 \"\"\n"}) {
     dir.Write("pictures.txt", std::string("picture a 10 10 sheet 000000 png \"\"\n") + cell);
     EXPECT_NE(sample::ReadLists(dir.path()).error.find("pictures.txt:2:"), std::string::npos) << cell;
   }

@@ -3,9 +3,11 @@
 // chapter's last auto-save, taken just before its ending; an auto-save an
 // older build took inside a scene replay) go where the story goes, from the
 // title and from the game, and a manual save loaded after them resumes where
-// it was saved; replaying the scenes leaves the player's saves as they were.
+// it was saved; replaying the scenes leaves the player's saves as they were;
+// the load screen marks the newest save and the newest auto-save.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -15,6 +17,7 @@
 #include "app/MOSysSave.h"
 #include "graphics/MOSaveSlot.h"
 #include "graphics/MOSystemData.h"
+#include "platform/PictureFile.h"
 #include "scenario/MOSysMessage.h"
 #include "SamplePlay.h"
 
@@ -208,6 +211,72 @@ TEST_F(SampleLoad, ReplayingEachSceneLeavesThePlayersSavesAsTheyWere) {
   EXPECT_EQ(system.lastAutoSaveSlot, lastAuto);
   EXPECT_EQ(system.autoSaveRing, ring);
   EXPECT_EQ(system.lastSaveSlot, lastSave);
+  for (const std::string& b : boxes) ADD_FAILURE() << b;
+  Quit(h);
+}
+
+// Pixels of the new mark's place on row r (86, 141 + 58r) that differ from
+// the mark's cell of the sheet at (2, cellY).
+int MarkPixelsOff(const testing_support::PlayHarness& h, const plat::gfx::Picture& sheet, int row, uint32_t cellY) {
+  int off = 0;
+  for (uint32_t j = 0; j < 12; ++j)
+    for (uint32_t i = 0; i < 29; ++i) {
+      const uint32_t shown = h.Pixel(86 + i, 141 + 58 * row + j);
+      const uint32_t cell = sheet.pixels[(cellY + j) * sheet.width + 2 + i];
+      off += (shown & 0xFFFFFF) != (cell & 0xFFFFFF);
+    }
+  return off;
+}
+
+class SampleNewMark : public SampleLoad {
+ protected:
+  // The page on screen shows the mark of `sheet` on `row` alone, with the
+  // pointer off the rows and on that row; the first frame is saved as
+  // screen-NAME.png when MORVELIN_PLAY_FRAMES names a folder.
+  void ExpectMark(PlayHarness& h, const std::string& sheetName, int row, const std::string& name) {
+    SCOPED_TRACE(name);
+    plat::gfx::Picture sheet;
+    const std::string png = dir.Read("cg/" + sheetName + ".png");
+    ASSERT_EQ(plat::gfx::DecodePicture(png.data(), png.size(), &sheet), plat::gfx::Result::Ok);
+    Hover(h, 600, 400);
+    Settle(h, 30);
+    if (const char* d = std::getenv("MORVELIN_PLAY_FRAMES")) h.SaveFrame(std::string(d) + "/screen-" + name + ".png");
+    for (int r = 0; r < 10; ++r) {
+      if (r == row) {
+        EXPECT_EQ(MarkPixelsOff(h, sheet, r, 469), 0);
+      } else {
+        EXPECT_GT(MarkPixelsOff(h, sheet, r, 469), 29 * 12 / 2) << "row " << r << " is marked too";
+      }
+    }
+    Hover(h, 122, 136 + 58 * row);
+    Settle(h, 10);
+    EXPECT_EQ(MarkPixelsOff(h, sheet, row, 483), 0) << "with the pointer on the row";
+  }
+};
+
+// The mark lies under the row buttons and is seen through their pictures: on
+// the row just saved, on the load screen's page of it and on the auto-save
+// page's newest row.
+TEST_F(SampleNewMark, ShowsOnTheNewestSaveAndTheNewestAutoSave) {
+  PlayHarness h(16, 100000, false);
+  Start(h);
+  NewGame(h, 0);
+  ASSERT_TRUE(ClickTo(h, 500, 200, 3000, [] { return g_sysConfig.GetData()->lastAutoSaveSlot >= 100; }, 25));
+  // Slot 3 of the first page, by hand.
+  ASSERT_TRUE(ClickTo(h, 500, 200, 1500, Reading, 25));
+  h.PressKey(h.FrameNumber(), 'S');
+  ASSERT_TRUE(RunTo(h, 120, [] { return On(kStageSave); }));
+  Settle(h, 30);
+  ASSERT_TRUE(ClickTo(h, 122, 136 + 58 * 2, 200, [] { return g_sysSave.IsSlotUsed(2); }));
+  ExpectMark(h, "spSaveButton", 2, "save-new");
+  h.Click(h.FrameNumber(), 600, 400, 2);
+  ASSERT_TRUE(RunTo(h, 120, Reading));
+
+  h.PressKey(h.FrameNumber(), 'L');
+  ASSERT_TRUE(RunTo(h, 120, [] { return On(kStageLoad); }));
+  ExpectMark(h, "spLoadButton", 2, "load-new");
+  ClickOnce(h, 759, 47);
+  ExpectMark(h, "spLoadButton", g_sysConfig.GetData()->lastAutoSaveSlot - 100, "load-auto-new");
   for (const std::string& b : boxes) ADD_FAILURE() << b;
   Quit(h);
 }
