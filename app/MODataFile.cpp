@@ -48,7 +48,8 @@ std::string DamagedSuffix() {
 
 }  // namespace
 
-MODataFile::MODataFile(const char* fileName) : fileName_(fileName) {}
+MODataFile::MODataFile(const char* fileName, uint32_t blockSize)
+    : fileName_(fileName), largestFile_(int64_t{blockSize} + sizeof(GSecretHeader) + GSecretCheckedFile::kTrailerSize) {}
 
 std::string MODataFile::Path() const { return std::string(MOGraphicsHost::Get().GetBasePath()) + fileName_; }
 
@@ -68,8 +69,13 @@ bool MODataFile::Read(GFileMem* plain) {
       Keep(path);
       return false;
   }
+  // No file of the block is longer: such a file is not read at all.
+  if (size > largestFile_) {
+    KeepAside(path);
+    return false;
+  }
   GFileMem packed;
-  if (size > 0 && packed.LoadFromFile(path.c_str(), 0) != kFileOk) {
+  if (size > 0 && packed.LoadFromFile(path.c_str(), static_cast<uint32_t>(size)) != kFileOk) {
     Keep(path);
     return false;
   }

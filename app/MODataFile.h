@@ -1,22 +1,25 @@
 // One of the game's own files in the program directory that it reads and
 // rewrites whole (the system file, the save file), as a checked scrambled
-// container. A file that is there but does not read as one is damaged: it is
-// renamed "<name>.damaged-YYYYMMDD-HHMMSS" beside itself (never over an
-// earlier one) before anything can be written in its place, the player is told
-// in a box naming the file kept aside, and the game goes on as without a file.
-// A file that cannot be read at all (no permission, an I/O error) or cannot
-// be moved aside is left as it is: the player is told once, and nothing is
-// written to it for the rest of the run.
+// container of one fixed-size block. A file that is there but does not read
+// as one, or is longer than the block with its check (it is then not read),
+// is damaged: it is renamed "<name>.damaged-YYYYMMDD-HHMMSS" beside itself
+// (never over an earlier one) before anything can be written in its place,
+// the player is told in a box naming the file kept aside, and the game goes
+// on as without a file. A file that cannot be read at all (no permission, an
+// I/O error) or cannot be moved aside is left as it is: the player is told
+// once, and nothing is written to it for the rest of the run.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "framework/GSecretCheckedFile.h"
 
 class MODataFile {
  public:
-  // The file's name in the program directory (MOGraphicsHost::GetBasePath).
-  explicit MODataFile(const char* fileName);
+  // The file's name in the program directory (MOGraphicsHost::GetBasePath)
+  // and the size of its block.
+  MODataFile(const char* fileName, uint32_t blockSize);
 
   // The plain data into `plain`; false when the file is missing, was damaged
   // (and is now kept aside) or cannot be read.
@@ -35,5 +38,6 @@ class MODataFile {
   void KeepAside(const std::string& path);
 
   const char* fileName_;
+  int64_t largestFile_;
   GSecretCheckedFile secret_;
 };

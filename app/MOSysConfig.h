@@ -71,7 +71,7 @@ class MOSysConfig {
 
  private:
   MOSystemData data_{};
-  MODataFile file_{kFileName};
+  MODataFile file_{kFileName, sizeof(MOSystemData)};
   const MOFontNames* fontNames_ = nullptr;
   bool coalescing_ = false;
   bool savePending_ = false;

@@ -59,7 +59,7 @@ class MOSysSave {
  private:
   MOSaveSlot current_{};
   MOSaveSlot slots_[kSlotCount]{};
-  MODataFile file_{kFileName};
+  MODataFile file_{kFileName, sizeof(MOSaveSlot) * kSlotCount};
 };
 
 extern MOSysSave g_sysSave;

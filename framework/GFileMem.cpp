@@ -64,6 +64,11 @@ GFileError GFileMem::SaveToFile(const char* path, uint32_t n) {
 GFileError GFileMem::LoadFromFile(const char* path, uint32_t n) {
   GFileError e = GFile::OpenRead(path);
   if (e) return e;
+  // A file of 4 GiB or more does not fit: its low 32 bits are no size of it.
+  if (n == 0 && handle_.Size() > int64_t{UINT32_MAX}) {
+    GFile::Close();
+    return kFileNoMemory;
+  }
   if (n == 0) n = GFile::GetSize();
   Alloc(n);
   e = GFile::Seek(0);

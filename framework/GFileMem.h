@@ -30,7 +30,8 @@ class GFileMem : public GFile {
   // return 2.
   virtual GFileError SaveToFile(const char* path, uint32_t n);
   // Reads n bytes (0: the whole file) into a buffer of that size, cursor 0.
-  // An empty file leaves no buffer and returns 3; a file shorter than n, 14.
+  // An empty file leaves no buffer and returns 3; a file shorter than n, 14;
+  // a whole file of 4 GiB or more, 4 without reading.
   virtual GFileError LoadFromFile(const char* path, uint32_t n);
   virtual uint32_t GetCursor() const;
   // Moves the cursor by delta, clamped to [0, size]; 16 when clamped or when

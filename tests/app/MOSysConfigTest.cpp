@@ -143,15 +143,23 @@ TEST_F(MOSysConfigTest, ShorterFileKeepsTheDefaultsBeyondIt) {
   EXPECT_EQ(Data().unused66200[99], 0x5A);
 }
 
-TEST_F(MOSysConfigTest, LongerFileHasItsExcessIgnored) {
-  std::vector<uint8_t> big(sizeof(MOSystemData) + 500, 0);
+// A file without the check may run past the block by as much as the check
+// takes: the excess is ignored. One byte more is no file of the block.
+TEST_F(MOSysConfigTest, ExcessPastTheBlockIsIgnoredUpToTheCheck) {
   auto writer = std::make_unique<MOSysConfig>();
   writer->GetData()->windowOpacity = 1;
-  std::memcpy(big.data(), writer->GetData(), sizeof(MOSystemData));
-  std::memset(big.data() + sizeof(MOSystemData), 0xEE, 500);
-  dir.Write(kFile, Container(big.data(), big.size()));
-  ASSERT_TRUE(config->Load());
-  EXPECT_EQ(std::memcmp(Raw(), big.data(), sizeof(MOSystemData)), 0);
+  for (size_t excess : {size_t{1}, size_t{12}, size_t{13}}) {
+    SCOPED_TRACE(excess);
+    std::vector<uint8_t> big(sizeof(MOSystemData) + excess, 0xEE);
+    std::memcpy(big.data(), writer->GetData(), sizeof(MOSystemData));
+    dir.Write(kFile, Container(big.data(), big.size()));
+    auto reader = std::make_unique<MOSysConfig>();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(reader->Load(), excess <= 12);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::memcmp(reader->GetData(), big.data(), sizeof(MOSystemData)) == 0, excess <= 12);
+    EXPECT_EQ(err.find("was damaged") != std::string::npos, excess > 12) << err;
+  }
 }
 
 // A file written before the check existed (or by another writer) loads as

@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "framework/GSecretCheckedFile.h"
 #include "graphics/MODefaultGraphicsHost.h"
+#include "platform/MessageBox.h"
+#include "platform/SjisText.h"
 #include "support/TempDir.h"
 
 namespace record_support {
@@ -31,23 +35,44 @@ inline std::string DecodeFile(const std::string& bytes, bool checked) {
 class ProgramDir : public ::testing::Test {
  protected:
   void SetUp() override { MODefaultGraphicsHost::Instance().SetBasePath((dir.path() + "/").c_str()); }
-  void TearDown() override { MODefaultGraphicsHost::Instance().Reset(); }
+  void TearDown() override {
+    plat::SetMessageBoxSink(nullptr);
+    MODefaultGraphicsHost::Instance().Reset();
+  }
+
+  // The texts of the boxes shown from now on (UTF-8) go to `boxes`.
+  void CollectBoxes() {
+    plat::SetMessageBoxSink([this](const std::string& text, const std::string&, unsigned) {
+      boxes.push_back(plat::Cp932ToUtf8(text));
+      return plat::kAnswerOk;
+    });
+  }
 
   // The bare scrambled container of `payload`, as an older build or another
-  // writer makes the files (no check).
-  static std::string Container(const void* payload, size_t n) {
+  // writer makes the files (no check); with `checked`, the container and its
+  // check, as this program writes them (whatever the payload holds).
+  static std::string Container(const void* payload, size_t n, bool checked = false) {
     GFileMem plain;
     GFileMem packed;
     plain.Alloc(static_cast<uint32_t>(n));
     std::memcpy(plain.GetBuffer(), payload, n);
-    GSecretFile secret;
-    EXPECT_EQ(secret.EncodeMem(&plain, &packed), kFileOk);
+    GSecretCheckedFile secret;
+    EXPECT_EQ(checked ? secret.EncodeChecked(&plain, &packed) : secret.EncodeMem(&plain, &packed), kFileOk);
     return std::string(reinterpret_cast<const char*>(packed.GetBuffer()), packed.GetSize());
   }
 
   std::string Payload(const std::string& name) const { return DecodeFile(dir.Read(name), true); }
 
+  // The names of the files kept aside as "<name>.damaged-...".
+  std::vector<std::string> KeptAside(const std::string& name) const {
+    std::vector<std::string> kept;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+      if (e.path().filename().string().rfind(name + ".damaged-", 0) == 0) kept.push_back(e.path().filename().string());
+    return kept;
+  }
+
   testing_support::TempDir dir;
+  std::vector<std::string> boxes;
 };
 
 template <typename T>

@@ -152,6 +152,15 @@ TEST(GFileMem, LoadReadsTheWholeFileOrFails) {
   EXPECT_EQ(m.LoadFromFile((dir / "a.bin").c_str(), 8), kFileIoFailed);
   EXPECT_EQ(m.LoadFromFile((dir / "e.bin").c_str(), 0), kFileNullArgument);
   EXPECT_EQ(m.GetBuffer(), nullptr);
+  // A whole file past 4 GiB (sparse) is refused, not read as its low 32 bits
+  // of size; a part of it reads.
+  dir.Write("big.bin", "hello");
+  std::filesystem::resize_file(dir / "big.bin", (uintmax_t{1} << 32) + 5);
+  Put(m, "12345");
+  EXPECT_EQ(m.LoadFromFile((dir / "big.bin").c_str(), 0), kFileNoMemory);
+  EXPECT_EQ(Bytes(m), "12345");
+  EXPECT_EQ(m.LoadFromFile((dir / "big.bin").c_str(), 5), kFileOk);
+  EXPECT_EQ(Bytes(m), "hello");
   // The file operations still act on the file.
   GFileMem f;
   ASSERT_EQ(f.OpenRead((dir / "a.bin").c_str()), kFileOk);
