@@ -48,8 +48,10 @@ std::string DamagedSuffix() {
 
 }  // namespace
 
-MODataFile::MODataFile(const char* fileName, uint32_t blockSize)
-    : fileName_(fileName), largestFile_(int64_t{blockSize} + sizeof(GSecretHeader) + GSecretCheckedFile::kTrailerSize) {}
+MODataFile::MODataFile(const char* fileName, uint32_t blockSize, WellFormed wellFormed)
+    : fileName_(fileName),
+      largestFile_(int64_t{blockSize} + sizeof(GSecretHeader) + GSecretCheckedFile::kTrailerSize),
+      wellFormed_(wellFormed) {}
 
 std::string MODataFile::Path() const { return std::string(MOGraphicsHost::Get().GetBasePath()) + fileName_; }
 
@@ -79,7 +81,11 @@ bool MODataFile::Read(GFileMem* plain) {
     Keep(path);
     return false;
   }
-  if (size > 0 && secret_.DecodeChecked(&packed, plain) == kFileOk && plain->GetBuffer()) return true;
+  bool checked = false;
+  if (size > 0 && secret_.DecodeChecked(&packed, plain, &checked) == kFileOk && plain->GetBuffer() &&
+      (checked || wellFormed_(plain->GetBuffer(), plain->GetSize())))
+    return true;
+  plain->Free();
   KeepAside(path);
   return false;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/MOFontNames.h"
+#include "app/MORecordFields.h"
 #include "graphics/MOGraphicsHost.h"
 #include "platform/MessageBox.h"
 #include "platform/SjisText.h"
@@ -170,4 +171,30 @@ void MOSysConfig::Sanitize() {
   if (data_.lastSaveSlot < -1 || data_.lastSaveSlot > 99) data_.lastSaveSlot = -1;
   if (data_.lastAutoSaveSlot != -1 && (data_.lastAutoSaveSlot < 100 || data_.lastAutoSaveSlot > 109))
     data_.lastAutoSaveSlot = -1;
+}
+
+bool MOSysConfig::IsWellFormed(const uint8_t* data, size_t size) {
+  using D = MOSystemData;
+  const MORecordFields f(data, size);
+  auto bytes01 = [&](size_t offset, size_t count) { return f.Within<uint8_t>(offset, 0, 1, count); };
+  auto ints01 = [&](size_t offset, size_t bytes) { return f.Within<int32_t>(offset, 0, 1, bytes / 4); };
+  auto u32_01 = [&](size_t offset) { return f.Within<uint32_t>(offset, 0, 1); };
+  // The stored copy mirrors bytes 16..219; its last four hold the keep-voice.
+  constexpr size_t kStoredMutes = kStoredOffset + offsetof(D, mute) - kStoredSource;
+  int32_t lastAuto = -1;
+  f.Get(offsetof(D, lastAutoSaveSlot), &lastAuto);
+  return f.Within<uint8_t>(offsetof(D, displayMode), 0, 2) && f.OneOf<uint8_t>(offsetof(D, effectSpeed), {0, 2}) &&
+         bytes01(offsetof(D, skipUnread), 2) && bytes01(offsetof(D, confirmations), 2) &&
+         f.Within<int32_t>(offsetof(D, lastSaveSlot), -1, 99) &&
+         (lastAuto == -1 || (lastAuto >= 100 && lastAuto <= 109)) &&
+         f.Within<uint8_t>(offsetof(D, volume), 0, 100, kVolumeChannelCount) &&
+         bytes01(offsetof(D, mute), kVolumeChannelCount) &&
+         f.Within<uint8_t>(kStoredOffset, 0, 100, kVolumeChannelCount) && bytes01(kStoredMutes, kVolumeChannelCount) &&
+         u32_01(kStoredOffset + kStoredKeepVoice) && f.Within<uint32_t>(offsetof(D, textSpeed), 0, 200) &&
+         f.Within<uint32_t>(offsetof(D, autoWait), 0, 50) && ints01(offsetof(D, pictureSeen), sizeof D::pictureSeen) &&
+         ints01(offsetof(D, sceneUnlocked), sizeof D::sceneUnlocked) &&
+         ints01(offsetof(D, movieSeen), sizeof D::movieSeen) &&
+         bytes01(offsetof(D, readMarks), sizeof D::readMarks) && f.Within<uint32_t>(offsetof(D, autoSaveRing), 0, 9) &&
+         u32_01(offsetof(D, backlogStyle)) && u32_01(offsetof(D, keepVoice)) &&
+         f.OneOf<int32_t>(offsetof(D, choiceMarks), {-1, 1}, kChoiceMarkCount);
 }

@@ -3,6 +3,7 @@
 // the program directory (MOGraphicsHost::GetBasePath).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "app/MODataFile.h"
@@ -60,9 +61,18 @@ class MOSysConfig {
   bool IsSavePending() const;
   // Reads the system file over the block: a missing, damaged (then kept
   // aside) or unreadable file leaves the block unchanged (false); a shorter
-  // one fills its start.
+  // one fills its start. A file without the check is damaged unless it is
+  // well formed (see IsWellFormed).
   // The loaded fields are then made safe to use (see Sanitize).
   bool Load();
+
+  // The first `size` bytes of a block hold only values the game writes: the
+  // display mode, the options, the last-slot fields, volumes and mutes (also
+  // in the stored copy), text speed, auto wait, the unlock and read marks,
+  // the ring position, backlog style, keep-voice and choice marks within
+  // their ranges. Flags, opacity, the font face and the bytes no part reads
+  // may hold anything.
+  static bool IsWellFormed(const uint8_t* data, size_t size);
 
   // Makes fields read from a file safe without changing the layout: a NUL in
   // the font face's last byte, volumes at most 100, the ring position mod 10,
@@ -71,7 +81,7 @@ class MOSysConfig {
 
  private:
   MOSystemData data_{};
-  MODataFile file_{kFileName, sizeof(MOSystemData)};
+  MODataFile file_{kFileName, sizeof(MOSystemData), &IsWellFormed};
   const MOFontNames* fontNames_ = nullptr;
   bool coalescing_ = false;
   bool savePending_ = false;

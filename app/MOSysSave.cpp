@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "app/MOAppHost.h"
+#include "app/MORecordFields.h"
 #include "graphics/MOGraphicsHost.h"
+#include "graphics/MOSystemData.h"
 #include "platform/LocalTime.h"
 
 namespace {
@@ -17,6 +19,33 @@ bool ValidSlot(int32_t n) { return n >= 0 && n < MOSysSave::kSlotCount; }
 template <size_t N>
 void Terminate(char (&text)[N]) {
   text[N - 1] = '\0';
+}
+
+// The local time of saving as the clock gives it, or all zero when it could
+// not be read.
+bool StampWellFormed(const MORecordFields& f) {
+  uint16_t year = 0;
+  uint8_t t[5];
+  if (!f.Get(offsetof(MOSaveSlot, year), &year) || !f.Get(offsetof(MOSaveSlot, month), &t)) return true;
+  if (year == 0 && t[0] == 0 && t[1] == 0 && t[2] == 0 && t[3] == 0 && t[4] == 0) return true;
+  return t[0] >= 1 && t[0] <= 12 && t[1] >= 1 && t[1] <= 31 && t[2] <= 23 && t[3] <= 59 && t[4] <= 60;
+}
+
+// A replayed scene is one of those the system data can unlock.
+constexpr int32_t kLastScene = static_cast<int32_t>(sizeof MOSystemData::sceneUnlocked / sizeof(int32_t)) - 1;
+
+bool SlotWellFormed(const MORecordFields& f) {
+  using S = MOSaveSlot;
+  uint8_t used = 0;
+  if (!f.Get(offsetof(S, used), &used)) return true;
+  if (used > 1) return false;
+  if (used == 0) return true;
+  return StampWellFormed(f) && f.Within<uint8_t>(offsetof(S, gosubDepth), 0, 10) &&
+         f.Within<uint8_t>(offsetof(S, animeLowBand), 0, 1) && f.Within<int32_t>(offsetof(S, movieLoops), 0, 1) &&
+         f.Within<int32_t>(offsetof(S, replayScene), 0, kLastScene) &&
+         f.Within<int32_t>(offsetof(S, flowNodeCount), 0, 100) &&
+         f.OneOf<int32_t>(offsetof(S, shake) + offsetof(MOTransition, type), {0, kTransShake}) &&
+         f.Within<uint8_t>(offsetof(S, cameraZoomActive), 0, 1) && f.Within<uint32_t>(offsetof(S, scenarioIndex), 0, 2);
 }
 
 }  // namespace
@@ -100,4 +129,11 @@ void MOSysSave::Sanitize(MOSaveSlot* slot) {
   slot->gosubDepth = std::min<uint8_t>(slot->gosubDepth, 10);
   slot->flowNodeCount = std::clamp<int32_t>(slot->flowNodeCount, 0, 100);
   slot->scenarioIndex = std::min<uint32_t>(slot->scenarioIndex, 2);
+}
+
+bool MOSysSave::IsWellFormed(const uint8_t* data, size_t size) {
+  size = std::min(size, kSlotsSize);
+  for (size_t at = 0; at < size; at += sizeof(MOSaveSlot))
+    if (!SlotWellFormed(MORecordFields(data + at, std::min(size - at, sizeof(MOSaveSlot))))) return false;
+  return true;
 }

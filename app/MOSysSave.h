@@ -4,6 +4,7 @@
 // flow chart's node snapshots.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "app/MODataFile.h"
@@ -48,8 +49,18 @@ class MOSysSave {
   bool Save();
   // Reads the save file over the slots; false when it is missing, damaged
   // (then kept aside) or unreadable, the slots unchanged. A shorter file fills
-  // the first slots. The loaded slots are then made safe to use (see Sanitize).
+  // the first slots. A file without the check is damaged unless it is well
+  // formed (see IsWellFormed). The loaded slots are then made safe to use
+  // (see Sanitize).
   bool Load();
+
+  // The first `size` bytes of the slots hold only values the game writes:
+  // each used byte 0 or 1, and in a used slot the time of saving (all zero
+  // when the clock could not be read), the gosub depth, the camera, band and
+  // loop flags, the flow-node count, the persistent shake's type, the replayed
+  // scene and the scenario index within their ranges. An empty slot's bytes
+  // are never read and may hold anything.
+  static bool IsWellFormed(const uint8_t* data, size_t size);
 
   // Makes a record read from a file safe without changing the layout: a NUL
   // in each text field's last byte, gosub depth at most 10, flow-node count
@@ -59,7 +70,7 @@ class MOSysSave {
  private:
   MOSaveSlot current_{};
   MOSaveSlot slots_[kSlotCount]{};
-  MODataFile file_{kFileName, sizeof(MOSaveSlot) * kSlotCount};
+  MODataFile file_{kFileName, sizeof(MOSaveSlot) * kSlotCount, &IsWellFormed};
 };
 
 extern MOSysSave g_sysSave;

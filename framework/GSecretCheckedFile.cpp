@@ -62,7 +62,8 @@ GFileError GSecretCheckedFile::EncodeChecked(const GFileMem* source, GFileMem* d
   return e;
 }
 
-GFileError GSecretCheckedFile::DecodeChecked(const GFileMem* source, GFileMem* destination) {
+GFileError GSecretCheckedFile::DecodeChecked(const GFileMem* source, GFileMem* destination, bool* checked) {
+  if (checked) *checked = false;
   if (!source || !destination) return kFileNullArgument;
   const uint8_t* in = source->GetBuffer();
   const uint32_t n = source->GetSize();
@@ -71,6 +72,7 @@ GFileError GSecretCheckedFile::DecodeChecked(const GFileMem* source, GFileMem* d
     const uint32_t length = n - kTrailerSize;
     if (std::memcmp(trailer, kTrailerTag, sizeof kTrailerTag) == 0 && GetU32(trailer + 4) == length) {
       if (GetU32(trailer + 8) != Crc32(in, length)) return kFileBadCheck;
+      if (checked) *checked = true;
       return DecodeBytes(in, length, destination);
     }
   }

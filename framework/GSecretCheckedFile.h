@@ -22,6 +22,7 @@ class GSecretCheckedFile : public GSecretFile {
   // The plain data of a file as DecodeMem gives it. A file with the trailer
   // must match it; one whose key block is marked must have it (a cut file, or
   // bytes added after it): both otherwise return kFileBadCheck. A file with
-  // neither mark (an older build's, another writer's) is decoded as it stands.
-  GFileError DecodeChecked(const GFileMem* source, GFileMem* destination);
+  // neither mark (an older build's, another writer's) is decoded as it stands;
+  // *checked, when given, tells which of the two it was.
+  GFileError DecodeChecked(const GFileMem* source, GFileMem* destination, bool* checked = nullptr);
 };

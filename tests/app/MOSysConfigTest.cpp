@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -178,6 +180,158 @@ TEST_F(MOSysConfigTest, FilesWithAndWithoutTheCheckLoadAlike) {
   }
 }
 
+// Files without the check as a good writer leaves them: every setting at
+// each end of its range, progress, texts and bytes no part reads holding
+// anything, and shorter blocks (one cut inside a choice mark) load as written.
+TEST_F(MOSysConfigTest, OlderLayoutFilesOfAGoodWriterLoadUnchanged) {
+  auto fresh = std::make_unique<MOSysConfig>();
+  auto high = std::make_unique<MOSysConfig>();
+  MOSystemData& h = *high->GetData();
+  h.displayMode = 2;
+  h.effectSpeed = 2;
+  h.skipUnread = h.skipAfterChoice = 1;
+  h.confirmations = h.movies = 0;
+  h.lastSaveSlot = 99;
+  h.lastAutoSaveSlot = 109;
+  std::memset(h.volume, 100, sizeof h.volume);
+  h.volume[3] = 0;
+  std::memset(h.mute, 1, sizeof h.mute);
+  h.keepVoice = 1;
+  std::memcpy(h.storedVolumes, h.volume, 204);
+  std::memcpy(h.storedVolumes + 200, &h.keepVoice, 4);
+  h.textSpeed = 200;
+  h.autoWait = 0;
+  h.windowOpacity = 255;
+  h.reserved4 = 9;
+  std::memset(h.unused664, 0xA5, sizeof h.unused664);
+  h.globalFlags[0] = INT32_MIN;
+  h.globalFlags[999] = INT32_MAX;
+  for (int32_t& m : h.pictureSeen) m = 1;
+  for (int32_t& m : h.sceneUnlocked) m = 1;
+  for (int32_t& m : h.movieSeen) m = 1;
+  std::memset(h.readMarks, 1, sizeof h.readMarks);
+  h.autoSaveRing = 9;
+  std::strcpy(h.fontFace, "IPAGothic");
+  h.backlogStyle = 1;
+  for (int32_t& m : h.choiceMarks) m = 1;
+  auto low = std::make_unique<MOSysConfig>();
+  MOSystemData& l = *low->GetData();
+  std::memset(l.volume, 0, sizeof l.volume);
+  l.lastSaveSlot = 0;
+  l.lastAutoSaveSlot = 100;
+  l.textSpeed = 0;
+  l.autoWait = 50;
+  l.windowOpacity = 0;
+  l.choiceMarks[7] = 1;
+
+  struct Case {
+    const char* what;
+    const MOSystemData* block;
+    size_t size;
+  };
+  const Case cases[] = {
+      {"a fresh install", fresh->GetData(), sizeof(MOSystemData)},
+      {"the high ends", &h, sizeof(MOSystemData)},
+      {"the low ends", &l, sizeof(MOSystemData)},
+      {"a shorter block", &h, 66000},
+      {"a block cut inside a choice mark", &h, 66002},
+      {"the options alone", &h, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.Write(kFile, Container(c.block, c.size));
+    auto reader = std::make_unique<MOSysConfig>();
+    ASSERT_TRUE(reader->Load());
+    EXPECT_EQ(std::memcmp(reader->GetData(), c.block, c.size), 0);
+    EXPECT_TRUE(dir.Exists(kFile));
+    EXPECT_TRUE(KeptAside(kFile).empty());
+  }
+}
+
+// Files without the check damaged as files are: the game tells them from good
+// ones by fields no good writer leaves so, keeps them aside byte for byte and
+// says so in one box, and the block stays as it was. A flipped bit in a byte
+// that keys no re-mix of the scrambler changes that byte alone: in a flag,
+// the opacity, the font face, a volume or a time that stays in range, bit 0 of
+// a mark or an option, or a byte no part reads, it cannot be told from good
+// data, nor can a file cut at any length.
+TEST_F(MOSysConfigTest, DamagedOlderLayoutFilesAreKeptAsideAndTold) {
+  auto writer = std::make_unique<MOSysConfig>();
+  MOSystemData& w = *writer->GetData();
+  w.textSpeed = 40;
+  w.globalFlags[12] = 3;
+  w.readMarks[5] = 1;
+  w.choiceMarks[2] = 1;
+  const std::string good = Container(&w, sizeof w);
+  auto flip = [&](size_t at, int bit) {
+    std::string s = good;
+    s[at] = static_cast<char>(s[at] ^ (1 << bit));
+    return s;
+  };
+  constexpr size_t kBody = 20;  // the payload's first byte in the file
+  struct Case {
+    std::string what;
+    std::string bytes;
+  };
+  std::vector<Case> cases;
+  // The first re-mix (keyed by byte 14, of the last auto-save slot -1)
+  // overwrites key byte 7 unread: a flip there changes byte 7 alone, which no
+  // part reads, and the file loads. Every other bit of the key block garbles
+  // what follows.
+  for (int k = 0; k < 16; ++k)
+    for (int bit = 0; bit < 8; ++bit)
+      if (k != 7) cases.push_back({"key byte " + std::to_string(k) + " bit " + std::to_string(bit), flip(4 + k, bit)});
+  // Bytes 14, 30, ... key the re-mixes: every byte after one of them differs.
+  cases.push_back({"the body at the first re-mix", flip(kBody + 14, 3)});
+  cases.push_back({"the body at a late re-mix", flip(kBody + 14 + 16 * 3000, 0)});
+  cases.push_back({"the display mode", flip(kBody + 0, 2)});
+  cases.push_back({"the effect speed", flip(kBody + 1, 0)});
+  cases.push_back({"the last save slot", flip(kBody + 8, 7)});
+  cases.push_back({"a volume", flip(kBody + 17, 7)});
+  cases.push_back({"a mute", flip(kBody + 116 + 4, 1)});
+  cases.push_back({"the text speed", flip(kBody + 631, 7)});
+  cases.push_back({"the auto wait", flip(kBody + 632, 6)});
+  cases.push_back({"a picture mark", flip(kBody + 9664 + 40, 4)});
+  cases.push_back({"a read mark", flip(kBody + 14464 + 5, 6)});
+  cases.push_back({"the ring position", flip(kBody + 64464, 4)});
+  cases.push_back({"a choice mark", flip(kBody + 65000 + 8 + 3, 7)});
+  std::mt19937 random(7);
+  for (int n = 0; n < 3; ++n) {
+    std::string noise = good.substr(0, 4);
+    while (noise.size() < good.size()) noise += static_cast<char>(random());
+    cases.push_back({"random bytes " + std::to_string(n), noise});
+  }
+  CollectBoxes();
+  testing::internal::CaptureStderr();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.Write(kFile, c.bytes);
+    boxes.clear();
+    auto reader = std::make_unique<MOSysConfig>();
+    reader->GetData()->textSpeed = 123;
+    std::vector<uint8_t> before(Bytes(reader->GetData()), Bytes(reader->GetData()) + sizeof(MOSystemData));
+    EXPECT_FALSE(reader->Load());
+    EXPECT_EQ(std::memcmp(reader->GetData(), before.data(), before.size()), 0);
+    EXPECT_FALSE(dir.Exists(kFile));
+    const std::vector<std::string> kept = KeptAside(kFile);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(dir.Read(kept[0]), c.bytes);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("「" + kept[0] + "」"), std::string::npos) << boxes[0];
+    std::filesystem::remove(dir / kept[0]);
+  }
+  testing::internal::GetCapturedStderr();
+
+  for (int bit = 0; bit < 8; ++bit) {
+    dir.Write(kFile, flip(4 + 7, bit));
+    auto reader = std::make_unique<MOSysConfig>();
+    ASSERT_TRUE(reader->Load()) << bit;
+    EXPECT_EQ(reader->GetData()->unused7, 1 << bit);
+    reader->GetData()->unused7 = 0;
+    EXPECT_EQ(std::memcmp(reader->GetData(), &w, sizeof w), 0) << bit;
+  }
+}
+
 // A container that does not decode is a missing file: the block stays.
 TEST_F(MOSysConfigTest, UndecodableFilesAreIgnored) {
   auto writer = std::make_unique<MOSysConfig>();
@@ -200,7 +354,8 @@ TEST_F(MOSysConfigTest, UndecodableFilesAreIgnored) {
   }
 }
 
-// Fields that index arrays or hold texts are made safe after loading.
+// Fields that index arrays or hold texts are made safe after loading, also
+// from a file with the check (another tool's).
 TEST_F(MOSysConfigTest, HostileFileIsCleanedOnLoad) {
   std::vector<uint8_t> bytes(sizeof(MOSystemData), 0);
   auto* d = reinterpret_cast<MOSystemData*>(bytes.data());
@@ -211,7 +366,7 @@ TEST_F(MOSysConfigTest, HostileFileIsCleanedOnLoad) {
   d->lastAutoSaveSlot = 5000;
   std::memset(d->fontFace, 'A', sizeof d->fontFace);
   d->textSpeed = 150;
-  dir.Write(kFile, Container(bytes.data(), bytes.size()));
+  dir.Write(kFile, Container(bytes.data(), bytes.size(), true));
 
   ASSERT_TRUE(config->Load());
   for (int c = 0; c < kVolumeChannelCount; ++c) {

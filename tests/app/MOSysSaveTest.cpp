@@ -5,7 +5,9 @@
 #include <time.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -26,11 +28,18 @@ class MOSysSaveTest : public record_support::ProgramDir {
     ProgramDir::TearDown();
   }
 
-  // A current record with every byte set from its offset.
+  // A current record with every byte set from its offset, but for the fields
+  // the game keeps within ranges.
   void FillCurrent(uint8_t seed) {
     auto* b = reinterpret_cast<uint8_t*>(save->GetGameData());
     for (size_t i = 0; i < sizeof(MOSaveSlot); ++i) b[i] = static_cast<uint8_t>(i * 7 + seed);
     MOSysSave::Sanitize(save->GetGameData());
+    MOSaveSlot& r = *save->GetGameData();
+    r.animeLowBand &= 1;
+    r.movieLoops &= 1;
+    r.cameraZoomActive &= 1;
+    r.replayScene &= 0x7F;
+    r.shake.type = seed % 2 ? kTransShake : 0;
   }
 
   std::unique_ptr<MOSysSave> save = std::make_unique<MOSysSave>();
@@ -166,6 +175,144 @@ TEST_F(MOSysSaveTest, FilesWithAndWithoutTheCheckLoadAlike) {
   }
 }
 
+// Files without the check as a good writer leaves them load as written:
+// slots this program saved with every ranged field at each end, stamps of
+// the last second of a year, of a leap second and of a clock that could not
+// be read (all zero), leftovers in an emptied slot (never read), fewer slots
+// and a file cut inside a slot's stamp.
+TEST_F(MOSysSaveTest, OlderLayoutFilesOfAGoodWriterLoadUnchanged) {
+  plat::DriveLocalTime(1798761599);  // the last second of 2026 (UTC)
+  save->ResetCurrent();
+  MOSaveSlot& r = *save->GetGameData();
+  std::strcpy(r.caption, "chapter 1");
+  std::strcpy(r.background, "bg01");
+  r.gosubDepth = 10;
+  r.animeLowBand = 1;
+  r.movieLoops = 1;
+  r.replayScene = 199;
+  r.flowNodeCount = 100;
+  r.shake.type = kTransShake;
+  r.cameraZoomActive = 1;
+  r.scenarioIndex = 2;
+  r.weather = 7;
+  r.musicTrack = 255;
+  r.movieLayerMode = -3;
+  r.choiceSwitch[0] = 255;
+  r.localFlags[0] = INT32_MIN;
+  ASSERT_TRUE(save->SaveSlot(0));
+  plat::DriveLocalTime(1780000000);
+  save->ResetCurrent();
+  ASSERT_TRUE(save->SaveSlot(99));
+  ASSERT_TRUE(save->SaveSlot(105));
+  MOSaveSlot* slots = save->GetSlots();
+  slots[1] = slots[99];
+  slots[7] = slots[99];
+  slots[7].second = 60;
+  slots[8] = slots[99];
+  std::memset(&slots[8].year, 0, 7);
+  slots[9] = slots[0];
+  slots[9].used = 0;
+  slots[9].month = 77;
+  struct Case {
+    const char* what;
+    size_t size;
+  };
+  for (const Case& c : {Case{"200 slots", kSlotsSize}, Case{"100 slots", kSlotsSize / 2},
+                        Case{"a slot and part of its stamp", sizeof(MOSaveSlot) + 5}}) {
+    SCOPED_TRACE(c.what);
+    dir.Write(kFile, Container(slots, c.size));
+    auto reader = std::make_unique<MOSysSave>();
+    ASSERT_TRUE(reader->Load());
+    EXPECT_EQ(std::memcmp(reader->GetSlots(), slots, c.size), 0);
+    EXPECT_TRUE(KeptAside(kFile).empty());
+  }
+}
+
+// Files without the check damaged as files are: told from good ones by the
+// used bytes and the ranged fields of used slots, kept aside byte for byte,
+// told in one box, the slots unchanged. A flip that changes one byte only
+// cannot be told when it lands in an empty slot, a text, a flag, a position,
+// an offset, the weather, a choice switch or a time that stays in range, nor
+// can a file cut at a slot's end.
+TEST_F(MOSysSaveTest, DamagedOlderLayoutFilesAreKeptAsideAndTold) {
+  save->ResetCurrent();
+  std::strcpy(save->GetGameData()->caption, "chapter 1");
+  save->GetGameData()->localFlags[9] = 5;
+  for (int32_t n : {0, 3, 105}) ASSERT_TRUE(save->SaveSlot(n));
+  const std::string good = Container(save->GetSlots(), kSlotsSize);
+  auto flip = [&](size_t at, int bit) {
+    std::string s = good;
+    s[at] = static_cast<char>(s[at] ^ (1 << bit));
+    return s;
+  };
+  constexpr size_t kBody = 20;  // the payload's first byte in the file
+  auto at = [](int32_t slot, size_t offset) { return kBody + slot * sizeof(MOSaveSlot) + offset; };
+  struct Case {
+    std::string what;
+    std::string bytes;
+  };
+  std::vector<Case> cases;
+  // The first re-mix (keyed by the caption's 'e') overwrites key byte 13
+  // unread: a flip there changes the caption's fifth byte alone, which no
+  // screen shows, and the file loads. A flip in any other byte of the key
+  // block garbles what follows.
+  for (int k = 0; k < 16; ++k)
+    if (k != 13) cases.push_back({"key block byte " + std::to_string(k), flip(4 + k, k % 8)});
+  // Bytes 14, 30, ... key the re-mixes: every byte after one of them differs.
+  cases.push_back({"the body at the first re-mix", flip(kBody + 14, 2)});
+  cases.push_back({"the body at a re-mix in slot 3", flip(at(3, 6), 0)});
+  cases.push_back({"the body at a re-mix past the last save", flip(at(150, 14), 5)});
+  cases.push_back({"a used byte", flip(at(3, 0), 1)});
+  cases.push_back({"an empty slot's used byte", flip(at(1, 0), 4)});
+  cases.push_back({"the month", flip(at(0, 4), 4)});
+  cases.push_back({"the day", flip(at(3, 5), 5)});
+  cases.push_back({"the hour", flip(at(0, 6), 5)});
+  cases.push_back({"the minute", flip(at(105, 7), 6)});
+  cases.push_back({"the second", flip(at(0, 8), 7)});
+  cases.push_back({"the gosub depth", flip(at(3, 1021), 4)});
+  cases.push_back({"the shake's type", flip(at(3, 18808), 0)});
+  cases.push_back({"the camera flag", flip(at(105, 18844), 1)});
+  cases.push_back({"the replayed scene", flip(at(0, 18397), 0)});
+  cases.push_back({"the scenario index", flip(at(105, 18944), 2)});
+  std::mt19937 random(11);
+  for (int n = 0; n < 2; ++n) {
+    std::string noise = good.substr(0, 4);
+    noise.resize(good.size());
+    for (size_t i = 4; i < noise.size(); ++i) noise[i] = static_cast<char>(random());
+    cases.push_back({"random bytes " + std::to_string(n), noise});
+  }
+  CollectBoxes();
+  testing::internal::CaptureStderr();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.Write(kFile, c.bytes);
+    boxes.clear();
+    auto reader = std::make_unique<MOSysSave>();
+    reader->GetSlots()[3].resumeOffset = 77;
+    EXPECT_FALSE(reader->Load());
+    EXPECT_EQ(reader->GetSlots()[3].resumeOffset, 77);
+    EXPECT_FALSE(reader->IsSlotUsed(0));
+    EXPECT_FALSE(dir.Exists(kFile));
+    const std::vector<std::string> kept = KeptAside(kFile);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(dir.Read(kept[0]), c.bytes);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("「" + kept[0] + "」"), std::string::npos) << boxes[0];
+    std::filesystem::remove(dir / kept[0]);
+  }
+  testing::internal::GetCapturedStderr();
+
+  for (int bit = 0; bit < 8; ++bit) {
+    dir.Write(kFile, flip(4 + 13, bit));
+    auto reader = std::make_unique<MOSysSave>();
+    ASSERT_TRUE(reader->Load()) << bit;
+    MOSaveSlot& first = reader->GetSlots()[0];
+    EXPECT_EQ(static_cast<uint8_t>(first.caption[4]), 't' ^ (1 << bit));
+    first.caption[4] = 't';
+    EXPECT_EQ(std::memcmp(reader->GetSlots(), save->GetSlots(), kSlotsSize), 0) << bit;
+  }
+}
+
 TEST_F(MOSysSaveTest, UndecodableFilesLeaveTheSlotsAlone) {
   FillCurrent(6);
   ASSERT_TRUE(save->SaveSlot(3));
@@ -183,9 +330,10 @@ TEST_F(MOSysSaveTest, UndecodableFilesLeaveTheSlotsAlone) {
   }
 }
 
-// Fields read from a file are cleaned: texts end in a NUL, the gosub depth
-// fits its 10-entry stack, the flow-node count its 100 nodes, the scenario
-// index its three scenarios.
+// Fields read from a file are cleaned, also from a file with the check
+// (another tool's): texts end in a NUL, the gosub depth fits its 10-entry
+// stack, the flow-node count its 100 nodes, the scenario index its three
+// scenarios.
 TEST_F(MOSysSaveTest, HostileSlotsAreCleanedOnLoad) {
   std::vector<MOSaveSlot> slots(3);
   slots[0].used = 1;
@@ -204,7 +352,7 @@ TEST_F(MOSysSaveTest, HostileSlotsAreCleanedOnLoad) {
   slots[1].scenarioIndex = 2;
   slots[2].gosubDepth = 3;
   slots[2].flowNodeCount = 100;
-  dir.Write(kFile, Container(slots.data(), slots.size() * sizeof(MOSaveSlot)));
+  dir.Write(kFile, Container(slots.data(), slots.size() * sizeof(MOSaveSlot), true));
 
   ASSERT_TRUE(save->Load());
   const MOSaveSlot& s = save->GetSlots()[0];

@@ -31,12 +31,13 @@ std::string EncodeChecked(const std::string& plain) {
   return Take(out);
 }
 
-// Code and plain data of a file read back by each reader.
-GFileError DecodeChecked(const std::string& file, std::string* plain) {
+// Code and plain data of a file read back by each reader, and whether it
+// carried the check.
+GFileError DecodeChecked(const std::string& file, std::string* plain, bool* checked = nullptr) {
   GFileMem in, out;
   Put(&in, file);
   GSecretCheckedFile secret;
-  const GFileError e = secret.DecodeChecked(&in, &out);
+  const GFileError e = secret.DecodeChecked(&in, &out, checked);
   *plain = Take(out);
   return e;
 }
@@ -79,8 +80,10 @@ TEST(GSecretCheckedFile, TheCheckFollowsABareContainer) {
     // A reader of the container alone gets the data and the check as excess.
     EXPECT_EQ(DecodeBare(file).substr(0, n), plain);
     std::string back;
-    EXPECT_EQ(DecodeChecked(file, &back), kFileOk);
+    bool checked = false;
+    EXPECT_EQ(DecodeChecked(file, &back, &checked), kFileOk);
     EXPECT_EQ(back, plain);
+    EXPECT_TRUE(checked);
   }
   EXPECT_NE(EncodeChecked(Plain(40)).substr(4, 16), EncodeChecked(Plain(40)).substr(4, 16)) << "a fresh key block";
 }
@@ -92,8 +95,10 @@ TEST(GSecretCheckedFile, AFileWithoutTheCheckIsReadAsItStands) {
     GSecretFile secret;
     ASSERT_EQ(secret.EncodeMem(&in, &bare), kFileOk);
     std::string back;
-    EXPECT_EQ(DecodeChecked(Take(bare), &back), kFileOk) << n;
+    bool checked = true;
+    EXPECT_EQ(DecodeChecked(Take(bare), &back, &checked), kFileOk) << n;
     EXPECT_EQ(back, Plain(n));
+    EXPECT_FALSE(checked);
   }
   // What the bare container refuses stays refused, with its own code.
   std::string back;
@@ -129,7 +134,9 @@ TEST(GSecretCheckedFile, ACheckedFileChangedAnywhereIsRefused) {
   };
   for (const Case& c : cases) {
     std::string back;
-    EXPECT_NE(DecodeChecked(c.bytes, &back), kFileOk) << c.what;
+    bool checked = true;
+    EXPECT_NE(DecodeChecked(c.bytes, &back, &checked), kFileOk) << c.what;
+    EXPECT_FALSE(checked) << c.what;
   }
   std::string back;
   EXPECT_EQ(DecodeChecked(flip(1500, 0x80), &back), kFileBadCheck);
