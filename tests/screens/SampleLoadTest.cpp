@@ -19,6 +19,7 @@
 #include "graphics/MOSystemData.h"
 #include "platform/PictureFile.h"
 #include "scenario/MOSysMessage.h"
+#include "tests/app/RecordFileSupport.h"
 #include "SamplePlay.h"
 
 namespace {
@@ -138,6 +139,13 @@ TEST_F(SampleLoad, EachChaptersLastAutoSaveReachesItsEndingFromTheTitleAndFromTh
   PlayToTheEnd(h);  // the resumed game plays on
   for (const std::string& b : boxes) ADD_FAILURE() << b;
   Quit(h);
+  // What the game wrote would load without the check too (as an older build's
+  // files).
+  const std::string system = record_support::DecodeFile(dir.Read(MOSysConfig::kFileName), true);
+  const std::string save = record_support::DecodeFile(dir.Read(MOSysSave::kFileName), true);
+  ASSERT_EQ(save.size(), sizeof(MOSaveSlot) * MOSysSave::kSlotCount);
+  EXPECT_TRUE(MOSysConfig::IsWellFormed(reinterpret_cast<const uint8_t*>(system.data()), system.size()));
+  EXPECT_TRUE(MOSysSave::IsWellFormed(reinterpret_cast<const uint8_t*>(save.data()), save.size()));
 }
 
 // Older builds auto-saved inside a scene replay: such a slot resumes at the
