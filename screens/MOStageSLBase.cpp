@@ -1,7 +1,9 @@
 #include "screens/MOStageSLBase.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "app/MOInputControl.h"
 #include "app/MOSysConfig.h"
@@ -16,6 +18,8 @@
 #include "graphics/MOSaveSlot.h"
 #include "graphics/MOSystemData.h"
 #include "graphics/MOTextureControl.h"
+#include "platform/MessageBox.h"
+#include "platform/MessageQueue.h"
 #include "screens/MOMenuScreen.h"
 
 int32_t MOStageSLBase::page_ = 0;
@@ -32,6 +36,10 @@ constexpr int32_t kLayerDigits = 2620;
 constexpr int32_t kBoxDelete = 7;
 constexpr int32_t kBoxDeleteAll = 8;
 constexpr int32_t kBoxTitle = 0;
+// "セーブデータを書き込めませんでした。"
+constexpr const char kNotWrittenText[] =
+    "\x83\x5a\x81\x5b\x83\x75\x83\x66\x81\x5b\x83\x5e\x82\xf0\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1"
+    "\x82\xc5\x82\xb5\x82\xbd\x81\x42";
 
 MOTextureHandle LoadPicture(const char* name, uint8_t warn) {
   return g_textureControl.Load(g_graSystem.GetDevice(), name, 0, warn);
@@ -248,27 +256,42 @@ void MOStageSLBase::CloseBox() {
   Refresh();
 }
 
+void MOStageSLBase::TellNotWritten() {
+  plat::ShowMessageBox(kNotWrittenText, g_sysMain.GetTitle(), plat::kBoxIconError);
+  plat::MessageQueue::Main().RemoveInput();
+}
+
+bool MOStageSLBase::DeleteSlots(int32_t first, int32_t count) {
+  MOSaveSlot* slots = g_sysSave.GetSlots() + first;
+  const std::vector<MOSaveSlot> before(slots, slots + count);
+  for (int32_t n = first; n < first + count; ++n) g_sysSave.ClearSlot(n);
+  if (g_sysSave.Save()) return true;
+  std::copy(before.begin(), before.end(), slots);
+  TellNotWritten();
+  return false;
+}
+
 void MOStageSLBase::DoConfirmed() {
   MOSystemData& sys = System();
   switch (state_) {
     case kDeleteAllBox:
-      for (int32_t n = 0; n < MOSysSave::kSlotCount; ++n) g_sysSave.ClearSlot(n);
-      g_sysSave.Save();
-      sys.lastSaveSlot = sys.lastAutoSaveSlot = -1;
-      sys.autoSaveRing = 0;
-      g_sysConfig.Save();
+      if (DeleteSlots(0, MOSysSave::kSlotCount)) {
+        sys.lastSaveSlot = sys.lastAutoSaveSlot = -1;
+        sys.autoSaveRing = 0;
+        g_sysConfig.Save();
+      }
       DrawPage();
       break;
     case kOverwriteBox:
       state_ = kWriteNow;
       return;
     case kDeleteBox:
-      if (sys.lastSaveSlot == awaiting_) sys.lastSaveSlot = -1;
-      if (sys.lastAutoSaveSlot == awaiting_) sys.lastAutoSaveSlot = -1;
-      g_sysSave.ClearSlot(awaiting_);
+      if (awaiting_ >= 0 && awaiting_ < MOSysSave::kSlotCount && DeleteSlots(awaiting_, 1)) {
+        if (sys.lastSaveSlot == awaiting_) sys.lastSaveSlot = -1;
+        if (sys.lastAutoSaveSlot == awaiting_) sys.lastAutoSaveSlot = -1;
+        g_sysConfig.Save();
+      }
       awaiting_ = -1;
-      g_sysSave.Save();
-      g_sysConfig.Save();
       DrawPage();
       break;
     case kTitleBox: {

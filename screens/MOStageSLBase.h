@@ -77,6 +77,9 @@ class MOStageSLBase : public MOStage {
   void HideBanner();
   void HideThumbnail();
   void CloseBox();
+  // 「セーブデータを書き込めませんでした。」 in a box; input that came during
+  // it is dropped.
+  static void TellNotWritten();
   void AddPageTabs(int32_t pages);
 
   int32_t state_ = kBuild;
@@ -95,6 +98,10 @@ class MOStageSLBase : public MOStage {
   void ShowPlainPage();
   // A display-mode key, or else the first key press picks what the cursor is on.
   void OtherKey(int32_t key);
+  // Clears `count` slots from `first` and writes the save file. When the file
+  // does not take it the slots are put back, as the file still holds them,
+  // and the player is told (false).
+  bool DeleteSlots(int32_t first, int32_t count);
 
   static int32_t page_;
   // The focus the page was drawn for by ShowPlainPage, while nothing else

@@ -7,16 +7,11 @@
 #include "app/MOUserInterface.h"
 #include "graphics/MOSaveSlot.h"
 #include "graphics/MOSystemData.h"
-#include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 
 namespace {
 
 constexpr int32_t kBoxOverwrite = 6;
-// "セーブデータを書き込めませんでした。"
-constexpr const char kWriteFailedText[] =
-    "\x83\x5a\x81\x5b\x83\x75\x83\x66\x81\x5b\x83\x5e\x82\xf0\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1"
-    "\x82\xc5\x82\xb5\x82\xbd\x81\x42";
 
 }  // namespace
 
@@ -78,8 +73,7 @@ bool MOStageSave::WriteSlot(int32_t n) {
   if (!g_sysSave.SaveSlot(n)) {
     // Nothing on disk: the page shows what the file holds, the mark stays.
     slot = before;
-    plat::ShowMessageBox(kWriteFailedText, g_sysMain.GetTitle(), plat::kBoxIconError);
-    plat::MessageQueue::Main().RemoveInput();
+    TellNotWritten();
     return false;
   }
   g_sysMain.GetSystemData()->lastSaveSlot = n;

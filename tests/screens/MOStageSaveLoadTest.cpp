@@ -1,8 +1,12 @@
+#include <cstdio>
 #include <filesystem>
 
 #include "app/MODisplayMode.h"
 #include "screens/MOStageLoad.h"
 #include "screens/MOStageSave.h"
+#include "platform/FileSystem.h"
+#include "platform/SjisText.h"
+#include "support/ReadOnlyFolder.h"
 #include "tests/screens/MenuTestSupport.h"
 
 namespace {
@@ -253,6 +257,72 @@ TEST_F(SaveLoadTest, AFailedWriteIsReportedAndChangesNothing) {
   EXPECT_FALSE(g_sysSave.IsSlotUsed(2));
   EXPECT_EQ(System().lastSaveSlot, 1);
   EXPECT_EQ(save->GetState(), MOStageSLBase::kIdle);
+}
+
+// Deleting one slot and deleting all in a folder the save file cannot be
+// written to (read-only; else its write made to fail): each is told as a
+// failed save is, and the slots, the page with its new mark and the system
+// data keep what the files hold.
+TEST_F(SaveLoadTest, DeletingInAReadOnlyFolderIsToldAndChangesNothing) {
+  auto* save = OpenSave();
+  SaveRow(save, 4);
+  SaveRow(save, 5);
+  System().lastAutoSaveSlot = 105;
+  System().autoSaveRing = 6;
+  ASSERT_TRUE(g_sysConfig.Save());
+  const std::string saveFile = dir.Read(MOSysSave::kFileName);
+  const std::string systemFile = dir.Read(MOSysConfig::kFileName);
+  // Row r shows a date (small digits at its first line).
+  auto dated = [](int row) {
+    for (int id = 2620; id < 2620 + 200; ++id)
+      if (Layer(id).inUse && Layer(id).sourceY == 317 && Layer(id).y == 117.0f + 58.0f * row) return true;
+    return false;
+  };
+  auto unchanged = [&](const char* what) {
+    SCOPED_TRACE(what);
+    EXPECT_EQ(save->GetState(), MOStageSLBase::kIdle);
+    EXPECT_TRUE(g_sysSave.IsSlotUsed(4));
+    EXPECT_TRUE(g_sysSave.IsSlotUsed(5));
+    EXPECT_TRUE(dated(4));
+    EXPECT_TRUE(dated(5));
+    EXPECT_EQ(System().lastSaveSlot, 5);
+    EXPECT_EQ(Layer(2303).y, 141.0f + 58.0f * 5) << "the new mark";
+    EXPECT_EQ(System().lastAutoSaveSlot, 105);
+    EXPECT_EQ(System().autoSaveRing, 6u);
+  };
+  {
+    testing_support::ReadOnlyFolder folder(dir.path());
+    const bool readOnly = folder.IsReadOnly();
+    std::printf("the program directory: %s\n", readOnly ? "read-only" : "a failing rename");
+    if (!readOnly) plat::FailRenameOntoForTests((dir / MOSysSave::kFileName).c_str());
+    testing::internal::CaptureStderr();
+    Click(save, 14 + 5);
+    ASSERT_EQ(save->GetState(), MOStageSLBase::kDeleteBox);
+    Yes(save);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(plat::Cp932ToUtf8(boxes[0]), "セーブデータを書き込めませんでした。");
+    unchanged("delete one");
+    Click(save, 34);
+    ASSERT_EQ(save->GetState(), MOStageSLBase::kDeleteAllBox);
+    Yes(save);
+    EXPECT_EQ(boxes.size(), 2u);
+    unchanged("delete all");
+    System().confirmations = 0;
+    Click(save, 14 + 4);
+    Click(save, 34);
+    EXPECT_EQ(boxes.size(), 4u);
+    unchanged("without the boxes");
+    testing::internal::GetCapturedStderr();
+    plat::FailRenameOntoForTests(nullptr);
+  }
+  EXPECT_EQ(dir.Read(MOSysSave::kFileName), saveFile);
+  EXPECT_EQ(dir.Read(MOSysConfig::kFileName), systemFile);
+  // Once the file can be written, the same delete goes through.
+  Click(save, 14 + 5);
+  EXPECT_FALSE(g_sysSave.IsSlotUsed(5));
+  EXPECT_FALSE(OnDisk(5));
+  EXPECT_FALSE(dated(5));
+  EXPECT_EQ(boxes.size(), 4u);
 }
 
 TEST_F(SaveLoadTest, ThumbnailOfTheHoveredSlotOrTheDefault) {
