@@ -54,13 +54,10 @@ TEST_F(MODataFileTest, OversizedFilesAreKeptAsideUnread) {
     testing::internal::GetCapturedStderr();
     EXPECT_FALSE(read);
     EXPECT_LT(PeakResident() - peak, int64_t{32} << 20) << "bytes more at the peak";
-    EXPECT_FALSE(dir.Exists(c.name));
-    const std::vector<std::string> kept = KeptAside(c.name);
-    ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(std::filesystem::file_size(dir / kept[0]), c.size);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find("「" + kept[0] + "」"), std::string::npos) << boxes[0];
-    std::filesystem::remove(dir / kept[0]);
+    const std::string kept = ExpectKeptAsideAndTold(c.name);
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(std::filesystem::file_size(dir / kept), c.size);
+    std::filesystem::remove(dir / kept);
   }
 }
 

@@ -263,11 +263,7 @@ TEST_F(MOSysConfigTest, DamagedOlderLayoutFilesAreKeptAsideAndTold) {
   w.readMarks[5] = 1;
   w.choiceMarks[2] = 1;
   const std::string good = Container(&w, sizeof w);
-  auto flip = [&](size_t at, int bit) {
-    std::string s = good;
-    s[at] = static_cast<char>(s[at] ^ (1 << bit));
-    return s;
-  };
+  auto flip = [&](size_t at, int bit) { return Flipped(good, at, bit); };
   constexpr size_t kBody = 20;  // the payload's first byte in the file
   struct Case {
     std::string what;
@@ -301,26 +297,16 @@ TEST_F(MOSysConfigTest, DamagedOlderLayoutFilesAreKeptAsideAndTold) {
     while (noise.size() < good.size()) noise += static_cast<char>(random());
     cases.push_back({"random bytes " + std::to_string(n), noise});
   }
-  CollectBoxes();
-  testing::internal::CaptureStderr();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    dir.Write(kFile, c.bytes);
-    boxes.clear();
-    auto reader = std::make_unique<MOSysConfig>();
-    reader->GetData()->textSpeed = 123;
-    std::vector<uint8_t> before(Bytes(reader->GetData()), Bytes(reader->GetData()) + sizeof(MOSystemData));
-    EXPECT_FALSE(reader->Load());
-    EXPECT_EQ(std::memcmp(reader->GetData(), before.data(), before.size()), 0);
-    EXPECT_FALSE(dir.Exists(kFile));
-    const std::vector<std::string> kept = KeptAside(kFile);
-    ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(dir.Read(kept[0]), c.bytes);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find("「" + kept[0] + "」"), std::string::npos) << boxes[0];
-    std::filesystem::remove(dir / kept[0]);
+    ExpectDamaged(kFile, c.bytes, [] {
+      auto reader = std::make_unique<MOSysConfig>();
+      reader->GetData()->textSpeed = 123;
+      std::vector<uint8_t> before(Bytes(reader->GetData()), Bytes(reader->GetData()) + sizeof(MOSystemData));
+      EXPECT_FALSE(reader->Load());
+      EXPECT_EQ(std::memcmp(reader->GetData(), before.data(), before.size()), 0);
+    });
   }
-  testing::internal::GetCapturedStderr();
 
   for (int bit = 0; bit < 8; ++bit) {
     dir.Write(kFile, flip(4 + 7, bit));

@@ -240,11 +240,7 @@ TEST_F(MOSysSaveTest, DamagedOlderLayoutFilesAreKeptAsideAndTold) {
   save->GetGameData()->localFlags[9] = 5;
   for (int32_t n : {0, 3, 105}) ASSERT_TRUE(save->SaveSlot(n));
   const std::string good = Container(save->GetSlots(), kSlotsSize);
-  auto flip = [&](size_t at, int bit) {
-    std::string s = good;
-    s[at] = static_cast<char>(s[at] ^ (1 << bit));
-    return s;
-  };
+  auto flip = [&](size_t at, int bit) { return Flipped(good, at, bit); };
   constexpr size_t kBody = 20;  // the payload's first byte in the file
   auto at = [](int32_t slot, size_t offset) { return kBody + slot * sizeof(MOSaveSlot) + offset; };
   struct Case {
@@ -281,26 +277,16 @@ TEST_F(MOSysSaveTest, DamagedOlderLayoutFilesAreKeptAsideAndTold) {
     for (size_t i = 4; i < noise.size(); ++i) noise[i] = static_cast<char>(random());
     cases.push_back({"random bytes " + std::to_string(n), noise});
   }
-  CollectBoxes();
-  testing::internal::CaptureStderr();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    dir.Write(kFile, c.bytes);
-    boxes.clear();
-    auto reader = std::make_unique<MOSysSave>();
-    reader->GetSlots()[3].resumeOffset = 77;
-    EXPECT_FALSE(reader->Load());
-    EXPECT_EQ(reader->GetSlots()[3].resumeOffset, 77);
-    EXPECT_FALSE(reader->IsSlotUsed(0));
-    EXPECT_FALSE(dir.Exists(kFile));
-    const std::vector<std::string> kept = KeptAside(kFile);
-    ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(dir.Read(kept[0]), c.bytes);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find("「" + kept[0] + "」"), std::string::npos) << boxes[0];
-    std::filesystem::remove(dir / kept[0]);
+    ExpectDamaged(kFile, c.bytes, [] {
+      auto reader = std::make_unique<MOSysSave>();
+      reader->GetSlots()[3].resumeOffset = 77;
+      EXPECT_FALSE(reader->Load());
+      EXPECT_EQ(reader->GetSlots()[3].resumeOffset, 77);
+      EXPECT_FALSE(reader->IsSlotUsed(0));
+    });
   }
-  testing::internal::GetCapturedStderr();
 
   for (int bit = 0; bit < 8; ++bit) {
     dir.Write(kFile, flip(4 + 13, bit));

@@ -71,6 +71,40 @@ class ProgramDir : public ::testing::Test {
     return kept;
   }
 
+  // `name` is gone, kept aside as the one "<name>.damaged-..." file, which
+  // the one box collected names; that file's name, empty when there is none.
+  std::string ExpectKeptAsideAndTold(const std::string& name) const {
+    EXPECT_FALSE(dir.Exists(name));
+    const std::vector<std::string> kept = KeptAside(name);
+    EXPECT_EQ(kept.size(), 1u);
+    EXPECT_EQ(boxes.size(), 1u);
+    if (kept.size() != 1 || boxes.empty()) return {};
+    EXPECT_NE(boxes[0].find("「" + kept[0] + "」"), std::string::npos) << boxes[0];
+    return kept[0];
+  }
+
+  // `bytes` in place of `name` are damaged: `load` (a reader's load and its
+  // checks) finds them so, and they are kept aside byte for byte and told.
+  template <typename Load>
+  void ExpectDamaged(const std::string& name, const std::string& bytes, Load load) {
+    dir.Write(name, bytes);
+    CollectBoxes();
+    boxes.clear();
+    testing::internal::CaptureStderr();
+    load();
+    testing::internal::GetCapturedStderr();
+    const std::string kept = ExpectKeptAsideAndTold(name);
+    if (kept.empty()) return;
+    EXPECT_EQ(dir.Read(kept), bytes);
+    std::filesystem::remove(dir / kept);
+  }
+
+  // `bytes` with bit `bit` of byte `at` flipped.
+  static std::string Flipped(std::string bytes, size_t at, int bit) {
+    bytes[at] = static_cast<char>(bytes[at] ^ (1 << bit));
+    return bytes;
+  }
+
   testing_support::TempDir dir;
   std::vector<std::string> boxes;
 };
