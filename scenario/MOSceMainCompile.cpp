@@ -694,6 +694,11 @@ bool MOSceMain::CompileSelect() {
     PutU32(b, choiceId_++);
     if (!WriteCode(b, 4) || !AddText(nullptr, true, 0)) return false;
   }
+  if (count == 0) {
+    // No choice to offer: the story would stop here.
+    LogError(kTextNoCases, selectLine);
+    return false;
+  }
   const uint32_t end = code_.GetCursor();
   code_.Seek(static_cast<int32_t>(countAt));
   const bool ok = EmitOp(static_cast<uint8_t>(count));

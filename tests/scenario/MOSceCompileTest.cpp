@@ -311,6 +311,9 @@ TEST_F(Compile, BrokenSourcesFailWithTheirLine) {
       {"FlagCheck G800 = 1 L\n", std::string(kTextFlagNumber1) + "800" + kTextFlagNumber2 + "(Line:1)"},
       {"Select\ncase a\nSelect\ncase b\nendselect\nendselect\n", std::string(kTextNestedSelect) + "(Line:3)"},
       {manyCases, std::string(kTextTooManyCases) + "(Line:257)"},
+      // A Select with nothing to choose would stop the story there.
+      {"x\nSelect\nendselect\nProgram 0 0\n", std::string(kTextNoCases) + "(Line:2)"},
+      {"Select // case a\n/* case b */\nendselect\n", std::string(kTextNoCases) + "(Line:1)"},
       {"\nif f1 = 1\nx\n", std::string(kTextNoEndif) + "(Line:2)"},
       {"Select\ncase a\n", std::string(kTextNoEndSelect) + "(Line:1)"},
       // Empty label names never reach the label table.
