@@ -241,9 +241,12 @@ bool MOStartUp(void* instance, void* previousInstance, const char* commandLine, 
   if (!g_loadScenario(kScenarioBaseName, mode)) {
     const bool compiled = mode == kDebugCompileOnly && g_sceMain.GetCompileResult() == 1 &&
                           g_sceSystem.GetCompileResult() != 0;
+    // Mode 2 compiles only: a scenario it could not read could not be compiled.
+    const std::string& reason = g_sceMain.GetLoadFailure();
     if (!compiled)
-      std::fprintf(stderr, "morvelin: the scenario \"%s\" could not be %s in %s\n", kScenarioBaseName,
-                   g_sceMain.GetCompileResult() == 0 ? "compiled" : "loaded", g_sysMain.GetBasePath());
+      std::fprintf(stderr, "morvelin: the scenario \"%s\" could not be %s in %s%s%s\n", kScenarioBaseName,
+                   g_sceMain.GetCompileResult() == 0 || mode == kDebugCompileOnly ? "compiled" : "loaded",
+                   g_sysMain.GetBasePath(), reason.empty() ? "" : ": ", reason.c_str());
     return EndStartUp(exitCode, compiled ? kExitOk : kExitNoGame);
   }
 

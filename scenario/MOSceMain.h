@@ -108,6 +108,9 @@ class MOSceMain {
   void OpenCompileLog();
   // Appends "(Line:N)" for the last token read.
   void AppendLineRef(GString& text);
+  // Why the last LoadScenario returned false, for the author; empty when it
+  // gave no reason (or did not fail).
+  const std::string& GetLoadFailure() const { return loadFailure_; }
 
   // --- Interpreter --------------------------------------------------------
   // Steps until an opcode of 145 or more or the timed wait; false for the wait.
@@ -186,6 +189,8 @@ class MOSceMain {
   bool CompileElse();
   bool CompileEndif();
   bool CompileFlag();                  // a flag operand: kind byte and number
+  // Why the file of the path (`name` in the message) could not be read.
+  void SetLoadFailure(const std::string& path, const std::string& name);
   // CheckFlagNumber on the number before it is cut to 16 bits.
   bool CheckFlagValue(int64_t number);
   void LogFlagNumber(int64_t number);
@@ -269,6 +274,7 @@ class MOSceMain {
   bool compiling_ = false;
   std::unordered_set<uint16_t> runReported_;
   int32_t runReportCount_ = 0;
+  std::string loadFailure_;
 
   // Interpreter state.
   void* debugDialog_ = nullptr;

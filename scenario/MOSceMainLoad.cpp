@@ -13,6 +13,7 @@
 
 bool MOSceMain::LoadScenario(const char* base, MODebugMode mode) {
   plat::RemoveFile("compile.log");
+  loadFailure_.clear();
   if (!base) return false;
   const char* dir = MOGraphicsHost::Get().GetBasePath();
   const std::string prefix = std::string(dir ? dir : "") + base;
@@ -32,6 +33,7 @@ bool MOSceMain::LoadScenario(const char* base, MODebugMode mode) {
       }
     }
   } else if (mode == kDebugCompileOnly) {
+    SetLoadFailure(sourcePath, std::string(base) + ".txt");
     g_compileOutputs.Discard();
     return false;
   } else if (!CommitOutputs()) {
@@ -41,11 +43,15 @@ bool MOSceMain::LoadScenario(const char* base, MODebugMode mode) {
   source_.Free();
 
   GFileMem file;
-  if (file.LoadFromFile(imagePath.c_str(), 0) != kFileOk) return false;
+  if (file.LoadFromFile(imagePath.c_str(), 0) != kFileOk) {
+    SetLoadFailure(imagePath, std::string(base) + ".dat");
+    return false;
+  }
   GSecretFile secret;
   uint32_t labelOffset = 0;
   if (secret.DecodeMem(&file, &code_) != kFileOk ||
       !MOSceImage::IsValid(code_.GetBuffer(), code_.GetSize(), &labelOffset)) {
+    loadFailure_ = std::string(base) + ".dat is not a compiled scenario (or it is damaged)";
     code_.Free();
     codeEnd_ = 0;
     return false;
@@ -58,6 +64,29 @@ bool MOSceMain::LoadScenario(const char* base, MODebugMode mode) {
   LoadLineMap();
   LoadSourceLines(sourcePath);
   return true;
+}
+
+void MOSceMain::SetLoadFailure(const std::string& path, const std::string& name) {
+  int64_t size = 0;
+  switch (plat::GetPathKind(path.c_str(), &size)) {
+    case plat::PathKind::Missing: {
+      const char* dir = MOGraphicsHost::Get().GetBasePath();
+      if (dir && *dir && plat::GetPathKind(dir) == plat::PathKind::Missing)
+        loadFailure_ = "the folder is missing";
+      else
+        loadFailure_ = name + " is missing";
+      break;
+    }
+    case plat::PathKind::File:
+      loadFailure_ = name + (size == 0 ? " is empty" : " cannot be read");
+      break;
+    case plat::PathKind::Directory:
+      loadFailure_ = name + " cannot be read: it is a folder";
+      break;
+    default:
+      loadFailure_ = name + " cannot be read";
+      break;
+  }
 }
 
 bool MOSceMain::ReadTables() {
@@ -161,6 +190,7 @@ void MOSceMain::ResetForTests() {
   compiling_ = false;
   runReported_.clear();
   runReportCount_ = 0;
+  loadFailure_.clear();
   debugDialog_ = nullptr;
   caseTarget_ = 0;
   keptMode_ = 0;

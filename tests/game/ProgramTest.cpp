@@ -54,6 +54,37 @@ TEST_F(ProgramTest, AFolderWithoutAGameIsReportedAndFails) {
   EXPECT_NE(g.output.find(dir.path() + "/game/"), std::string::npos) << g.output;
 }
 
+TEST_F(ProgramTest, ACompileThatFindsNoSourceNamesTheFileAndWhy) {
+  struct Case {
+    const char* folder;
+    const char* reason;
+  };
+  dir.Write("none/readme.txt", "no game here");
+  dir.Write("empty/morvelin_sce.txt", "");
+  dir.Write("folder/morvelin_sce.txt/inside.txt", "");
+  const Case cases[] = {
+      {"none", "morvelin_sce.txt is missing"},
+      {"empty", "morvelin_sce.txt is empty"},
+      {"folder", "morvelin_sce.txt cannot be read: it is a folder"},
+      {"nothere", "the folder is missing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const std::string game = dir.path() + "/" + c.folder + "/";
+    const Outcome r = Start("--game-dir '" + game + "' 2");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.output.find("morvelin: the scenario \"morvelin_sce\" could not be compiled in " + game + ": " +
+                            c.reason + "\n"),
+              std::string::npos)
+        << r.output;
+  }
+  // Playing names the compiled file.
+  const Outcome play = Start("--game-dir '" + dir.path() + "/none'");
+  EXPECT_NE(play.output.find("could not be loaded in " + dir.path() + "/none/: morvelin_sce.dat is missing\n"),
+            std::string::npos)
+      << play.output;
+}
+
 TEST_F(ProgramTest, ASecondInstanceExitsAtOnceAndSaysSo) {
   setenv("MORVELIN_LOCK_DIR", dir.path().c_str(), 1);
   plat::InstanceLock first;
