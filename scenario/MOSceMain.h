@@ -168,6 +168,9 @@ class MOSceMain {
   struct IfEntry {
     char elseLabel[kSysLabelSize] = {};
     char endifLabel[kSysLabelSize] = {};
+    // A jump that can run reaches the label.
+    bool elseReached = false;
+    bool endifReached = false;
   };
   struct TokenizerMark {
     uint32_t cursor = 0;
@@ -189,6 +192,8 @@ class MOSceMain {
   bool CompileElse();
   bool CompileEndif();
   bool CompileFlag();                  // a flag operand: kind byte and number
+  // The warning for code that can run on into the end opcode.
+  void CheckCodeEnd();
   // Why the file of the path (`name` in the message) could not be read.
   void SetLoadFailure(const std::string& path, const std::string& name);
   // CheckFlagNumber on the number before it is cut to 16 bits.
@@ -265,6 +270,11 @@ class MOSceMain {
   uint32_t choiceId_ = 0;
   uint32_t messageSerial_ = 0;
   char token_[kTokenBuffer] = {};
+  // Whether the code compiled so far can run on at its end (no Program, Goto
+  // or Return since a place that is reached), and the line where it last did.
+  bool reachable_ = true;
+  int32_t reachLine_ = 0;
+  bool selectEndReached_ = false;      // a live break jumps to the Select's end
   bool failed_ = false;          // an error that fails the compile was logged
   bool tokenError_ = false;      // the last fetch stopped on a NUL byte
   uint32_t longTokenReportedTo_ = 0;

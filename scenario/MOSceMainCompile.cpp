@@ -465,7 +465,13 @@ bool MOSceMain::CompileKeyword(const MOSceKeyword& keyword) {
     case R::kLayout:
       if (keyword.opcode == kOpMoviePlay || keyword.opcode == kOpMoviePlayLoop) EmptyHook();
       if (keyword.opcode == kOpTextSet || keyword.opcode == kOpTextEnd) textBlockOpen_ = keyword.opcode == kOpTextSet;
-      return EmitOp(keyword.opcode) && CompileLayout(keyword.layout);
+      if (!EmitOp(keyword.opcode) || !CompileLayout(keyword.layout)) return false;
+      // Nothing runs on after these; a case marker is where a choice lands.
+      if (keyword.opcode == kOpProgram || keyword.opcode == kOpGoto || keyword.opcode == kOpReturn)
+        reachable_ = false;
+      else if (keyword.opcode == kOpCase)
+        reachable_ = true;
+      return true;
     case R::kCompileLevel:
       compileLevel_ = source_.GetInt(token_, kTokenBuffer);
       return true;
@@ -476,6 +482,7 @@ bool MOSceMain::CompileKeyword(const MOSceKeyword& keyword) {
         LogError(kTextEmptyLabel, TokenLine());
         return true;
       }
+      reachable_ = true;  // any jump may name it
       return DefineLabel(name) && EmitOp(kOpLabel) &&
              WriteCode(name, static_cast<uint32_t>(std::strlen(name) + 1));
     }
@@ -494,6 +501,7 @@ bool MOSceMain::CompileKeyword(const MOSceKeyword& keyword) {
     case R::kSelectPrint: return CompileSelectPrint();
     case R::kSelect: return CompileSelect();
     case R::kCase: {
+      reachable_ = true;
       ++caseCounter_;
       const uint8_t number = static_cast<uint8_t>(caseCounter_);
       char caption[kTokenBuffer];
@@ -501,14 +509,20 @@ bool MOSceMain::CompileKeyword(const MOSceKeyword& keyword) {
       FetchToken(caption);  // the caption, compiled by the Select
       return true;
     }
-    case R::kBreak: return EmitOp(kOpGoto) && AddJumpRef(selectEnd_);
-    case R::kContinue: return EmitOp(kOpGoto) && AddJumpRef(selectStart_);
+    case R::kBreak:
+      selectEndReached_ = selectEndReached_ || reachable_;
+      reachable_ = false;
+      return EmitOp(kOpGoto) && AddJumpRef(selectEnd_);
+    case R::kContinue:
+      reachable_ = false;
+      return EmitOp(kOpGoto) && AddJumpRef(selectStart_);
     case R::kEndSelect:
       if (!selectOpen_) {
         LogError(kTextStrayEndSelect, TokenLine());
         return true;
       }
       selectOpen_ = false;
+      reachable_ = reachable_ || selectEndReached_;
       return DefineLabel(selectEnd_);
   }
   return true;
@@ -636,6 +650,8 @@ bool MOSceMain::CompileIf() {
   IfEntry& entry = ifStack_[ifDepth_];
   CopyLabel(entry.elseLabel, NextSystemLabel());
   CopyLabel(entry.endifLabel, NextSystemLabel());
+  entry.elseReached = found == 1 && reachable_;
+  entry.endifReached = found == 2 && reachable_;
   RestoreTokenizer(mark);
   return AddJumpRef(found == 1 ? entry.elseLabel : entry.endifLabel);
 }
@@ -646,6 +662,8 @@ bool MOSceMain::CompileElse() {
     return true;
   }
   IfEntry& entry = ifStack_[ifDepth_];
+  entry.endifReached = entry.endifReached || reachable_;
+  reachable_ = entry.elseReached;
   return EmitOp(kOpGoto) && AddJumpRef(entry.endifLabel) && DefineLabel(entry.elseLabel);
 }
 
@@ -654,6 +672,7 @@ bool MOSceMain::CompileEndif() {
     LogError(kTextStrayEndif, TokenLine());
     return true;
   }
+  reachable_ = reachable_ || ifStack_[ifDepth_].endifReached;
   const bool ok = DefineLabel(ifStack_[ifDepth_].endifLabel);
   --ifDepth_;
   return ok;
@@ -666,6 +685,7 @@ bool MOSceMain::CompileSelect() {
     return false;
   }
   caseCounter_ = 0;
+  selectEndReached_ = false;
   CopyLabel(selectStart_, NextSystemLabel());
   if (!DefineLabel(selectStart_)) return false;
   CopyLabel(selectEnd_, NextSystemLabel());
@@ -935,6 +955,10 @@ void MOSceMain::ReportUnusedSounds() {
   }
 }
 
+void MOSceMain::CheckCodeEnd() {
+  if (reachable_) LogWarning(kTextRunsIntoEnd, reachLine_ > 0 ? reachLine_ : TokenLine());
+}
+
 bool MOSceMain::Compile(const char* base) {
   compiling_ = true;
   const bool ok = CompileAll(base);
@@ -963,6 +987,8 @@ bool MOSceMain::CompileAll(const char* base) {
   longTokenReportedTo_ = 0;
   unclosedReported_ = false;
   textBlockOpen_ = false;
+  reachable_ = true;
+  reachLine_ = 0;
   if (!ScanSource()) return false;
 
   while (source_.GetCursor() < source_.GetSize()) {
@@ -971,13 +997,18 @@ bool MOSceMain::CompileAll(const char* base) {
       break;
     }
     if (!ShowProgress()) return false;
+    const uint32_t codeBefore = code_.GetCursor();
+    const size_t labelsBefore = labels_.size();
+    const int32_t line = TokenLine();
     if (const MOSceKeyword* keyword = MOSceFindKeyword(token_)) {
       if (!CompileKeyword(*keyword)) return false;
     } else if (token_[0] != '\0') {
       if (!CompileMessage(token_)) return false;
     }
+    if (reachable_ && (code_.GetCursor() != codeBefore || labels_.size() != labelsBefore)) reachLine_ = line;
   }
   if (failed_) return false;
+  CheckCodeEnd();
   if (!EmitOp(kOpEnd)) return false;
   if (!WriteTables()) return false;
   const bool patched = PatchJumps();

@@ -191,6 +191,9 @@ void MOSceMain::ResetForTests() {
   runReported_.clear();
   runReportCount_ = 0;
   loadFailure_.clear();
+  reachable_ = true;
+  reachLine_ = 0;
+  selectEndReached_ = false;
   debugDialog_ = nullptr;
   caseTarget_ = 0;
   keptMode_ = 0;

@@ -259,7 +259,7 @@ TEST_F(Compile, LogHasBannersAndLineSuffixes) {
 
 TEST_F(Compile, ClosingBannerAfterACompleteCompileWithReports) {
   dir_.Write("cg/bg01.png", dir_.Read(testing_support::FixturePath("png/rgb8.png")));
-  ASSERT_TRUE(CompileSource("CF missing\n"));
+  ASSERT_TRUE(CompileSource("CF missing\nProgram 0 0\n"));
   const std::string expected = std::string("\r\n") + kTextLogOpen + "\r\n\r\n\r\n" + kTextPictureUnused1 + "missing" +
                                kTextMissing2 + "(Line:1)\r\n" + kTextPictureUnused1 + "bg01" + kTextUnused2 +
                                "\r\n\r\n\r\n" + kTextLogClose + "\r\n";
@@ -339,14 +339,16 @@ TEST_F(Compile, WarningsForLinesABlockDropsAndForUnclosedCommentsAndQuotes) {
     std::vector<std::string> logged;  // the warnings, in order
   };
   const std::string dropped = kTextBlockLineDropped;
+  const std::string end = kTextRunsIntoEnd;
   const Case cases[] = {
       // Inside a block only lines with a speaker and no voice are shown.
-      {"{\n\x8F\x74\x81u" "a\x81v\nnarration\nw0010001\x81u" "b\x81v\nw0010002\x8F\x74\x81u" "c\x81v\n}\nafter\n",
+      {"{\n\x8F\x74\x81u" "a\x81v\nnarration\nw0010001\x81u" "b\x81v\nw0010002\x8F\x74\x81u" "c\x81v\n}\nafter\nReturn\n",
        {dropped + "(Line:3)", dropped + "(Line:4)", dropped + "(Line:5)"}},
-      {"TextSet\n\x8F\x74\x81u" "a\x81v\nTextEnd\nnarration\n", {}},
-      {"a\n/* b */ \"c\"\n", {}},
-      {"a\n\nb /* open\nc\n", {std::string(kTextUnclosedComment) + "(Line:3)"}},
-      {"a\n\"open\nb\n", {std::string(kTextUnclosedQuote) + "(Line:2)"}},
+      {"TextSet\n\x8F\x74\x81u" "a\x81v\nTextEnd\nnarration\nReturn\n", {}},
+      {"a\n/* b */ \"c\"\nReturn\n", {}},
+      // What the comment or the quote swallows runs into the end as well.
+      {"a\n\nb /* open\nc\nReturn\n", {std::string(kTextUnclosedComment) + "(Line:3)", end + "(Line:3)"}},
+      {"a\n\"open\nb\nReturn\n", {std::string(kTextUnclosedQuote) + "(Line:2)", end + "(Line:5)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
@@ -464,6 +466,57 @@ TEST_F(Compile, OutputsThatCannotBeWrittenFailTheCompile) {
   dir_.Write("modebug.bin/blocked", "");
   g_sceMain.ResetForTests();
   EXPECT_FALSE(CompileSource("line\n"));
+}
+
+// The log of a compile that succeeded with these warnings, or no log at all.
+std::string LogOf(const std::vector<std::string>& warnings) {
+  std::string lines;
+  for (const std::string& w : warnings) lines += w + "\r\n";
+  return std::string("\r\n") + kTextLogOpen + "\r\n\r\n\r\n" + lines + "\r\n\r\n" + kTextLogClose + "\r\n";
+}
+
+TEST_F(Compile, CodeThatCanRunIntoTheEndIsAWarning) {
+  struct Case {
+    std::string source;
+    int line;  // of the warning, 0 for none
+  };
+  const Case cases[] = {
+      {"$ start\n\x8F\x74\x81u" "a\x81v\nnarration\n\n// the end\n", 3},
+      {"a\nProgram 0 0\n", 0},
+      {"$ L\na\ng L\n", 0},
+      {"$ Sub\na\nReturn\n", 0},
+      {"a\nProgram 0 0\nnever shown\n", 0},
+      // The code after a place a jump reaches runs on.
+      {"a\nProgram 0 0\n$ L\nb\n", 4},
+      {"if f1 = 1\nProgram 0 0\nendif\n", 3},
+      {"if f1 = 1\nProgram 0 0\nelse\nProgram 1 0\nendif\n", 0},
+      {"if f1 = 1\nProgram 0 0\nelse\nb\nendif\n", 5},
+      {"if f1 = 1\na\nelse\nProgram 0 0\nendif\n", 5},
+      {"Select\ncase a\nProgram 0 0\ncase b\nReturn\nendselect\n", 0},
+      {"Select\ncase a\nbreak\ncase b\nProgram 0 0\nendselect\n", 6},
+      {"Select\ncase a\nProgram 0 0\ncase b\nc\nendselect\n", 6},
+      {"Program 0 0\nSD 1\nx\n", 3},
+      // Program taken as the operand of the line before it.
+      {"FlagSet f1\nProgram 2 0\n", 2},
+      {"// nothing but a comment\n", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    g_sceMain.ResetForTests();
+    std::remove((dir_ / "compile.log").c_str());
+    ASSERT_TRUE(CompileSource("CompileLevel 2\n" + c.source));
+    const std::string log = dir_.Exists("compile.log") ? Log() : "";
+    const std::string warning = std::string(kTextRunsIntoEnd) + "(Line:" + std::to_string(c.line + 1) + ")\r\n";
+    if (c.line == 0)
+      EXPECT_EQ(log.find(kTextRunsIntoEnd), std::string::npos) << log;
+    else
+      EXPECT_NE(log.find(warning), std::string::npos) << log;
+  }
+  // The code is as it was: a story without Program compiles to its messages.
+  g_sceMain.ResetForTests();
+  ASSERT_TRUE(CompileSource("one\ntwo\n"));
+  EXPECT_EQ(Code(), B({kOpMessage}) + D(0) + D(0) + B({kOpMessage}) + D(1) + D(1));
+  EXPECT_EQ(Log(), LogOf({std::string(kTextRunsIntoEnd) + "(Line:2)"}));
 }
 
 // A display that closes the window at its first update.

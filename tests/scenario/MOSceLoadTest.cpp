@@ -208,7 +208,7 @@ class Reports : public SceFixture {
 
 TEST_F(Reports, LevelsDecideTheTestsAndReports) {
   // Level 2: no test and no report.
-  ASSERT_TRUE(CompileSource("CompileLevel 2\nCF nothing\n"));
+  ASSERT_TRUE(CompileSource("CompileLevel 2\nCF nothing\nProgram 0 0\n"));
   EXPECT_FALSE(dir_.Exists("compile.log"));
   // Level 3 (the default): pictures only; names match without regard to case.
   g_sceMain.ResetForTests();
