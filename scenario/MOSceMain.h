@@ -192,6 +192,11 @@ class MOSceMain {
   bool CompileElse();
   bool CompileEndif();
   bool CompileFlag();                  // a flag operand: kind byte and number
+  // Warnings for a token read as a number that is none: a number form of
+  // GetInt, or (operands) a decimal number or a flag or variable reference.
+  void CheckNumberToken(const char* token);
+  void CheckOperandToken(const char* token);
+  void LogNotNumber(const char* token, const char* tail);
   // The warning for code that can run on into the end opcode.
   void CheckCodeEnd();
   // Why the file of the path (`name` in the message) could not be read.
@@ -270,6 +275,7 @@ class MOSceMain {
   uint32_t choiceId_ = 0;
   uint32_t messageSerial_ = 0;
   char token_[kTokenBuffer] = {};
+  char keyword_[48] = {};              // the keyword being compiled, as written
   // Whether the code compiled so far can run on at its end (no Program, Goto
   // or Return since a place that is reached), and the line where it last did.
   bool reachable_ = true;

@@ -63,6 +63,47 @@ std::string BasePath() {
   return base ? base : "";
 }
 
+bool IsDigits(const char* s, const char* end = nullptr) {
+  if (s == end || !*s) return false;
+  for (; end ? s < end : *s != '\0'; ++s)
+    if (*s < '0' || *s > '9') return false;
+  return true;
+}
+
+// Every byte of s is one of the set, and there is one at least.
+bool AllOf(const char* s, const char* set) {
+  if (!*s) return false;
+  for (; *s; ++s)
+    if (!std::strchr(set, *s)) return false;
+  return true;
+}
+
+// A whole token in one of the forms GetInt reads.
+bool IsNumberForm(const char* t) {
+  if (t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) return AllOf(t + 2, "0123456789abcdefABCDEF");
+  if (t[0] == '0' && (t[1] == 'b' || t[1] == 'B')) return AllOf(t + 2, "10*oO-xX");
+  if (t[0] == 'o' || t[0] == 'x' || t[0] == 'O' || t[0] == 'X') return AllOf(t, "*oO-xX");
+  return IsDigits(t[0] == '-' ? t + 1 : t);
+}
+
+// A whole token that names a flag or variable: g5, g[5], global[5]; f12,
+// f[12], flag[12]; c and v with a number or [n].
+bool IsReference(const char* t) {
+  if (t[0] != 'g' && t[0] != 'f' && t[0] != 'c' && t[0] != 'v') return false;
+  const char* r = t + 1;
+  if (t[0] == 'g' && std::strncmp(t, "global[", 7) == 0) r = t + 6;
+  if (t[0] == 'f' && std::strncmp(t, "flag[", 5) == 0) r = t + 4;
+  if (*r != '[') return IsDigits(r);
+  const char* close = std::strchr(r, ']');
+  return close && close[1] == '\0' && IsDigits(r + 1, close);
+}
+
+// An operand token as it is meant: a decimal number with an optional sign,
+// or a reference.
+bool IsOperandForm(const char* t) {
+  return IsReference(t) || IsDigits(t[0] == '-' || t[0] == '+' ? t + 1 : t);
+}
+
 }  // namespace
 
 // --- Log -------------------------------------------------------------------
@@ -239,19 +280,41 @@ bool MOSceMain::EmitOp(uint8_t byte) {
   return true;
 }
 
+void MOSceMain::LogNotNumber(const char* token, const char* tail) {
+  GString line(kTextWarning1);
+  line.Append(keyword_);
+  line.Append(kTextNotNumber2);
+  line.Append(token);
+  line.Append(tail);
+  LogWarning(line.GetBuffer(), TokenLine());
+}
+
+// After a GetInt into token_: at the end of the source the token is empty.
+void MOSceMain::CheckNumberToken(const char* token) {
+  if (source_.GetStatus() != kFileOk) token = "";
+  if (!IsNumberForm(token)) LogNotNumber(token, kTextNotNumber3);
+}
+
+void MOSceMain::CheckOperandToken(const char* token) {
+  if (!IsOperandForm(token)) LogNotNumber(token, kTextNotOperand3);
+}
+
 bool MOSceMain::CompileU8() {
   const uint8_t v = static_cast<uint8_t>(source_.GetInt(token_, kTokenBuffer));
+  CheckNumberToken(token_);
   return WriteCode(&v, 1);
 }
 
 bool MOSceMain::CompileU16() {
   const uint16_t v = static_cast<uint16_t>(source_.GetInt(token_, kTokenBuffer));
+  CheckNumberToken(token_);
   const uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
   return WriteCode(b, 2);
 }
 
 bool MOSceMain::CompileU32() {
   const uint32_t v = static_cast<uint32_t>(source_.GetInt(token_, kTokenBuffer));
+  CheckNumberToken(token_);
   const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
                         static_cast<uint8_t>(v >> 24)};
   return WriteCode(b, 4);
@@ -427,9 +490,12 @@ bool MOSceMain::CompileFlag() {
     line.Append(token);
     line.Append(kTextNotFlag2);
     LogError(line.GetBuffer(), TokenLine());
+    // Compiled as a flag in any case, so the code keeps its layout.
+    return CompileOperand(token, true);
   }
-  // Compiled as a flag in any case, so the code keeps its layout.
-  return CompileOperand(token, true);
+  if (!CompileOperand(token, true)) return false;
+  CheckOperandToken(token);
+  return true;
 }
 
 // --- Keywords --------------------------------------------------------------
@@ -448,6 +514,7 @@ bool MOSceMain::CompileLayout(const char* layout) {
         char token[kTokenBuffer];
         FetchToken(token);
         ok = CompileOperand(token, false);
+        if (ok) CheckOperandToken(token);
         break;
       }
       case 'f': ok = CompileFlag(); break;
@@ -474,6 +541,7 @@ bool MOSceMain::CompileKeyword(const MOSceKeyword& keyword) {
       return true;
     case R::kCompileLevel:
       compileLevel_ = source_.GetInt(token_, kTokenBuffer);
+      CheckNumberToken(token_);
       return true;
     case R::kLabel: {
       char name[kTokenBuffer];
@@ -531,6 +599,7 @@ bool MOSceMain::CompileKeyword(const MOSceKeyword& keyword) {
 bool MOSceMain::CompileFlowOn() {
   char n[kTokenBuffer];
   FetchToken(n);
+  if (!IsDigits(n)) LogNotNumber(n, kTextNotNumber3);
   std::string global = std::string("g") + n;
   return EmitOp(kOpFlagSet) && CompileOperand(global.c_str(), false) && CompileOperand("1", false) &&
          EmitOp(kOpFlagSet) && CompileOperand("f90", false) && CompileOperand(n, false) && EmitOp(kOpAutoSave);
@@ -584,12 +653,15 @@ bool MOSceMain::CompileFlagCheck(uint8_t base) {
   PutU16(b, static_cast<uint16_t>(number));
   if (!EmitOp(static_cast<uint8_t>(base + (c < 0 ? 0 : c))) || !EmitOp(kind) || !WriteCode(b, 2)) return false;
   FetchToken(value);
-  return CompileOperand(value, false) && AddJumpRef(nullptr);
+  if (!CompileOperand(value, false)) return false;
+  CheckOperandToken(value);
+  return AddJumpRef(nullptr);
 }
 
 bool MOSceMain::CompileEffect(uint8_t opcode) {
   if (!EmitOp(opcode)) return false;
   const int32_t type = source_.GetInt(token_, kTokenBuffer);
+  CheckNumberToken(token_);
   const uint8_t t = static_cast<uint8_t>(type);
   if (!WriteCode(&t, 1) || !CompileU32()) return false;
   switch (t) {
@@ -622,6 +694,8 @@ bool MOSceMain::CompileIf() {
     return false;
   }
   if (!CompileOperand(left, true) || !CompileOperand(right, false)) return false;
+  CheckOperandToken(left);
+  CheckOperandToken(right);
 
   const TokenizerMark mark = MarkTokenizer();
   int nesting = 0;
@@ -1001,6 +1075,7 @@ bool MOSceMain::CompileAll(const char* base) {
     const size_t labelsBefore = labels_.size();
     const int32_t line = TokenLine();
     if (const MOSceKeyword* keyword = MOSceFindKeyword(token_)) {
+      std::memcpy(keyword_, token_, std::strlen(token_) + 1);  // keywords are short
       if (!CompileKeyword(*keyword)) return false;
     } else if (token_[0] != '\0') {
       if (!CompileMessage(token_)) return false;

@@ -191,6 +191,7 @@ void MOSceMain::ResetForTests() {
   runReported_.clear();
   runReportCount_ = 0;
   loadFailure_.clear();
+  keyword_[0] = '\0';
   reachable_ = true;
   reachLine_ = 0;
   selectEndReached_ = false;

@@ -519,6 +519,68 @@ TEST_F(Compile, CodeThatCanRunIntoTheEndIsAWarning) {
   EXPECT_EQ(Log(), LogOf({std::string(kTextRunsIntoEnd) + "(Line:2)"}));
 }
 
+TEST_F(Compile, NumberOperandsThatAreNoNumbersAreWarnings) {
+  // A message line taken as the duration of EF: compiled as before, and told.
+  const std::string line = "\x8F\x74\x81u" "a\x81v";
+  ASSERT_TRUE(CompileSource("EF 1\n" + line + "\nProgram 0 0\n"));
+  EXPECT_EQ(Code(), B({kOpEffect, 1}) + D(0) + B({kOpProgram}) + D(0) + D(0));
+  EXPECT_EQ(Log(), LogOf({std::string(kTextWarning1) + "EF" + kTextNotNumber2 + line + kTextNotNumber3 + "(Line:2)"}));
+  // Program taken as the value of FlagSet; its operands become messages.
+  g_sceMain.ResetForTests();
+  ASSERT_TRUE(CompileSource("FlagSet f1\nProgram 2 0\n"));
+  EXPECT_EQ(Code(), B({kOpFlagSet}) + Flag(0x3F, 1) + Imm(0) + B({kOpMessage}) + D(0) + D(0) + B({kOpMessage}) +
+                        D(1) + D(1));
+  EXPECT_EQ(Log(), LogOf({std::string(kTextWarning1) + "FlagSet" + kTextNotNumber2 + "Program" + kTextNotOperand3 +
+                              "(Line:2)",
+                          std::string(kTextRunsIntoEnd) + "(Line:2)"}));
+
+  // Every number form of the layouts, and numbers, flags and variables as operands.
+  const char* const numbers[] = {
+      "Wait 0x1f", "Wait -5", "Wait 0b1*0", "SW oxxo", "CompileLevel 2", "FlagSet f1 -3", "FlagSet f1 +3",
+      "FlagSet f[2] g[3]", "FlagSet flag[2] global[3]", "FlagAdd f1 c4", "FlagAdd f1 v[4]", "if 5 = g2\nendif",
+      "FlagCheck f1 = 2 L\n$ L", "FlowOn 105", "EF 40 500 1 2 3 4 5",
+  };
+  for (const char* source : numbers) {
+    SCOPED_TRACE(source);
+    g_sceMain.ResetForTests();
+    std::remove((dir_ / "compile.log").c_str());
+    ASSERT_TRUE(CompileSource(std::string(source) + "\nReturn\n"));
+    EXPECT_FALSE(dir_.Exists("compile.log")) << Log();
+  }
+  struct Case {
+    const char* source;
+    const char* keyword;
+    const char* token;
+    const char* tail;
+  };
+  const Case cases[] = {
+      {"Wait 12a", "Wait", "12a", kTextNotNumber3},
+      {"Wait +5", "Wait", "+5", kTextNotNumber3},
+      {"sleep 0x", "sleep", "0x", kTextNotNumber3},
+      {"CompileLevel two", "CompileLevel", "two", kTextNotNumber3},
+      {"EF fade 100", "EF", "fade", kTextNotNumber3},
+      {"FlowOn g5", "FlowOn", "g5", kTextNotNumber3},
+      {"FlagSet f1 0x10", "FlagSet", "0x10", kTextNotOperand3},
+      {"FlagSet fx 1", "FlagSet", "fx", kTextNotOperand3},
+      {"FlagSet f1 flag[2", "FlagSet", "flag[2", kTextNotOperand3},
+      {"FlagAdd f1 value", "FlagAdd", "value", kTextNotOperand3},
+      {"if f1 = one\nendif", "if", "one", kTextNotOperand3},
+      {"FlagCheck f1 = two L\n$ L", "FlagCheck", "two", kTextNotOperand3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    g_sceMain.ResetForTests();
+    std::remove((dir_ / "compile.log").c_str());
+    ASSERT_TRUE(CompileSource(std::string(c.source) + "\nReturn\n"));
+    EXPECT_EQ(Log(), LogOf({std::string(kTextWarning1) + c.keyword + kTextNotNumber2 + c.token + c.tail + "(Line:1)"}));
+  }
+  // No operand at the end of the source.
+  g_sceMain.ResetForTests();
+  std::remove((dir_ / "compile.log").c_str());
+  ASSERT_TRUE(CompileSource("Return\nMP"));
+  EXPECT_EQ(Log(), LogOf({std::string(kTextWarning1) + "MP" + kTextNotNumber2 + kTextNotNumber3 + "(Line:2)"}));
+}
+
 // A display that closes the window at its first update.
 class ClosingProgress : public plat::CompileProgress {
  public:
