@@ -108,6 +108,11 @@ class MOSceMain {
   void OpenCompileLog();
   // Appends "(Line:N)" for the last token read.
   void AppendLineRef(GString& text);
+  // The closing banner, when this run's log was started.
+  void CloseCompileLog();
+  // Warnings of the compile log on the encoding of a source (the file name
+  // given for the log); the number of bytes to skip at its start.
+  uint32_t CheckSourceEncoding(const GFileMem& source, const char* fileName);
   // Why the last LoadScenario returned false, for the author; empty when it
   // gave no reason (or did not fail).
   const std::string& GetLoadFailure() const { return loadFailure_; }

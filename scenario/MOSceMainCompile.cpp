@@ -15,12 +15,14 @@
 #include "graphics/MOTextureControl.h"
 #include "platform/CompileProgress.h"
 #include "platform/DirectoryList.h"
+#include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/SjisText.h"
 #include "scenario/MOCompileOutputs.h"
 #include "scenario/MOSceCompileText.h"
 #include "scenario/MOSceMain.h"
 #include "scenario/MOSceOpcode.h"
+#include "scenario/MOSourceEncoding.h"
 
 namespace {
 
@@ -109,11 +111,19 @@ bool IsOperandForm(const char* t) {
 // --- Log -------------------------------------------------------------------
 
 void MOSceMain::OpenCompileLog() {
+  // The run's first report starts a new log, whichever compile makes it.
+  if (!logStarted_) plat::RemoveFile("compile.log");
   logStarted_ = true;
   compileLog_.SetPath("compile.log");
   compileLog_.WriteNewlines(1);
   compileLog_.WriteLine(kTextLogOpen, 1);
   compileLog_.WriteNewlines(2);
+}
+
+void MOSceMain::CloseCompileLog() {
+  if (!logStarted_) return;
+  compileLog_.WriteNewlines(2);
+  compileLog_.WriteLine(kTextLogClose, 1);
 }
 
 void MOSceMain::AppendLineRef(GString& text) {
@@ -218,6 +228,21 @@ MOSceMain::TokenizerMark MOSceMain::MarkTokenizer() const { return {source_.GetC
 void MOSceMain::RestoreTokenizer(const TokenizerMark& mark) {
   source_.Seek(static_cast<int32_t>(mark.cursor));
   source_.SetLine(mark.line);
+}
+
+uint32_t MOSceMain::CheckSourceEncoding(const GFileMem& source, const char* fileName) {
+  MOSourceEncoding encoding;
+  encoding.Check(source.GetBuffer(), source.GetSize());
+  auto warn = [&](const char* tail, int32_t line) {
+    GString text(kTextWarning1);
+    text.Append(fileName);
+    text.Append(tail);
+    LogWarning(text.GetBuffer(), line);
+  };
+  if (encoding.Start() > 0) warn(kTextByteOrderMark2, 1);
+  if (encoding.Utf8Line() > 0) warn(kTextUtf8Source2, encoding.Utf8Line());
+  for (int32_t line : encoding.BadLines()) warn(kTextNotSjisLine2, line);
+  return encoding.Start();
 }
 
 bool MOSceMain::ScanSource() {
@@ -1064,6 +1089,7 @@ bool MOSceMain::CompileAll(const char* base) {
   reachable_ = true;
   reachLine_ = 0;
   if (!ScanSource()) return false;
+  source_.Seek(static_cast<int32_t>(CheckSourceEncoding(source_, (std::string(base) + ".txt").c_str())));
 
   while (source_.GetCursor() < source_.GetSize()) {
     if (!NextToken()) {
@@ -1094,10 +1120,7 @@ bool MOSceMain::CompileAll(const char* base) {
   if (!WriteOutputs(base)) return false;
   if (compileLevel_ >= 3) ReportUnusedPictures();
   if (compileLevel_ >= 4) ReportUnusedSounds();
-  if (logStarted_) {
-    compileLog_.WriteNewlines(2);
-    compileLog_.WriteLine(kTextLogClose, 1);
-  }
+  CloseCompileLog();
   compileResult_ = 1;
   return true;
 }

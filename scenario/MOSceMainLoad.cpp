@@ -12,7 +12,9 @@
 #include "scenario/MOSceMain.h"
 
 bool MOSceMain::LoadScenario(const char* base, MODebugMode mode) {
-  plat::RemoveFile("compile.log");
+  // Each run starts a new log, unless the definitions' compile of this run
+  // already wrote to it.
+  if (!logStarted_) plat::RemoveFile("compile.log");
   loadFailure_.clear();
   if (!base) return false;
   const char* dir = MOGraphicsHost::Get().GetBasePath();
@@ -133,7 +135,8 @@ void MOSceMain::LoadSourceLines(const std::string& sourcePath) {
   if (file.LoadFromFile(sourcePath.c_str(), 0) != kFileOk) return;
   const char* p = reinterpret_cast<const char*>(file.GetBuffer());
   const uint32_t n = file.GetSize();
-  uint32_t start = 0;
+  // A UTF-8 byte-order mark is no part of the first line, as for the compiler.
+  uint32_t start = n >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
   // One entry per line, whether lines end with CR LF, LF or CR.
   while (start < n) {
     uint32_t end = start;

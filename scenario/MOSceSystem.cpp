@@ -10,6 +10,7 @@
 #include "graphics/MOSysAnime.h"
 #include "platform/SjisText.h"
 #include "scenario/MOCompileOutputs.h"
+#include "scenario/MOSceMain.h"
 
 namespace {
 
@@ -87,11 +88,20 @@ bool MOSceSystem::LoadDefine(const char* base, MODebugMode mode) {
   const std::string prefix = std::string(dir ? dir : "") + base;
   const std::string compiledPath = prefix + ".dat";
   if (source_.Load((prefix + ".txt").c_str()) == kFileOk) {
+    if (mode == kDebugCompileOnly || mode == kDebugCompilePlay || mode == kDebugCompileDefine) {
+      // The warnings on its encoding go to the compile log of the run.
+      const std::string name = std::string(base) + ".txt";
+      source_.Seek(static_cast<int32_t>(g_sceMain.CheckSourceEncoding(source_, name.c_str())));
+    }
     if (mode == kDebugCompileOnly || mode == kDebugCompilePlay) {
       // Written with the scenario's outputs when its compile succeeds.
       if (!CompileDefine(compiledPath.c_str())) return false;
     } else if (mode == kDebugCompileDefine) {
-      if (CompileDefine(compiledPath.c_str()) && !g_compileOutputs.Commit()) compileResult_ = 0;
+      if (CompileDefine(compiledPath.c_str())) {
+        // No scenario compile follows to close the log.
+        if (g_compileOutputs.Commit()) g_sceMain.CloseCompileLog();
+        else compileResult_ = 0;
+      }
       return false;
     }
   }

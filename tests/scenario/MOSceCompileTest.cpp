@@ -519,6 +519,58 @@ TEST_F(Compile, CodeThatCanRunIntoTheEndIsAWarning) {
   EXPECT_EQ(Log(), LogOf({std::string(kTextRunsIntoEnd) + "(Line:2)"}));
 }
 
+TEST_F(Compile, SourcesThatAreNoShiftJisAreWarnings) {
+  const std::string warning = kTextWarning1;
+  const std::string name = "morvelin_sce.txt";
+  // 春香「こんにちは」 in UTF-8, on line 2.
+  const std::string utf8 = "$ start\r\n\xE6\x98\xA5\xE9\xA6\x99\xE3\x80\x8C\xE3\x81\x93\xE3\x82\x93\xE3\x81\xAB"
+                           "\xE3\x81\xA1\xE3\x81\xAF\xE3\x80\x8D\r\nProgram 0 0\r\n";
+  ASSERT_TRUE(CompileSource(utf8));
+  EXPECT_EQ(Log(), LogOf({warning + name + kTextUtf8Source2 + "(Line:2)"}));
+  // Compiled as before, the bytes as they stand: no speaker is found.
+  EXPECT_EQ(static_cast<uint8_t>(Code()[7]), kOpMessage);
+
+  // A byte-order mark is skipped: the first keyword counts.
+  g_sceMain.ResetForTests();
+  ASSERT_TRUE(CompileSource("\xEF\xBB\xBF" "CompileLevel 2\nCF nothing\nProgram 0 0\n"));
+  EXPECT_EQ(Log(), LogOf({warning + name + kTextByteOrderMark2 + "(Line:1)"}));
+  EXPECT_EQ(static_cast<uint8_t>(Code()[0]), kOpCgFull);
+  g_sceMain.ResetForTests();
+  ASSERT_TRUE(CompileSource("\xEF\xBB\xBF" "$ a\n\xE3\x81\x82\ng a\n"));
+  EXPECT_EQ(Log(), LogOf({warning + name + kTextByteOrderMark2 + "(Line:1)",
+                          warning + name + kTextUtf8Source2 + "(Line:2)"}));
+
+  // Lines that are no Shift-JIS: an unassigned pair, a lead byte at the end
+  // of a line, a byte that is no character; the others are Shift-JIS.
+  g_sceMain.ResetForTests();
+  ASSERT_TRUE(CompileSource("\x8F\x74\x81u" "a\x81v\r\nbad\x85\x40\r\n\xB1\xB2\r\nlead\x82\r\n\xA0\r\n"
+                            "\x82\xA0\x83\x41\r\nProgram 0 0\r\n"));
+  EXPECT_EQ(Log(), LogOf({warning + name + kTextNotSjisLine2 + "(Line:2)", warning + name + kTextNotSjisLine2 +
+                          "(Line:4)", warning + name + kTextNotSjisLine2 + "(Line:5)"}));
+}
+
+TEST_F(Compile, TheDefinitionsSourceIsCheckedIntoTheSameLog) {
+  const std::string warning = kTextWarning1;
+  // FCGNS 画像 in UTF-8 on line 2, and a byte-order mark.
+  dir_.Write("morvelin_define.txt", "\xEF\xBB\xBF" "FCGNS ev01\r\nFCGNS \xE7\x94\xBB\xE5\x83\x8F\r\n");
+  ASSERT_TRUE(g_sceSystem.LoadDefine("morvelin_define", kDebugCompileOnly));
+  ASSERT_TRUE(CompileSource("a\nProgram 0 0\n"));
+  EXPECT_EQ(Log(), LogOf({warning + "morvelin_define.txt" + kTextByteOrderMark2 + "(Line:1)",
+                          warning + "morvelin_define.txt" + kTextUtf8Source2 + "(Line:2)"}));
+  // The mark is no part of the first name.
+  EXPECT_STREQ(g_sceSystem.GetCGName(0), "ev01");
+
+  // Compiling the definitions alone closes the log.
+  g_sceMain.ResetForTests();
+  g_sceSystem.ResetForTests();
+  g_compileOutputs.Discard();
+  dir_.Write("compile.log", "an old log");
+  dir_.Write("morvelin_define.txt", "FCGNS ev\x85\x40\r\n");
+  EXPECT_FALSE(g_sceSystem.LoadDefine("morvelin_define", kDebugCompileDefine));
+  EXPECT_EQ(g_sceSystem.GetCompileResult(), 1);
+  EXPECT_EQ(Log(), LogOf({warning + "morvelin_define.txt" + kTextNotSjisLine2 + "(Line:1)"}));
+}
+
 TEST_F(Compile, NumberOperandsThatAreNoNumbersAreWarnings) {
   // A message line taken as the duration of EF: compiled as before, and told.
   const std::string line = "\x8F\x74\x81u" "a\x81v";
