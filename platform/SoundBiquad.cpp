@@ -38,5 +38,27 @@ SoundBiquad::Coefficients SoundBiquad::Bandpass(double hz, double widthHz) {
   return Normalised(alpha, 0, -alpha, 1 + alpha, -2 * c, 1 - alpha);
 }
 
+std::array<SoundBiquad::Coefficients, SoundBiquad::kShelfSections> SoundBiquad::HighShelf(double hz, double gain) {
+  // The analogue shelf B(s / zero) / B(s / pole), B the Butterworth
+  // polynomial, its gain (pole / zero)^8 from the zero's corner up; the
+  // corners prewarped, so the transform keeps them.
+  const double zero = std::tan(Omega(hz) / 2), pole = zero * std::pow(gain, 1.0 / (2 * kShelfSections));
+  std::array<Coefficients, kShelfSections> out;
+  for (unsigned k = 0; k < kShelfSections; ++k) {
+    const double c = std::cos((2 * k + 1) * kPi / (4 * kShelfSections));
+    // s^2 / a^2 + 2c s / a + 1 with s = (1 - 1/z) / (1 + 1/z), times a^2 (1 + 1/z)^2.
+    auto section = [c](double a, double* v) {
+      v[0] = (1 + 2 * c * a + a * a) / (a * a);
+      v[1] = (2 * a * a - 2) / (a * a);
+      v[2] = (1 - 2 * c * a + a * a) / (a * a);
+    };
+    double b[3], a[3];
+    section(zero, b);
+    section(pole, a);
+    out[k] = Normalised(b[0], b[1], b[2], a[0], a[1], a[2]);
+  }
+  return out;
+}
+
 }  // namespace sound_detail
 }  // namespace plat

@@ -2,6 +2,8 @@
 // mix rate, with the designs the effects use.
 #pragma once
 
+#include <array>
+
 namespace plat {
 namespace sound_detail {
 
@@ -17,6 +19,11 @@ class SoundBiquad {
   static Coefficients Lowpass(double hz);
   // Band pass of unit gain at `hz`, `widthHz` wide.
   static Coefficients Bandpass(double hz, double widthHz);
+  // An eighth-order Butterworth shelf in four sections: unit gain well below
+  // `hz`, `gain` (at most 1) from an octave above it; at `hz` itself the
+  // power gain is 2 gain^2 / (1 + gain^2), 3 dB short of a deep cut.
+  static constexpr unsigned kShelfSections = 4;
+  static std::array<Coefficients, kShelfSections> HighShelf(double hz, double gain);
 
   // New coefficients keep the filter's state.
   void Set(const Coefficients& c) { c_ = c; }

@@ -30,11 +30,11 @@ constexpr double kMaxReflectionsDelay = 0.3, kMaxReverbDelay = 0.1;
 double Energy(int32_t level) { return std::pow(10.0, level / 1000.0); }
 
 // The share of the last output a one-pole low pass, y = (1 − k) x + k y',
-// keeps so that its gain at angle `w` is `r` (its gain at 0 being 1): below
-// 1 it cuts the treble, above it (k < 0) lifts it; k stays in [lo, 0.999].
-double KeepFor(double r, double w, double lo) {
+// keeps so that its gain at angle `w` is `r`, at most 1 (its gain at 0
+// being 1); k stays in [0, 0.999].
+double KeepFor(double r, double w) {
   auto gain = [&](double k) { return (1 - k) / std::sqrt(1 - 2 * k * std::cos(w) + k * k); };
-  double a = lo, b = 0.999;  // the gain falls from a to b
+  double a = 0, b = 0.999;  // the gain falls from a to b
   if (r >= gain(a)) return a;
   if (r <= gain(b)) return b;
   for (int i = 0; i < 50; ++i) {
@@ -56,7 +56,14 @@ SoundReverb::SoundReverb(unsigned channels)
 void SoundReverb::Configure(const SoundEffectParams& params) {
   const auto& p = std::get<ReverbParams>(params);
   const double w = 2 * kPi * std::min<double>(p.hfReference, 0.45 * kMixRate) / kMixRate;
-  inputKeep_ = static_cast<float>(KeepFor(std::pow(10.0, p.roomHf / 2000.0), w, 0));
+  // A cut that starts starts from silence.
+  if (p.roomHf < 0 && !roomHfCut_)
+    for (SoundBiquad& s : roomHf_) s.Clear();
+  roomHfCut_ = p.roomHf < 0;
+  if (roomHfCut_) {
+    const auto shelf = SoundBiquad::HighShelf(p.hfReference, std::pow(10.0, p.roomHf / 2000.0));
+    for (unsigned s = 0; s < SoundBiquad::kShelfSections; ++s) roomHf_[s].Set(shelf[s]);
+  }
 
   const uint32_t first = static_cast<uint32_t>(std::lround(p.reflectionsDelay * kMixRate));
   const double reflections = std::sqrt(Energy(p.room + p.reflections));
@@ -78,8 +85,20 @@ void SoundReverb::Configure(const SoundEffectParams& params) {
     // treble's share of it.
     const double passes = p.decayTime * kMixRate / length_[i];
     const double g = std::pow(10.0, -3 / passes), hf = std::pow(10.0, -3 / (passes * p.decayHfRatio));
-    // A lift may not make the loop gain 1 at the band edge.
-    lineKeep_[i] = static_cast<float>(KeepFor(hf / g, w, (g - 1) / (g + 1) + 1e-4));
+    if (hf <= g) {
+      const double k = KeepFor(hf / g, w);
+      lineB0_[i] = static_cast<float>(1 - k);
+      lineB1_[i] = 0;
+      lineA1_[i] = static_cast<float>(-k);
+    } else {
+      // A first-order shelf rising from 1 to hf / g, about half of the rise
+      // (in dB) done at w / 3 and nine tenths at w: no band's loop gain
+      // passes hf.
+      const double t = std::tan(w / 6), r = hf / g;
+      lineB0_[i] = static_cast<float>((r + t) / (1 + t));
+      lineB1_[i] = static_cast<float>((t - r) / (1 + t));
+      lineA1_[i] = static_cast<float>((t - 1) / (1 + t));
+    }
     loopGain_[i] = static_cast<float>(g / std::sqrt(double(kLines)));
     meanLoss += (1 - g * g) / kLines;
   }
@@ -94,9 +113,10 @@ void SoundReverb::Configure(const SoundEffectParams& params) {
 
 void SoundReverb::Process(float* const* ch, uint32_t frames) {
   for (uint32_t j = 0; j < frames; ++j) {
-    const float u = channels_ == 2 ? 0.5f * (ch[0][j] + ch[1][j]) : ch[0][j];
-    inputState_ = u + inputKeep_ * (inputState_ - u);
-    input_.Push(inputState_);
+    float u = channels_ == 2 ? 0.5f * (ch[0][j] + ch[1][j]) : ch[0][j];
+    if (roomHfCut_)
+      for (SoundBiquad& s : roomHf_) u = s.Process(u);
+    input_.Push(u);
 
     float v = input_.At(lateDelay_);
     for (unsigned d = 0; d < kDiffusers; ++d) {
@@ -109,7 +129,7 @@ void SoundReverb::Process(float* const* ch, uint32_t frames) {
     float y[kLines], z[kLines];
     for (unsigned i = 0; i < kLines; ++i) {
       y[i] = lines_[i].At(length_[i]);
-      lineState_[i] = y[i] + lineKeep_[i] * (lineState_[i] - y[i]);
+      lineState_[i] = lineB0_[i] * y[i] + lineB1_[i] * lines_[i].At(length_[i] + 1) - lineA1_[i] * lineState_[i];
       z[i] = loopGain_[i] * lineState_[i];
     }
     // Hadamard mixing (its scale is in the loop gains).
@@ -135,7 +155,7 @@ void SoundReverb::Reset() {
   input_.Clear();
   for (auto& d : diffusers_) d.Clear();
   for (auto& l : lines_) l.Clear();
-  inputState_ = 0;
+  for (SoundBiquad& s : roomHf_) s.Clear();
   std::fill(std::begin(lineState_), std::end(lineState_), 0.f);
 }
 

@@ -2,14 +2,16 @@
 // delay gives the early reflections; the late reverb is a feedback delay
 // network of eight lines behind four diffusing all-passes, each line losing
 // in every pass what makes the bass fall by 60 dB in the decay time, its own
-// low pass doing the same for the treble in the decay time × the HF ratio.
-// Levels are energies against the dry sound's; the room's treble is cut by a
-// low pass before both.
+// first-order filter doing the same for the treble in the decay time × the
+// HF ratio: a low pass for a shorter treble, a shelf that lifts no band
+// beyond it for a longer one. Levels are energies against the dry sound's;
+// the room's treble is cut against its bass by a shelf before both.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "platform/SoundBiquad.h"
 #include "platform/SoundDelayLine.h"
 #include "platform/SoundEffectProcessor.h"
 
@@ -28,14 +30,17 @@ class SoundReverb final : public SoundEffectProcessor {
  private:
   SoundDelayLine input_;
   std::vector<SoundDelayLine> diffusers_, lines_;
-  // The room's treble cut on the input: each sample keeps this much of the last.
-  float inputKeep_ = 0, inputState_ = 0;
+  // The room's treble cut on the input, when there is one.
+  bool roomHfCut_ = false;
+  SoundBiquad roomHf_[SoundBiquad::kShelfSections];
   uint32_t tapDelay_[2][kTaps] = {};
   float tapGain_[2][kTaps] = {};
   uint32_t lateDelay_ = 1;
   float diffusion_ = 0;
   uint32_t length_[kLines] = {};
-  float loopGain_[kLines] = {}, lineKeep_[kLines] = {}, lineState_[kLines] = {};
+  // Each line's filter: out = b0 in + b1 in' − a1 out'.
+  float loopGain_[kLines] = {}, lineB0_[kLines] = {}, lineB1_[kLines] = {}, lineA1_[kLines] = {};
+  float lineState_[kLines] = {};
   float lateGain_ = 0;
 };
 

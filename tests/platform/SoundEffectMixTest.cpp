@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <numeric>
 
 #include "SoundTestSupport.h"
@@ -81,6 +82,74 @@ double Peak(const std::vector<double>& x, size_t from, size_t n) {
 }
 
 double Db(double ratio) { return 20 * std::log10(ratio); }
+
+// The 60 dB time of a decay given as energies, one every `step` seconds:
+// the energy still to come from `from` on, its fall from -5 dB to -25 dB
+// fitted by a line; NaN when too few energies fall in that range.
+double SixtyDbTime(const std::vector<double>& energies, size_t from, double step) {
+  std::vector<double> rest(energies.size() + 1, 0.0);
+  for (size_t i = energies.size(); i-- > from;) rest[i] = rest[i + 1] + energies[i];
+  double n = 0, st = 0, sd = 0, stt = 0, std_ = 0;
+  for (size_t i = from; i < energies.size(); ++i) {
+    const double db = 10 * std::log10(rest[i] / rest[from]);
+    if (db > -5) continue;
+    if (db < -25) break;
+    const double t = static_cast<double>(i) * step;
+    n += 1;
+    st += t;
+    sd += db;
+    stt += t * t;
+    std_ += t * db;
+  }
+  if (n < 5) return NAN;
+  return -60 / ((n * std_ - st * sd) / (n * stt - st * st));
+}
+
+// The discrete Fourier transform in place (a size of a power of 2).
+void Fft(std::vector<std::complex<double>>& a) {
+  const size_t n = a.size();
+  for (size_t i = 1, j = 0; i < n; ++i) {
+    size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(a[i], a[j]);
+  }
+  for (size_t len = 2; len <= n; len <<= 1) {
+    const std::complex<double> step = std::polar(1.0, -2 * kPi / static_cast<double>(len));
+    for (size_t i = 0; i < n; i += len) {
+      std::complex<double> w = 1;
+      for (size_t j = 0; j < len / 2; ++j, w *= step) {
+        const std::complex<double> u = a[i + j], v = a[i + j + len / 2] * w;
+        a[i + j] = u + v;
+        a[i + j + len / 2] = u - v;
+      }
+    }
+  }
+}
+
+struct Band {
+  double lo, hi;  // Hz
+};
+constexpr size_t kWindow = 1024, kHop = 256;
+
+// The energy of `x` in each band, one for every hop, from Hann windows.
+std::vector<std::vector<double>> BandEnergies(const std::vector<double>& x, const std::vector<Band>& bands) {
+  std::vector<std::vector<double>> out(bands.size());
+  std::vector<std::complex<double>> a(kWindow);
+  for (size_t from = 0; from + kWindow <= x.size(); from += kHop) {
+    for (size_t i = 0; i < kWindow; ++i) a[i] = x[from + i] * (0.5 - 0.5 * std::cos(2 * kPi * i / kWindow));
+    Fft(a);
+    for (size_t b = 0; b < bands.size(); ++b) {
+      double e = 0;
+      for (size_t k = 1; k < kWindow / 2; ++k) {
+        const double hz = k * kRate / kWindow;
+        if (hz >= bands[b].lo && hz < bands[b].hi) e += std::norm(a[k]);
+      }
+      out[b].push_back(e);
+    }
+  }
+  return out;
+}
 
 TEST_F(SoundEffectMix, EchoRepeatsAtTheDelaysWithTheFeedback) {
   struct Echo {
@@ -311,23 +380,96 @@ TEST_F(SoundEffectMix, ReverbDecaysInItsDecayTime) {
     // The energy still to come, from the late reverb on: its fall from
     // -5 dB to -25 dB, fitted by a line, gives the 60 dB time.
     const size_t start = static_cast<size_t>((p.reflectionsDelay + p.reverbDelay + 0.05) * kRate);
-    std::vector<double> rest(frames + 1, 0.0);
-    for (size_t i = frames; i-- > start;) rest[i] = rest[i + 1] + low[i] * low[i];
-    double n = 0, st = 0, sd = 0, stt = 0, std_ = 0;
-    for (size_t i = start; i < frames; ++i) {
-      const double db = 10 * std::log10(rest[i] / rest[start]);
-      if (db > -5) continue;
-      if (db < -25) break;
-      const double t = static_cast<double>(i) / kRate;
-      n += 1;
-      st += t;
-      sd += db;
-      stt += t * t;
-      std_ += t * db;
+    std::vector<double> energies(frames);
+    for (size_t i = 0; i < frames; ++i) energies[i] = low[i] * low[i];
+    EXPECT_NEAR(SixtyDbTime(energies, start, 1 / kRate), p.decayTime, 0.1 * p.decayTime);
+  }
+}
+
+TEST_F(SoundEffectMix, EveryRoomsBassTrebleAndWholeSoundDecayInTheirTimes) {
+  // 0.1 s of noise into each room with its treble uncut (the times are
+  // measured here, not the treble's level), and what the room adds to it by
+  // bands. Where the treble outlasts the bass, the bass falls by 60 dB in
+  // the decay time and the treble above 8 kHz in the decay time × the HF
+  // ratio; where it is shorter, the treble ends no later (the diffusers
+  // themselves ring for about 0.15 s). The whole sound lies in between.
+  const size_t burst = 4410;
+  for (uint32_t preset = 0; preset < plat::kReverbPresetCount; ++preset) {
+    SCOPED_TRACE(preset);
+    plat::SoundEffect room(SoundEffectKind::Reverb);
+    ASSERT_EQ(room.SetReverbPreset(preset), SoundResult::Ok);
+    plat::ReverbParams p;
+    ASSERT_EQ(room.GetParams(&p), SoundResult::Ok);
+    p.roomHf = 0;
+    const double bass = p.decayTime, treble = p.decayTime * p.decayHfRatio;
+    const double start = burst / kRate + p.reflectionsDelay + p.reverbDelay + 0.05;
+    const size_t frames = static_cast<size_t>((start + 1.5 * std::max(bass, treble) + 0.5) * kRate);
+    uint32_t seed = 1;
+    const std::vector<int16_t> noise = Signal(1, frames, [&](size_t i, unsigned) {
+      seed = seed * 1664525u + 1013904223u;
+      return i < burst ? (static_cast<double>(seed >> 8) / (1 << 24) - 0.5) : 0.0;
+    });
+    auto b = WithEffect(1, noise, p);
+    std::vector<double> added = Play(*b, frames)[0];
+    for (size_t i = 0; i < burst; ++i) added[i] -= noise[i] / 32768.0;
+    const auto e = BandEnergies(added, {{0, 1000}, {8000, kRate}, {0, kRate}});
+    const size_t from = static_cast<size_t>(start * kRate) / kHop;
+    const double step = kHop / kRate;
+    const double high = SixtyDbTime(e[1], from, step);
+    if (p.decayHfRatio >= 1) {
+      EXPECT_NEAR(SixtyDbTime(e[0], from, step), bass, 0.1 * bass);
+      EXPECT_NEAR(high, treble, 0.1 * treble);
+    } else {
+      EXPECT_LE(high, std::max(1.1 * treble, 0.2));
     }
-    ASSERT_GT(n, 100);
-    const double slope = (n * std_ - st * sd) / (n * stt - st * st);
-    EXPECT_NEAR(-60 / slope, p.decayTime, 0.1 * p.decayTime);
+    const double whole = SixtyDbTime(e[2], from, step);
+    EXPECT_GE(whole, 0.9 * std::min(bass, treble));
+    EXPECT_LE(whole, 1.1 * std::max(bass, treble));
+  }
+}
+
+TEST_F(SoundEffectMix, ATrebleThatOutlastsTheBassStillEnds) {
+  // A click through a room of 1 s whose treble lasts 1.3 or 2 times as long
+  // leaves not one step of the output 10 s on.
+  for (float ratio : {1.3f, 2.0f}) {
+    SCOPED_TRACE(ratio);
+    plat::ReverbParams p;
+    p.decayTime = 1;
+    p.decayHfRatio = ratio;
+    const size_t frames = 11 * 44100;
+    auto b = WithEffect(1, Signal(1, frames, [](size_t i, unsigned) { return i == 0 ? 1.0 : 0.0; }), p);
+    const auto out = Play(*b, frames);
+    EXPECT_EQ(Peak(out[0], 10 * 44100, 44100), 0.0);
+  }
+}
+
+TEST_F(SoundEffectMix, TheRoomsTrebleCutLeavesItsBass) {
+  // Steady tones through the default room with its treble cut, against the
+  // uncut room: what the room adds keeps its level below 1 kHz and falls by
+  // the cut from an octave above the reference (5 kHz) up.
+  const size_t frames = 110250, from = 66150;
+  auto added = [&](double hz, int32_t roomHf) {
+    plat::ReverbParams p;
+    p.roomHf = roomHf;
+    const std::vector<int16_t> tone = Sine(1, frames, hz, 0.5);
+    auto b = WithEffect(1, tone, p);
+    std::vector<double> out = Play(*b, frames)[0];
+    for (size_t i = 0; i < frames; ++i) out[i] -= tone[i] / 32768.0;
+    return Component(out, from, 44100, hz);
+  };
+  for (double hz : {100.0, 250.0, 500.0, 900.0, 10000.0, 16000.0}) {
+    SCOPED_TRACE(hz);
+    const double uncut = added(hz, 0);
+    for (int32_t roomHf : {-6000, -10000}) {
+      SCOPED_TRACE(roomHf);
+      const double gainDb = Db(added(hz, roomHf) / uncut);
+      if (hz < 1000)
+        EXPECT_NEAR(gainDb, 0, 1);
+      else if (roomHf == -6000)
+        EXPECT_NEAR(gainDb, -60, 1.5);
+      else
+        EXPECT_LT(gainDb, -90);  // below the output's last bit
+    }
   }
 }
 
