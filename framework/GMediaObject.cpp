@@ -272,8 +272,12 @@ void GMediaObject::ClearEffects(int32_t copy) {
 
 void GMediaObject::Set3DPosition(int32_t copy, const float position[3], const float velocity[3]) {
   if (use3D_ != 1 || !position || !velocity) return;
-  params3D_.position = {position[0], position[1], position[2]};
-  params3D_.velocity = {velocity[0], velocity[1], velocity[2]};
+  plat::Sound3DParams next = params3D_;
+  next.position = {position[0], position[1], position[2]};
+  next.velocity = {velocity[0], velocity[1], velocity[2]};
+  // A place or speed that is not finite is refused; the block keeps the last.
+  if (!next.IsValid()) return;
+  params3D_ = next;
   if (copy < 0 || static_cast<size_t>(copy) >= buffers3D_.size()) return;
   if (plat::Sound3DBuffer* b3 = buffers3D_[static_cast<size_t>(copy)])
     b3->SetParams(params3D_, plat::Sound3DApply::Deferred);

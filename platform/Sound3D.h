@@ -2,7 +2,11 @@
 // the listener, in a left-handed frame (x right, y up, z front). The mixer
 // gives the buffer its level from the distance and the cone, its sides from
 // the direction in the listener's frame, and its rate from the Doppler shift;
-// a deferred setting takes effect when the listener commits.
+// a deferred setting takes effect when the listener commits. A setting that
+// holds a vector that is not finite, a distance that is not above 0 and
+// finite, or a factor that is not a number is refused (InvalidParam) and
+// changes nothing; other values out of range are taken at the nearest end of
+// their range.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +36,9 @@ struct Sound3DParams {
   float minDistance = 1;            // above 0; full level this near
   float maxDistance = 1e9f;         // no quieter from here on
   Sound3DMode mode = Sound3DMode::Normal;
+
+  // Finite vectors, and both distances above 0 and finite.
+  bool IsValid() const;
   friend bool operator==(const Sound3DParams&, const Sound3DParams&) = default;
 };
 
@@ -43,6 +50,10 @@ struct SoundListenerParams {
   float distanceFactor = 1;  // metres per unit, above 0
   float rolloffFactor = 1;   // 0..10: how fast distance attenuates
   float dopplerFactor = 1;   // 0..10: 1 is the real-world shift
+
+  // Finite vectors, the distance factor above 0 and finite, both other
+  // factors numbers.
+  bool IsValid() const;
   friend bool operator==(const SoundListenerParams&, const SoundListenerParams&) = default;
 };
 

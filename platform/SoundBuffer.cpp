@@ -1,6 +1,7 @@
 #include "platform/SoundBuffer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/SoundDevice.h"
@@ -45,6 +46,23 @@ bool PcmFormat::IsValid() const {
 
 // 3D.
 
+namespace {
+
+bool Finite(const SoundVector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool PositiveFinite(float d) { return d > 0 && std::isfinite(d); }
+
+}  // namespace
+
+bool Sound3DParams::IsValid() const {
+  return Finite(position) && Finite(velocity) && Finite(coneOrientation) && PositiveFinite(minDistance) &&
+         PositiveFinite(maxDistance);
+}
+
+bool SoundListenerParams::IsValid() const {
+  return Finite(position) && Finite(velocity) && Finite(front) && Finite(top) && PositiveFinite(distanceFactor) &&
+         !std::isnan(rolloffFactor) && !std::isnan(dopplerFactor);
+}
+
 SoundResult Sound3DBuffer::GetParams(Sound3DParams* out) const {
   if (!out) return SoundResult::InvalidParam;
   std::lock_guard<std::mutex> lock(owner_->mutex);
@@ -53,6 +71,7 @@ SoundResult Sound3DBuffer::GetParams(Sound3DParams* out) const {
 }
 
 SoundResult Sound3DBuffer::SetParams(const Sound3DParams& params, Sound3DApply apply) {
+  if (!params.IsValid()) return SoundResult::InvalidParam;
   if (apply == Sound3DApply::Immediate) {
     core_->PlaceNow(*owner_, params);
     return SoundResult::Ok;
@@ -72,12 +91,17 @@ SoundResult SoundListener::GetParams(SoundListenerParams* out) const {
 
 namespace {
 
-// Changes the listener at once or in its pending copy. An immediate change
-// also reaches a pending copy, so a later commit does not undo it.
+// Changes the listener at once or in its pending copy, unless that makes it
+// invalid. An immediate change also reaches a pending copy, so a later
+// commit does not undo it.
 template <class Change>
 SoundResult ChangeListener(MixerCore* core, Sound3DApply apply, Change change) {
   {
     std::lock_guard<std::mutex> lock(core->stateMutex);
+    // Both copies are valid, so the change alone decides.
+    SoundListenerParams changed = core->listener;
+    change(changed);
+    if (!changed.IsValid()) return SoundResult::InvalidParam;
     if (apply == Sound3DApply::Deferred) {
       if (!core->hasListenerPending) core->pendingListener = core->listener;
       core->hasListenerPending = true;

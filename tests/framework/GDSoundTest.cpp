@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "SoundTestUtil.h"
 #include "framework/GMediaObject.h"
@@ -374,6 +375,38 @@ TEST_F(GDSoundTest, ThreeDCopiesAreHeardWhereTheyAreAndThroughTheirEffect) {
   mix = capture->Pull(4500);
   EXPECT_EQ(mix[2 * 4409 + 1], 0);
   EXPECT_NEAR(mix[2 * 4410 + 1], 5000, 10);
+}
+
+TEST_F(GDSoundTest, APlaceOrListenerThatIsNotFiniteChangesNothing) {
+  Start(1);
+  const std::string wav = Put("c.wav", Wav(1, 44100, std::vector<int16_t>(22050, 10000)));
+  const GSoundHandle h = sound.CreateBuffer(sound.LoadSound(wav.c_str(), 1));
+  ASSERT_NE(h & 0xFFFF, 0xFFFFu);
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const float pos[3] = {2, 0, 0}, vel[3] = {0, 0, 0}, far[3] = {inf, 0, 0}, unknown[3] = {0, nan, 0};
+  sound.Set3DPosition(h, pos, vel);
+  sound.CommitListener();
+  sound.Set3DPosition(h, far, vel);
+  sound.Set3DPosition(h, pos, unknown);
+  sound.SetListenerPosition(0, 0, -inf);
+  sound.SetListenerOrientation(nan, 0, 1);
+  sound.CommitListener();
+  GMediaObject* o = sound.ObjectAt(static_cast<int32_t>(h >> 16));
+  plat::Sound3DBuffer* b3 = nullptr;
+  ASSERT_EQ(o->Buffer(0)->Get3D(&b3), plat::SoundResult::Ok);
+  plat::Sound3DParams p3;
+  b3->GetParams(&p3);
+  EXPECT_EQ(p3.position, (plat::SoundVector{2, 0, 0}));
+  EXPECT_EQ(p3.velocity, (plat::SoundVector{0, 0, 0}));
+  EXPECT_EQ(o->Get3DParams(), p3);
+  plat::SoundListenerParams lp;
+  sound.GetListener(&lp);
+  EXPECT_EQ(lp, plat::SoundListenerParams{});
+  // Still two units to the right: half the level, on the right only.
+  sound.PlayLoop(h, 0);
+  const std::vector<int16_t> mix = capture->Pull(100);
+  EXPECT_EQ(mix[198], 0);
+  EXPECT_NEAR(mix[199], 5000, 10);
 }
 
 TEST_F(GDSoundTest, ALockFailureShowsItsTwoBoxes) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <limits>
 
 #include "SoundTestSupport.h"
 
@@ -63,13 +65,15 @@ TEST_F(Sound3DMix, DistanceDirectionAndConeSetEachSidesLevel) {
     change(p);
     return p;
   };
-  SoundListenerParams ahead, turned, rolloff2, rolloff0, moved;
+  SoundListenerParams ahead, turned, rolloff2, rolloff0, moved, farLeft;
   turned.front = {0, 0, -1};
   rolloff2.rolloffFactor = 2;
   rolloff0.rolloffFactor = 0;
   moved.position = {100, 0, 0};
   moved.front = {1, 0, 0};
-  const double s45 = std::sqrt(1 - std::sqrt(0.5));
+  farLeft.position = {-3e38f, 0, 0};
+  farLeft.rolloffFactor = 0;
+  const double s45 = std::sqrt(1 - std::sqrt(0.5)), diagonal = std::sqrt(1 - std::sqrt(1 / 3.0));
   const Case cases[] = {
       {"at the listener", At(0, 0, 0), ahead, 1, 1},
       {"within the minimum distance", At(0, 0.5f, 0.5f), ahead, 1, 1},
@@ -80,6 +84,10 @@ TEST_F(Sound3DMix, DistanceDirectionAndConeSetEachSidesLevel) {
       {"beyond the maximum distance", with(At(0, 0, 50), [](auto& p) { p.maxDistance = 5; }), ahead, 0.2, 0.2},
       {"rolloff 2", At(0, 0, 2), rolloff2, 1.0 / 3, 1.0 / 3},
       {"rolloff 0", At(0, 0, 20), rolloff0, 1, 1},
+      // Distances beyond the floats' range are still far.
+      {"1e38 on each axis: beyond the maximum distance", At(1e38f, 1e38f, 1e38f), ahead, 0, 0},
+      {"1e38 on each axis, rolloff 0: from its side", At(1e38f, 1e38f, 1e38f), rolloff0, diagonal, 1},
+      {"6e38 apart, rolloff 0", At(3e38f, 0, 0), farLeft, 0, 1},
       {"to the right", At(3, 0, 0), ahead, 0, 1.0 / 3},
       {"to the left", At(-3, 0, 0), ahead, 1.0 / 3, 0},
       {"to the right, listener turned round", At(3, 0, 0), turned, 1.0 / 3, 0},
@@ -125,6 +133,87 @@ TEST_F(Sound3DMix, DistanceDirectionAndConeSetEachSidesLevel) {
     auto [left, right] = Levels(level);
     EXPECT_NEAR(left, c.left, 0.002);
     EXPECT_NEAR(right, c.right, 0.002);
+  }
+}
+
+TEST_F(Sound3DMix, VectorsThatAreNotFiniteAndDistancesThatAreNotPositiveAreRefused) {
+  // A source two units to the right, heard at half level on the right only,
+  // keeps its place and the listener its own when a setting is refused, at
+  // once or deferred; nothing of it comes with the next commit.
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  using SourceChange = std::function<void(Sound3DParams&)>;
+  const std::pair<const char*, SourceChange> sources[] = {
+      {"position +inf", [&](auto& p) { p.position.x = inf; }},
+      {"position -inf", [&](auto& p) { p.position.z = -inf; }},
+      {"position NaN", [&](auto& p) { p.position.y = nan; }},
+      {"velocity inf", [&](auto& p) { p.velocity.z = inf; }},
+      {"velocity NaN", [&](auto& p) { p.velocity.x = nan; }},
+      {"cone orientation inf", [&](auto& p) { p.coneOrientation.x = inf; }},
+      {"cone orientation NaN", [&](auto& p) { p.coneOrientation.z = nan; }},
+      {"minimum distance 0", [&](auto& p) { p.minDistance = 0; }},
+      {"minimum distance -1", [&](auto& p) { p.minDistance = -1; }},
+      {"minimum distance NaN", [&](auto& p) { p.minDistance = nan; }},
+      {"minimum distance inf", [&](auto& p) { p.minDistance = inf; }},
+      {"maximum distance 0", [&](auto& p) { p.maxDistance = 0; }},
+      {"maximum distance -1", [&](auto& p) { p.maxDistance = -1; }},
+      {"maximum distance NaN", [&](auto& p) { p.maxDistance = nan; }},
+      {"maximum distance inf", [&](auto& p) { p.maxDistance = inf; }},
+  };
+  using ListenerCall = std::function<SoundResult(plat::SoundListener&, Sound3DApply)>;
+  auto with = [](auto change) {
+    return [change](plat::SoundListener& l, Sound3DApply apply) {
+      SoundListenerParams p;
+      change(p);
+      return l.SetParams(p, apply);
+    };
+  };
+  const std::pair<const char*, ListenerCall> listeners[] = {
+      {"position inf", [&](auto& l, auto apply) { return l.SetPosition(inf, 0, 0, apply); }},
+      {"position NaN", [&](auto& l, auto apply) { return l.SetPosition(0, 0, nan, apply); }},
+      {"front NaN", [&](auto& l, auto apply) { return l.SetOrientation(nan, 0, 1, 0, 1, 0, apply); }},
+      {"top -inf", [&](auto& l, auto apply) { return l.SetOrientation(0, 0, 1, 0, -inf, 0, apply); }},
+      {"all, position inf", with([&](auto& p) { p.position.y = inf; })},
+      {"all, velocity NaN", with([&](auto& p) { p.velocity.z = nan; })},
+      {"all, front inf", with([&](auto& p) { p.front.z = inf; })},
+      {"all, top NaN", with([&](auto& p) { p.top.x = nan; })},
+      {"distance factor 0", with([&](auto& p) { p.distanceFactor = 0; })},
+      {"distance factor -1", with([&](auto& p) { p.distanceFactor = -1; })},
+      {"distance factor NaN", with([&](auto& p) { p.distanceFactor = nan; })},
+      {"distance factor inf", with([&](auto& p) { p.distanceFactor = inf; })},
+      {"rolloff factor NaN", with([&](auto& p) { p.rolloffFactor = nan; })},
+      {"Doppler factor NaN", with([&](auto& p) { p.dopplerFactor = nan; })},
+  };
+  plat::Sound3DBuffer* b3 = nullptr;
+  auto b = Placed(std::vector<int16_t>(1000, 20000), &b3);
+  const Sound3DParams there = At(2, 0, 0);
+  ASSERT_EQ(b3->SetParams(there, Sound3DApply::Immediate), SoundResult::Ok);
+  auto heardThere = [&] {
+    auto [left, right] = Levels(20000);
+    EXPECT_EQ(left, 0);
+    EXPECT_NEAR(right, 0.5, 0.002);
+  };
+  for (Sound3DApply apply : {Sound3DApply::Immediate, Sound3DApply::Deferred}) {
+    SCOPED_TRACE(apply == Sound3DApply::Immediate ? "at once" : "deferred");
+    for (const auto& [name, change] : sources) {
+      SCOPED_TRACE(name);
+      Sound3DParams p = there;
+      change(p);
+      EXPECT_EQ(b3->SetParams(p, apply), SoundResult::InvalidParam);
+      ASSERT_EQ(listener->CommitDeferred(), SoundResult::Ok);
+      Sound3DParams got;
+      ASSERT_EQ(b3->GetParams(&got), SoundResult::Ok);
+      EXPECT_EQ(got, there);
+      heardThere();
+    }
+    for (const auto& [name, call] : listeners) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(call(*listener, apply), SoundResult::InvalidParam);
+      ASSERT_EQ(listener->CommitDeferred(), SoundResult::Ok);
+      SoundListenerParams got;
+      ASSERT_EQ(listener->GetParams(&got), SoundResult::Ok);
+      EXPECT_EQ(got, SoundListenerParams{});
+      heardThere();
+    }
   }
 }
 
