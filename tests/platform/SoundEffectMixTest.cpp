@@ -105,28 +105,6 @@ double SixtyDbTime(const std::vector<double>& energies, size_t from, double step
   return -60 / ((n * std_ - st * sd) / (n * stt - st * st));
 }
 
-// The discrete Fourier transform in place (a size of a power of 2).
-void Fft(std::vector<std::complex<double>>& a) {
-  const size_t n = a.size();
-  for (size_t i = 1, j = 0; i < n; ++i) {
-    size_t bit = n >> 1;
-    for (; j & bit; bit >>= 1) j ^= bit;
-    j ^= bit;
-    if (i < j) std::swap(a[i], a[j]);
-  }
-  for (size_t len = 2; len <= n; len <<= 1) {
-    const std::complex<double> step = std::polar(1.0, -2 * kPi / static_cast<double>(len));
-    for (size_t i = 0; i < n; i += len) {
-      std::complex<double> w = 1;
-      for (size_t j = 0; j < len / 2; ++j, w *= step) {
-        const std::complex<double> u = a[i + j], v = a[i + j + len / 2] * w;
-        a[i + j] = u + v;
-        a[i + j + len / 2] = u - v;
-      }
-    }
-  }
-}
-
 struct Band {
   double lo, hi;  // Hz
 };

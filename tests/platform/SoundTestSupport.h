@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <complex>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/SoundDevice.h"
@@ -20,6 +22,28 @@ inline std::vector<uint8_t> Bytes(const std::vector<int16_t>& samples) {
   std::vector<uint8_t> out(samples.size() * 2);
   std::memcpy(out.data(), samples.data(), out.size());
   return out;
+}
+
+// The discrete Fourier transform in place (a size of a power of 2).
+inline void Fft(std::vector<std::complex<double>>& a) {
+  const size_t n = a.size();
+  for (size_t i = 1, j = 0; i < n; ++i) {
+    size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(a[i], a[j]);
+  }
+  for (size_t len = 2; len <= n; len <<= 1) {
+    const std::complex<double> step = std::polar(1.0, -2 * 3.14159265358979323846 / static_cast<double>(len));
+    for (size_t i = 0; i < n; i += len) {
+      std::complex<double> w = 1;
+      for (size_t j = 0; j < len / 2; ++j, w *= step) {
+        const std::complex<double> u = a[i + j], v = a[i + j + len / 2] * w;
+        a[i + j] = u + v;
+        a[i + j + len / 2] = u - v;
+      }
+    }
+  }
 }
 
 // Left and right of output frame i.
