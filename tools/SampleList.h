@@ -37,7 +37,7 @@ struct Cell {
   bool top = false;    // the label small in the top band, clear of what lies over the rest
   bool left = false;   // the label from the left edge, not centred (labels in a column)
   std::string from;    // a picture of the list shown small in the cell (a thumbnail)
-  Rect hole;           // a place of each look, from its corner, left clear (w 0: none)
+  std::vector<Rect> holes;  // places of each look, from its corner, left clear
   std::string label;   // UTF-8
   int line = 0;       // line in the list, for messages
 
@@ -158,7 +158,7 @@ inline bool ReadHole(const std::string& s, const Cell& c, Rect* out) {
 }
 
 // A cell line: cell X Y W H LOOKS [below|right] [shared] [frame] [flat|clear|text] [top]
-// [left] [from=NAME] [hole=X,Y,W,H] "label", or a grid
+// [left] [from=NAME] [hole=X,Y,W,H]... "label", or a grid
 // line with COLUMNS ROWS DX DY after LOOKS; a grid becomes its cells.
 inline bool ParseCell(const std::vector<std::string>& w, int line, std::vector<Cell>* cells) {
   const bool grid = w[0] == "grid";
@@ -184,7 +184,9 @@ inline bool ParseCell(const std::vector<std::string>& w, int line, std::vector<C
     else if (w[i] == "left") c.left = true;
     else if (w[i].rfind("from=", 0) == 0 && ValidName(w[i].substr(5))) c.from = w[i].substr(5);
     else if (w[i].rfind("hole=", 0) == 0) {
-      if (!ReadHole(w[i].substr(5), c, &c.hole)) return false;
+      Rect hole;
+      if (!ReadHole(w[i].substr(5), c, &hole)) return false;
+      c.holes.push_back(hole);
     } else {
       break;
     }

@@ -276,7 +276,7 @@ Canvas DrawPicture(const sample::Picture& p, const sample::Lists& lists) {
     }
     for (size_t i = 0; i < looks.size(); ++i) {
       DrawLook(cv, looks[i], p.colour, static_cast<int>(i), c);
-      if (c.hole.w > 0) cv.Fill(looks[i].x + c.hole.x, looks[i].y + c.hole.y, c.hole.w, c.hole.h, 0);
+      for (const sample::Rect& hole : c.holes) cv.Fill(looks[i].x + hole.x, looks[i].y + hole.y, hole.w, hole.h, 0);
     }
   }
   return cv;

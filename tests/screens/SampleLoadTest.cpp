@@ -223,17 +223,29 @@ TEST_F(SampleLoad, ReplayingEachSceneLeavesThePlayersSavesAsTheyWere) {
   Quit(h);
 }
 
-// Pixels of the new mark's place on row r (86, 141 + 58r) that differ from
-// the mark's cell of the sheet at (2, cellY).
-int MarkPixelsOff(const testing_support::PlayHarness& h, const plat::gfx::Picture& sheet, int row, uint32_t cellY) {
+// Pixels of the w x h place at (x, y) on screen that differ from the sheet's
+// cell at (cellX, cellY).
+int PixelsOff(const testing_support::PlayHarness& h, const plat::gfx::Picture& sheet, uint32_t x, uint32_t y,
+              uint32_t cellX, uint32_t cellY, uint32_t w, uint32_t ht) {
   int off = 0;
-  for (uint32_t j = 0; j < 12; ++j)
-    for (uint32_t i = 0; i < 29; ++i) {
-      const uint32_t shown = h.Pixel(86 + i, 141 + 58 * row + j);
-      const uint32_t cell = sheet.pixels[(cellY + j) * sheet.width + 2 + i];
+  for (uint32_t j = 0; j < ht; ++j)
+    for (uint32_t i = 0; i < w; ++i) {
+      const uint32_t shown = h.Pixel(x + i, y + j);
+      const uint32_t cell = sheet.pixels[(cellY + j) * sheet.width + cellX + i];
       off += (shown & 0xFFFFFF) != (cell & 0xFFFFFF);
     }
   return off;
+}
+
+// The new mark's place on row r (86, 141 + 58r) against the mark's cell at
+// (2, cellY).
+int MarkPixelsOff(const testing_support::PlayHarness& h, const plat::gfx::Picture& sheet, int row, uint32_t cellY) {
+  return PixelsOff(h, sheet, 86, 141 + 58 * row, 2, cellY, 29, 12);
+}
+
+// Row r's delete button (29, 146 + 58r) against its cell at (33, cellY).
+int DeletePixelsOff(const testing_support::PlayHarness& h, const plat::gfx::Picture& sheet, int row, uint32_t cellY) {
+  return PixelsOff(h, sheet, 29, 146 + 58 * row, 33, cellY, 56, 9);
 }
 
 class SampleNewMark : public SampleLoad {
@@ -255,16 +267,21 @@ class SampleNewMark : public SampleLoad {
       } else {
         EXPECT_GT(MarkPixelsOff(h, sheet, r, 469), 29 * 12 / 2) << "row " << r << " is marked too";
       }
+      // The row's delete button, under the row too, is seen through it.
+      EXPECT_EQ(DeletePixelsOff(h, sheet, r, 469), 0) << "delete button of row " << r;
     }
     Hover(h, 122, 136 + 58 * row);
     Settle(h, 10);
     EXPECT_EQ(MarkPixelsOff(h, sheet, row, 483), 0) << "with the pointer on the row";
+    Hover(h, 57, 150 + 58 * row);
+    Settle(h, 10);
+    EXPECT_EQ(DeletePixelsOff(h, sheet, row, 480), 0) << "with the pointer on the delete button";
   }
 };
 
 // The mark lies under the row buttons and is seen through their pictures: on
 // the row just saved, on the load screen's page of it and on the auto-save
-// page's newest row.
+// page's newest row; so are the rows' delete buttons.
 TEST_F(SampleNewMark, ShowsOnTheNewestSaveAndTheNewestAutoSave) {
   PlayHarness h(16, 100000, false);
   Start(h);
