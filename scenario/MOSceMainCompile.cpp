@@ -828,6 +828,7 @@ bool MOSceMain::CompileSelect() {
 }
 
 bool MOSceMain::CompileSelectPrint() {
+  const int32_t selectLine = TokenLine();
   if (!EmitOp(kOpSelect)) return false;
   const uint32_t countAt = code_.GetCursor();
   const uint8_t zero = 0;
@@ -849,6 +850,11 @@ bool MOSceMain::CompileSelectPrint() {
     uint8_t b[4];
     PutU32(b, 0xFFFFFFFFu);
     if (!WriteCode(b, 4) || !AddText(token, true, 0)) return false;
+  }
+  if (count == 0) {
+    // Nothing to choose: the story would stop here.
+    LogError(kTextSelectPrintEmpty, selectLine);
+    return false;
   }
   const uint32_t end = code_.GetCursor();
   code_.Seek(static_cast<int32_t>(countAt));

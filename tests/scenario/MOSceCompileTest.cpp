@@ -314,6 +314,7 @@ TEST_F(Compile, BrokenSourcesFailWithTheirLine) {
       // A Select with nothing to choose would stop the story there.
       {"x\nSelect\nendselect\nProgram 0 0\n", std::string(kTextNoCases) + "(Line:2)"},
       {"Select // case a\n/* case b */\nendselect\n", std::string(kTextNoCases) + "(Line:1)"},
+      {"x\nSP\nend\nProgram 0 0\n", std::string(kTextSelectPrintEmpty) + "(Line:2)"},
       {"\nif f1 = 1\nx\n", std::string(kTextNoEndif) + "(Line:2)"},
       {"Select\ncase a\n", std::string(kTextNoEndSelect) + "(Line:1)"},
       // Empty label names never reach the label table.
