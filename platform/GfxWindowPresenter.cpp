@@ -181,8 +181,10 @@ bool WindowPresenter::ShowOnSurface(const uint32_t* pixels, uint32_t width, uint
     if (sameFormat) std::memcpy(dst, src, static_cast<size_t>(count) * 4);
     else SDL_ConvertPixels(count, 1, SDL_PIXELFORMAT_RGB888, src, count * 4, format, dst, surface->pitch);
   };
-  if (scaled && columns_.size() != static_cast<size_t>(p.width)) columns_.clear();
-  if (scaled && columns_.empty()) {
+  // The map depends on both widths: 1024 and 1280 letterbox to one width on
+  // displays of 4:3 and narrower.
+  if (scaled && (columns_.size() != static_cast<size_t>(p.width) || columnsFor_ != width)) {
+    columnsFor_ = width;
     columns_.resize(static_cast<size_t>(p.width));
     for (int x = 0; x < p.width; ++x) columns_[x] = static_cast<int32_t>(static_cast<int64_t>(x) * width / p.width);
     row_.resize(static_cast<size_t>(p.width));

@@ -72,6 +72,7 @@ class WindowPresenter {
   const void* shownSurface_ = nullptr;
   int surfaceWidth_ = 0, surfaceHeight_ = 0;
   std::vector<int32_t> columns_;   // scaled: the picture's column for each window column
+  uint32_t columnsFor_ = 0;        // the picture width columns_ was made for
   std::vector<uint32_t> row_;      // a row in the surface's format
   std::vector<SDL_Rect> rects_;    // the parts of the window sent
 };

@@ -308,15 +308,7 @@ TEST(GfxFrameReuse, AWindowShowsEveryFrameWholeAtItsSizeAndScaled) {
       } else {
         ASSERT_GT(place.width, int(kW));
       }
-      int wrong = 0;
-      for (int y = 0; y < wh; ++y)
-        for (int x = 0; x < ww; ++x) {
-          const bool inside = x >= place.x && x < place.x + place.width && y >= place.y && y < place.y + place.height;
-          const uint32_t want =
-              inside ? picture[size_t((y - place.y) * int64_t(kH) / place.height) * kW + (x - place.x) * int64_t(kW) / place.width]
-                     : 0xFF000000u;
-          wrong += (shown[size_t(y) * ww + x] | 0xFF000000u) != want;
-        }
+      const int wrong = WrongScaledPixels(shown, ww, wh, picture, kW, kH);
       ASSERT_EQ(wrong, 0) << (windowed ? "windowed" : "full screen") << " frame " << frame << " in " << ww << "x"
                           << wh;
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/GfxDevice.h"
+#include "platform/GfxWindowPresenter.h"
 
 namespace gfxtest {
 
@@ -127,6 +128,25 @@ inline std::vector<uint32_t> BackBuffer(Device& d) {
   out.assign(p, p + static_cast<size_t>(d.BackBufferWidth()) * d.BackBufferHeight());
   d.UnlockBackBuffer();
   return out;
+}
+
+// The pixels of a window's view (ww x wh, X8R8G8B8) that differ from the
+// picture (width x height) at the largest size that fits, centred, by
+// nearest pixels, black around it.
+inline int WrongScaledPixels(const std::vector<uint32_t>& shown, int ww, int wh, const std::vector<uint32_t>& picture,
+                             uint32_t width, uint32_t height) {
+  const Placement place = Letterbox(ww, wh, width, height);
+  int wrong = 0;
+  for (int y = 0; y < wh; ++y)
+    for (int x = 0; x < ww; ++x) {
+      const bool inside = x >= place.x && x < place.x + place.width && y >= place.y && y < place.y + place.height;
+      const uint32_t want =
+          inside ? picture[size_t((y - place.y) * int64_t(height) / place.height) * width +
+                           size_t((x - place.x) * int64_t(width) / place.width)] | 0xFF000000u
+                 : 0xFF000000u;
+      wrong += (shown[size_t(y) * ww + x] | 0xFF000000u) != want;
+    }
+  return wrong;
 }
 
 // A full-target fill of one colour (the black base layer).
