@@ -216,6 +216,10 @@ bool InitVideo(std::string* error) {
   if (SDL_WasInit(SDL_INIT_VIDEO)) return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  // The click that gives a window the focus (a window manager's, or its own
+  // request) is a click too: SDL would drop one that comes right after the
+  // focus event.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   const std::vector<std::string> drivers = RealVideoDrivers();
   if (drivers.empty()) {
     if (error) *error = "neither DISPLAY nor WAYLAND_DISPLAY names a display";
@@ -258,6 +262,9 @@ struct Window::State {
   std::chrono::steady_clock::time_point lastPresent{};
   bool presented = false;
   uint32_t refreshMs = 0;  // 0 until asked
+  // A press landed in the window while it had no keyboard focus: it asked
+  // for the focus and counts as active until the window's focus changes.
+  bool pressActivated = false;
 
   ~State() {
     presenter.reset();
@@ -295,6 +302,25 @@ struct Window::State {
     return refreshMs;
   }
   void ForgetRefresh() { refreshMs = 0; }
+
+  // A mouse press in the window activates it, as a click does where only a
+  // window manager would move the keyboard focus otherwise (none running,
+  // or the focus left nowhere by a window that closed). The press counts:
+  // the window is active from here, before the focus event comes.
+  void ActivateOnPress() {
+    if (headless) {
+      g_headlessFocus.store(true);
+      return;
+    }
+    if (SDL_GetKeyboardFocus() == window) return;
+    pressActivated = true;
+    SDL_RaiseWindow(window);
+    SDL_SetWindowInputFocus(window);
+  }
+  bool HasFocus() const {
+    if (headless) return g_headlessFocus.load();
+    return SDL_GetKeyboardFocus() == window || pressActivated;
+  }
 
   // Keeps presents at least one refresh apart (hidden, minimised, no vsync).
   void Pace(uint32_t periodMs) {
@@ -385,6 +411,9 @@ void Window::PumpEvents() {
         MessageQueue::Main().Post(Message{kMsgClose, 0, 0});
         break;
       case SDL_WINDOWEVENT:
+        if ((e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) &&
+            e.window.windowID == SDL_GetWindowID(s.window))
+          s.pressActivated = false;
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) MessageQueue::Main().Post(Message{kMsgClose, 0, 0});
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED) MessageQueue::Main().PostMerged(Message{kMsgPaint, 0, 0});
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
@@ -437,6 +466,8 @@ bool Window::PeekMessage(Message* out, bool remove) {
   PumpEvents();
   Message m;
   if (!MessageQueue::Main().Peek(&m, remove)) return false;
+  if (remove && (m.id == kMsgLButtonDown || m.id == kMsgRButtonDown || m.id == kMsgMButtonDown))
+    state_->ActivateOnPress();
   if (remove) {
     std::lock_guard<std::mutex> lock(g_stateMutex);
     if ((m.id == kMsgKeyDown || m.id == kMsgSysKeyDown) && m.wparam < 256) g_held[m.wparam] = true;
@@ -553,10 +584,7 @@ bool IsWindowActive(WindowHandle window) {
   return w->HasFocus();
 }
 
-bool Window::HasFocus() const {
-  if (state_->headless) return g_headlessFocus.load();
-  return SDL_GetKeyboardFocus() == state_->window;
-}
+bool Window::HasFocus() const { return state_->HasFocus(); }
 
 void Window::CursorPosition(int* x, int* y) const {
   // The window's own events, not the pointer's global position: X11 keeps

@@ -87,7 +87,8 @@ class Window : public gfx::PresentTarget {
   void PumpEvents();
   // Takes (remove) or looks at the oldest message, after pumping. Taking a
   // message updates the held key state and turns a system key press into
-  // the system command it stands for.
+  // the system command it stands for; taking a mouse press activates the
+  // window (it asks for the keyboard focus, and the press counts).
   bool PeekMessage(Message* out, bool remove);
 
   // Present target: sends the rows that changed (letterboxed and scaled in
@@ -106,7 +107,8 @@ class Window : public gfx::PresentTarget {
   uint32_t ClientWidth() const;
   uint32_t ClientHeight() const;
   bool IsFullScreen() const;
-  // The window has the keyboard focus.
+  // The window is active: it has the keyboard focus, or a press in it asked
+  // for the focus and its focus has not changed since.
   bool HasFocus() const;
   // The cursor in back-buffer pixels: where the last mouse message taken
   // from the queue put it.
@@ -137,7 +139,7 @@ intptr_t DefWindowProc(WindowHandle window, uint32_t id, uintptr_t wparam, intpt
 
 // Key state as of the last message taken: Ctrl, Alt (kVkMenu), Space, Shift.
 bool IsKeyHeld(int vk);
-// The window that has keyboard focus is active.
+// The game window is active (Window::HasFocus).
 bool IsWindowActive(WindowHandle window);
 // The cursor in back-buffer pixels of the window's client area (through the
 // full-screen scaling); false when there is no window.

@@ -24,7 +24,10 @@
 #include "framework/GSecretCheckedFile.h"
 #include "game/MOWinMain.h"
 #include "graphics/MOSystemData.h"
+#include "graphics/MOTextureControl.h"
 #include "platform/MessageBox.h"
+#include "platform/Window.h"
+#include "scenario/MOSceMain.h"
 #include "screens/MOStageTitle.h"
 #include "support/PlayHarness.h"
 #include "tests/game/RealWindowSupport.h"
@@ -256,8 +259,11 @@ class RealTitleTest : public RealGameTest {
       return plat::kAnswerOk;
     });
     g_sysMain.SetBasePath(game.c_str());
+    Start("");
+  }
+  void Start(const char* commandLine) {
     int code = 0;
-    ASSERT_TRUE(MOStartUp(nullptr, nullptr, "", 1, &code)) << code;
+    ASSERT_TRUE(MOStartUp(nullptr, nullptr, commandLine, 1, &code)) << code;
   }
   void TearDown() override {
     RealGameTest::TearDown();
@@ -289,6 +295,43 @@ class RealTitleTest : public RealGameTest {
     const std::string cmd = "xdotool search --sync --onlyvisible --name '^" + title + "$' " + args;
     ASSERT_EQ(Shell(cmd), 0) << cmd;
   }
+  static bool Active() { return plat::IsWindowActive(MOGetWindow()->Handle()); }
+  // The title shown, its buttons ready.
+  static bool OnTitle() { return g_sysMain.GetStageNo() == kStageTitle && Title()->GetState() == MOStageTitle::kShown; }
+  // The load button clicked by the pointer (the X server's own input, to
+  // the window under it) opens the load screen; Esc, to the window with the
+  // keyboard focus, brings the title back.
+  void ClickLoadThenEsc() {
+    // Somewhere else first, so that the pointer really moves to the button.
+    for (const char* to : {"700 100", "221 356"}) {
+      OnWindow(std::string("mousemove --window %1 ") + to);
+      Frames(200);
+    }
+    ASSERT_EQ(Shell("xdotool click 1"), 0);
+    EXPECT_TRUE(Passes([] { return g_sysMain.GetStageNo() == kStageLoad; })) << "the click did nothing";
+    ASSERT_EQ(Shell("xdotool key Escape"), 0);
+    EXPECT_TRUE(Passes(OnTitle)) << "the key after the click did nothing";
+  }
+};
+
+// A program of its own on the display (a window manager, another client),
+// ended with the scope.
+class Client {
+ public:
+  Client(const std::vector<std::string>& args, const std::string& errFile) : pid_(Spawn(args, {}, errFile)) {}
+  ~Client() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    if (WaitFor(pid_, std::chrono::seconds(5)) < 0) {
+      kill(pid_, SIGKILL);
+      WaitFor(pid_, std::chrono::seconds(5));
+    }
+  }
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+
+ private:
+  pid_t pid_;
 };
 
 TEST_F(RealTitleTest, EachButtonUnderThePointerOpensItsOwnScreen) {
@@ -318,6 +361,71 @@ TEST_F(RealTitleTest, EachButtonUnderThePointerOpensItsOwnScreen) {
       EXPECT_TRUE(Passes([&] { return g_sysMain.GetStageNo() == c.stage; }));
     EXPECT_EQ(g_sysMain.GetStageNo(), c.stage);
   }
+}
+
+// With no window manager nothing gives the focus back to the game window
+// when it went elsewhere: to the root window, or to the scenario window of
+// mode 5 (which takes it when it opens). A click in the game window takes
+// it back and acts, and the keys after it reach the game; so too after one
+// of the game's boxes, whose focus comes back together with the click.
+TEST_F(RealTitleTest, AClickActsAndTakesTheFocusWhereverTheFocusWas) {
+  struct Case {
+    const char* what;
+    const char* commandLine;
+    std::string away;  // shell: moves the keyboard focus away from the game
+  };
+  const std::string pid = std::to_string(getpid());
+  const std::string others = "$(xdotool search --onlyvisible --pid " + pid + " | grep -vx \"$(xdotool search " +
+                             "--onlyvisible --name '^" + title + "$')\")";
+  const Case cases[] = {
+      {"a box closed", "", ""},
+      {"the root window", "", "xdotool windowfocus --sync $(xdotool search --maxdepth 0 --name '')"},
+      {"the scenario window", "5", "xdotool windowfocus --sync " + others},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (std::string(c.commandLine) != "") {
+      MOShutDown();
+      Start(c.commandLine);
+      ASSERT_NE(g_sceMain.GetDebugDialog(), nullptr);
+    }
+    g_sysMain.ChangeStage(kStageTitle, kStageLogo, true);
+    ASSERT_TRUE(Passes(OnTitle));
+    if (c.away.empty()) {
+      // A missing picture's box, answered with Return once it shows.
+      plat::SetMessageBoxSink(nullptr);
+      ASSERT_EQ(Shell("(i=0; until [ \"$(xdotool search --onlyvisible --name '^" + title + "$' | wc -l)\" -ge 2 ] || "
+                      "[ $i -ge 100 ]; do i=$((i+1)); sleep 0.05; done; xdotool key Return) >/dev/null 2>&1 &"),
+                0);
+      EXPECT_FALSE(g_textureControl.Load(nullptr, "noTitlePicture", 0, 1));
+      plat::SetMessageBoxSink([](const std::string& text, const std::string&, unsigned) {
+        ADD_FAILURE() << "a box: " << text;
+        return plat::kAnswerOk;
+      });
+    } else {
+      ASSERT_EQ(Shell(c.away), 0) << c.away;
+      EXPECT_TRUE(Passes([] { return !Active(); })) << "the focus stayed";
+    }
+    ClickLoadThenEsc();
+  }
+}
+
+// With a window manager and another window in front with the focus, the
+// click that activates the game window also presses the button.
+TEST_F(RealTitleTest, UnderAWindowManagerTheClickThatActivatesTheWindowPressesTheButton) {
+  g_sysMain.ChangeStage(kStageTitle, kStageLogo, true);
+  ASSERT_TRUE(Passes(OnTitle));
+  Client wm({"/usr/bin/openbox", "--sm-disable"}, dir / "openbox.txt");
+  // Up once it has named its desktops on the root window.
+  ASSERT_EQ(Shell("timeout 5 sh -c 'until xdotool get_num_desktops >/dev/null 2>&1; do sleep 0.05; done'"), 0)
+      << ReadAll(dir / "openbox.txt");
+  Client other({"/usr/bin/xlogo", "-geometry", "400x300+600+300"}, dir / "xlogo.txt");
+  ASSERT_EQ(Shell("timeout 5 sh -c 'until [ \"$(xdotool getactivewindow getwindowname 2>/dev/null)\" = xlogo ]; "
+                  "do sleep 0.05; done'"),
+            0)
+      << ReadAll(dir / "xlogo.txt");
+  EXPECT_TRUE(Passes([] { return !Active(); })) << "the game kept the focus";
+  ClickLoadThenEsc();
 }
 
 }  // namespace

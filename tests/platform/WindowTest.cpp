@@ -167,6 +167,37 @@ TEST_F(WindowTest, CtrlRepeatsWhileHeldAndFocused) {
   EXPECT_EQ(Take(), (std::vector<Msg>{{kMsgKeyUp, kVkControl}}));
 }
 
+// Another window has the focus: a mouse press in this one activates it (and
+// counts); keys, moves, the wheel and releases leave it inactive.
+TEST_F(WindowTest, APressInTheWindowActivatesIt) {
+  struct Case {
+    const char* what;
+    void (*inject)();
+    bool activates;
+  };
+  const Case cases[] = {
+      {"key", [] { headless::InjectKeyDown(kVkReturn); }, false},
+      {"move", [] { headless::InjectMouseMove(100, 100, 0); }, false},
+      {"wheel", [] { headless::InjectWheel(120); }, false},
+      {"release", [] { headless::InjectButtonUp(1, 100, 100); }, false},
+      {"left press", [] { headless::InjectButtonDown(1, 100, 100); }, true},
+      {"right press", [] { headless::InjectButtonDown(2, 100, 100); }, true},
+      {"middle press", [] { headless::InjectButtonDown(3, 100, 100); }, true},
+  };
+  for (const Case& c : cases) {
+    headless::SetFocus(false);
+    c.inject();
+    Message m;
+    ASSERT_TRUE(window->PeekMessage(&m, false)) << c.what;
+    EXPECT_FALSE(IsWindowActive(window->Handle())) << c.what << ": active before the message is taken";
+    Take();
+    EXPECT_EQ(IsWindowActive(window->Handle()), c.activates) << c.what;
+    headless::InjectKeyUp(kVkReturn);
+    headless::InjectButtonUp(1, 100, 100);
+    Take();
+  }
+}
+
 TEST_F(WindowTest, PresentingAdvancesTheDrivenClockAndTicksTheMusicTimer) {
   PeriodicTimer::SetDriven(true);
   PeriodicTimer timer;
