@@ -272,7 +272,13 @@ void ShowDialog(WindowHandle h, bool show) {
       SDL_ShowWindow(d->window);
       MoveDialog(d, r.left, r.top, r.width, r.height);
     } else {
+      const bool focused = SDL_GetKeyboardFocus() == d->window;
       SDL_HideWindow(d->window);
+      // The keyboard focus goes back to the game window, as to the owner of
+      // a window that closes; without a window manager it would go nowhere.
+      Window* game = Window::Current();
+      if (focused && game && game->NativeWindow())
+        SDL_SetWindowInputFocus(static_cast<SDL_Window*>(game->NativeWindow()));
     }
   }
   d->shown = show;

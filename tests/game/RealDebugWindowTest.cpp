@@ -122,6 +122,8 @@ TEST_F(RealDebugWindowTest, ClicksAndKeysInTheFlagWindowStayThere) {
   ASSERT_TRUE(RunUntil([&] { return !plat::IsDialogVisible(flag); }));
   EXPECT_FALSE(SawInput());
   EXPECT_NE(g_sysMain.GetStageNo(), kStageQuit);
+  // The flag window had the keyboard focus: it goes back to the game window.
+  EXPECT_TRUE(RunUntil([] { return plat::IsWindowActive(MOGetWindow()->Handle()); }));
   // The game window still takes its own keys.
   Xdotool(g_sysMain.GetTitle(), "windowfocus %1 key --window %1 Return");
   EXPECT_TRUE(RunUntil([&] { return SawInput(); }));
