@@ -392,12 +392,16 @@ TEST_F(RealTitleTest, AClickActsAndTakesTheFocusWhereverTheFocusWas) {
     g_sysMain.ChangeStage(kStageTitle, kStageLogo, true);
     ASSERT_TRUE(Passes(OnTitle));
     if (c.away.empty()) {
-      // A missing picture's box, answered with Return once it shows.
+      // A missing picture's box, answered with Return while it shows (for
+      // 20 s at most).
       plat::SetMessageBoxSink(nullptr);
-      ASSERT_EQ(Shell("(i=0; until [ \"$(xdotool search --onlyvisible --name '^" + title + "$' | wc -l)\" -ge 2 ] || "
-                      "[ $i -ge 100 ]; do i=$((i+1)); sleep 0.05; done; xdotool key Return) >/dev/null 2>&1 &"),
+      const std::string closed = dir / "closed";
+      ASSERT_EQ(Shell("(i=0; until [ -e '" + closed + "' ] || [ $i -ge 400 ]; do i=$((i+1)); sleep 0.05; "
+                      "[ \"$(xdotool search --onlyvisible --name '^" + title + "$' | wc -l)\" -ge 2 ] && "
+                      "xdotool key Return && sleep 0.5; done) >/dev/null 2>&1 &"),
                 0);
       EXPECT_FALSE(g_textureControl.Load(nullptr, "noTitlePicture", 0, 1));
+      ASSERT_EQ(Shell("touch '" + closed + "'"), 0);
       plat::SetMessageBoxSink([](const std::string& text, const std::string&, unsigned) {
         ADD_FAILURE() << "a box: " << text;
         return plat::kAnswerOk;
