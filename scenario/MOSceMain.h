@@ -241,6 +241,8 @@ class MOSceMain {
   // Logs "<first><name><kTextMissing2>" at the line of the last token.
   void LogMissing(const char* first, const char* name);
   void RecordUsed(std::vector<int32_t>& list, int32_t index);
+  // The story ran off its code: it ends as Program does for the title.
+  void EndOfCode();
   // Loader pieces.
   void LoadLineMap();
   void LoadSourceLines(const std::string& sourcePath);

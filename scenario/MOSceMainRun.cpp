@@ -83,11 +83,14 @@ uint8_t MOSceMain::Step(int32_t mode, int32_t skipBusyTest) {
   if (skipBusyTest != 1 && stage && IsEffectWait(stage->GetMode())) return kSceResultPassEnd;
   record->cardResumeOffset = 0;
 
-  // No code at the cursor (the end opcode, or outside the code): the pass
-  // ends and the cursor stays.
+  // No code at the cursor (the end opcode, or outside the code): the story
+  // has run off its code, and ends as Program does for the title. The pass
+  // ends and the cursor stays; a case search only stops here.
   const uint32_t offset = GetCursor();
-  if (offset < MOSceImage::kCodeStart || offset >= GetCodeEnd()) return kSceResultPassEnd;
-  if (code_.GetBuffer()[offset] == kOpEnd) return kSceResultPassEnd;
+  if (offset < MOSceImage::kCodeStart || offset >= GetCodeEnd() || code_.GetBuffer()[offset] == kOpEnd) [[unlikely]] {
+    if (mode == kSceModeRun) EndOfCode();
+    return kSceResultPassEnd;
+  }
 
   MOSceRunContext c{*this, host, record, system, stage, mode, ReadU8(), offset, 0};
   c.result = c.opcode;
@@ -130,6 +133,13 @@ bool MOSceMain::Run(int32_t mode, int32_t skipBusyTest) {
     if (result >= kOpPassEnd) return true;
   }
   return true;
+}
+
+void MOSceMain::EndOfCode() {
+  MOSceHost& host = MOSceHost::Get();
+  MOSceRunContext c{*this, host, host.GetGameRecord(), host.GetSystemData(), host.GetPlayStage(), kSceModeRun,
+                    kOpEnd, GetCursor(), kSceResultPassEnd};
+  MOSceLeavePlay(c, 1);
 }
 
 bool MOSceMain::GotoChoice(int32_t n) {

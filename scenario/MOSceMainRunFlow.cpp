@@ -171,14 +171,14 @@ void AutoSave(MOSceRunContext& c) {
   c.host.SaveSystemData();
 }
 
-void LeaveFor(MOSceRunContext& c, int32_t stage) {
+}  // namespace
+
+void MOSceLeavePlay(MOSceRunContext& c, int32_t stage) {
   c.host.ChangeStage(stage, 6, false);
   c.host.StopAnime(90);
   c.Request(14);
   c.SetSubState(5);
 }
-
-}  // namespace
 
 bool MOSceRunFlow(MOSceRunContext& c) {
   MOSceMain& sce = c.sce;
@@ -326,8 +326,8 @@ bool MOSceRunFlow(MOSceRunContext& c) {
       const uint32_t target = sce.ReadU32();
       sce.ReadU32();
       if (!c.Acts()) return true;
-      if (target == 0) LeaveFor(c, 1);
-      if (target == 2) LeaveFor(c, 24);
+      if (target == 0) MOSceLeavePlay(c, 1);
+      if (target == 2) MOSceLeavePlay(c, 24);
       if (target == 1) {
         // The story starts again from its first instruction within this pass.
         sce.Rewind();

@@ -51,6 +51,9 @@ struct MOSceRunContext {
 
 // Executes the opcode of the context (already read) in its mode.
 void MOSceExecute(MOSceRunContext& c);
+// Leaves the in-game screen for the title (1) or the ending (24) as Program
+// does: the switch, the skip or auto indicator stopped, skip left, sub-state 5.
+void MOSceLeavePlay(MOSceRunContext& c, int32_t stage);
 
 // The instruction families: true when the opcode is theirs.
 bool MOSceRunFlow(MOSceRunContext& c);

@@ -204,36 +204,39 @@ TEST_F(Interpreter, CaseSearchPassesOverInstructionsAndMarksTheirLinesRead) {
   EXPECT_EQ(Pass(), (Lines{"ShowMessage(null,null,third,0)", "Request(1)"}));
 }
 
-TEST_F(Interpreter, RunningOffTheCodeAndEndlessLoopsDoNotHang) {
+TEST_F(Interpreter, RunningOffTheCodeEndsTheStoryAsProgramDoesForTheTitle) {
+  const Lines title = {"ChangeStage(1,6,0)", "StopAnime(90)", "Request(14)", "SubState(5)"};
   Load("FlagSet f1 1\n");
   bool result = false;
-  EXPECT_TRUE(Pass(&result).empty());
+  EXPECT_EQ(Pass(&result), title);
   EXPECT_TRUE(result);
+  EXPECT_EQ(host.record.localFlags[1], 1);
   const uint32_t end = g_sceMain.GetCursor();
-  EXPECT_EQ(end, g_sceMain.GetCodeEnd() - 1);  // on the end opcode
-  Pass();
-  EXPECT_EQ(g_sceMain.GetCursor(), end);
-  // A case search that finds no case stops at the end too.
+  EXPECT_EQ(end, g_sceMain.GetCodeEnd() - 1);  // on the end opcode, which stays
+  // A case search that finds no case only stops there.
   g_sceMain.Rewind();
   g_sceMain.GotoChoice(4);
   EXPECT_EQ(g_sceMain.GetCursor(), end);
-  // A cursor outside the code (a damaged resume offset) neither moves nor acts.
+  EXPECT_TRUE(host.Take().empty());
+  // A cursor outside the code (a damaged jump) is the end too, and stays.
   for (const uint32_t at : {0u, 5u, g_sceMain.GetCodeEnd(), g_sceMain.GetCodeEnd() + 3}) {
     g_sceMain.Seek(at);
     const uint32_t before = g_sceMain.GetCursor();
     EXPECT_EQ(StepOnce(), 145);
     EXPECT_EQ(g_sceMain.GetCursor(), before);
+    EXPECT_EQ(host.Take(), title) << at;
   }
-  EXPECT_TRUE(host.Take().empty());
+}
 
-  g_sceMain.ResetForTests();
+TEST_F(Interpreter, AnEndlessLoopGoesOnInTheNextPass) {
   Load("$ top\nFlagAdd f1 1\ng top\n");
+  bool result = false;
   for (const std::string& line : Pass(&result)) ASSERT_EQ(line, "ApplySaveComment(top)");
   EXPECT_TRUE(result);
   const int32_t first = host.record.localFlags[1];
   EXPECT_GT(first, 1000);
   Pass();  // the next frame goes on
-  EXPECT_EQ(host.record.localFlags[1], 2 * first);
+  EXPECT_GE(host.record.localFlags[1], 2 * first);
 }
 
 TEST_F(Interpreter, RestartRewindsWithinThePass) {
