@@ -118,8 +118,21 @@ class MOSceMain {
   const std::string& GetLoadFailure() const { return loadFailure_; }
 
   // --- Interpreter --------------------------------------------------------
+  // A pass that meets no stop ends after kPassSlice steps and goes on in the
+  // next frame; the kRunawaySlices-th such pass in a row ends the story with
+  // a box (a loop without a wait). That is more than three times what
+  // straight code runs between two stops: the code holds at most
+  // kImageCapacity bytes.
+  static constexpr int kPassSlice = 100000;
+  static constexpr int kRunawaySlices = 100;
   // Steps until an opcode of 145 or more or the timed wait; false for the wait.
   bool Run(int32_t mode, int32_t skipBusyTest);
+  // True while the last pass ran out of its slice without reaching a stop.
+  bool IsRunningOn() const { return slicesWithoutStop_ > 0; }
+  // The 1-based source line of the instruction at the code offset, from the
+  // line map (the loaded one, else the program directory's "modebug.bin");
+  // 0 when it is not known.
+  int32_t SourceLineAt(uint32_t offset) const;
   // Case search for the 1-based case n.
   bool GotoChoice(int32_t n);
   // The code cursor, clamped to the image.
@@ -243,8 +256,12 @@ class MOSceMain {
   void RecordUsed(std::vector<int32_t>& list, int32_t index);
   // The story ran off its code: it ends as Program does for the title.
   void EndOfCode();
+  // The story ran on for kRunawaySlices passes: the box, then the title.
+  void EndRunaway();
   // Loader pieces.
   void LoadLineMap();
+  // The entries of the program directory's "modebug.bin" (none when missing).
+  static std::vector<MOSceDebugEntry> ReadLineMap();
   void LoadSourceLines(const std::string& sourcePath);
   void ClearTables();
 
@@ -304,6 +321,7 @@ class MOSceMain {
   int32_t lineControls_[kDebugLineCount] = {};
   int32_t caseTarget_ = 0;
   int32_t keptMode_ = 0;
+  int32_t slicesWithoutStop_ = 0;
   uint8_t option_ = 0;
   bool autoSaveFailureTold_ = false;
   int32_t reserved_[2] = {};

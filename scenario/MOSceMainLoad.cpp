@@ -115,18 +115,21 @@ bool MOSceMain::ReadTables() {
   return true;
 }
 
-void MOSceMain::LoadLineMap() {
-  lineMap_.clear();
+void MOSceMain::LoadLineMap() { lineMap_ = ReadLineMap(); }
+
+std::vector<MOSceDebugEntry> MOSceMain::ReadLineMap() {
+  std::vector<MOSceDebugEntry> map;
   const char* dir = MOGraphicsHost::Get().GetBasePath();
   GFileMem file;
-  if (file.LoadFromFile((std::string(dir ? dir : "") + "modebug.bin").c_str(), 0) != kFileOk) return;
+  if (file.LoadFromFile((std::string(dir ? dir : "") + "modebug.bin").c_str(), 0) != kFileOk) return map;
   const uint8_t* p = file.GetBuffer();
   const uint32_t count = file.GetSize() / sizeof(MOSceDebugEntry);
-  for (uint32_t i = 0; i < count && static_cast<int32_t>(lineMap_.size()) < kMaxLineMap; ++i) {
+  for (uint32_t i = 0; i < count && static_cast<int32_t>(map.size()) < kMaxLineMap; ++i) {
     MOSceDebugEntry entry;
     std::memcpy(&entry, p + i * sizeof entry, sizeof entry);
-    lineMap_.push_back(entry);
+    map.push_back(entry);
   }
+  return map;
 }
 
 void MOSceMain::LoadSourceLines(const std::string& sourcePath) {
@@ -201,6 +204,7 @@ void MOSceMain::ResetForTests() {
   debugDialog_ = nullptr;
   caseTarget_ = 0;
   keptMode_ = 0;
+  slicesWithoutStop_ = 0;
   option_ = 0;
   autoSaveFailureTold_ = false;
   reserved_[0] = reserved_[1] = 0;

@@ -1,7 +1,10 @@
 // The interpreter core: one step, a pass, the case search, operands, read
 // marks and the scenario window's lines.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/SjisText.h"
 #include "scenario/MOSceImage.h"
@@ -10,31 +13,44 @@
 
 namespace {
 
-// A pass that meets no waiting instruction ends after this many steps and
-// goes on in the next frame.
-constexpr int kPassStepBudget = 100000;
+// "シナリオの" N "行目のあたりで、待ちのない繰り返しが終わりません。\nタイトルに戻ります。"
+constexpr char kRunawayLine1[] = "\x83\x56\x83\x69\x83\x8a\x83\x49\x82\xcc";
+constexpr char kRunawayLine2[] =
+    "\x8d\x73\x96\xda\x82\xcc\x82\xa0\x82\xbd\x82\xe8\x82\xc5\x81\x41\x91\xd2\x82\xbf\x82\xcc\x82\xc8\x82\xa2"
+    "\x8c\x4a\x82\xe8\x95\xd4\x82\xb5\x82\xaa\x8f\x49\x82\xed\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81\x42\n"
+    "\x83\x5e\x83\x43\x83\x67\x83\x8b\x82\xc9\x96\xdf\x82\xe8\x82\xdc\x82\xb7\x81\x42";
+// "シナリオで、待ちのない繰り返しが終わりません。\nタイトルに戻ります。"
+constexpr char kRunawayText[] =
+    "\x83\x56\x83\x69\x83\x8a\x83\x49\x82\xc5\x81\x41\x91\xd2\x82\xbf\x82\xcc\x82\xc8\x82\xa2\x8c\x4a\x82\xe8"
+    "\x95\xd4\x82\xb5\x82\xaa\x8f\x49\x82\xed\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81\x42\n"
+    "\x83\x5e\x83\x43\x83\x67\x83\x8b\x82\xc9\x96\xdf\x82\xe8\x82\xdc\x82\xb7\x81\x42";
 
 bool IsEffectWait(int32_t mode) { return mode == 8 || mode == 9 || mode == 11; }
+
+// The line-map entry of the instruction whose opcode ends at `after` (the
+// entries hold the offset just after each opcode), searched from the first
+// up to the first unused one; null when there is none.
+const MOSceDebugEntry* FindMapEntry(const MOSceDebugEntry* map, int32_t count, uint32_t after) {
+  for (int32_t i = 0; i < count; ++i) {
+    const MOSceDebugEntry& entry = map[i];
+    if (entry.offset == 0) return nullptr;
+    if (entry.offset == after) return &entry;
+  }
+  return nullptr;
+}
 
 // The scenario window: the 26 source lines around the line of the
 // instruction just read, its own line in row 12.
 void ShowDebugLines(MOSceMain& sce, MOSceHost& host) {
-  const uint32_t cursor = sce.GetCursor();
-  const int32_t count = sce.GetLineMapCount();
-  const MOSceDebugEntry* map = sce.GetLineMap();
-  for (int32_t i = 0; i < count; ++i) {
-    const MOSceDebugEntry& entry = map[i];
-    if (entry.offset == 0) return;
-    if (entry.offset != cursor) continue;
-    // Any line number a damaged map holds: computed wide.
-    const int64_t first = int64_t{entry.line} - 11;
-    for (int32_t k = 0; k < MOSceMain::kDebugLineCount; ++k) {
-      const int64_t line = first + k;
-      if (line < 0 || line >= MOSceMain::kMaxSourceLines) continue;
-      const char* text = sce.GetSourceLine(static_cast<int32_t>(line));
-      host.SetScenarioLine(sce.GetDebugDialog(), MOSceMain::kDebugFirstLineControl + k, text ? text : " ");
-    }
-    return;
+  const MOSceDebugEntry* entry = FindMapEntry(sce.GetLineMap(), sce.GetLineMapCount(), sce.GetCursor());
+  if (!entry) return;
+  // Any line number a damaged map holds: computed wide.
+  const int64_t first = int64_t{entry->line} - 11;
+  for (int32_t k = 0; k < MOSceMain::kDebugLineCount; ++k) {
+    const int64_t line = first + k;
+    if (line < 0 || line >= MOSceMain::kMaxSourceLines) continue;
+    const char* text = sce.GetSourceLine(static_cast<int32_t>(line));
+    host.SetScenarioLine(sce.GetDebugDialog(), MOSceMain::kDebugFirstLineControl + k, text ? text : " ");
   }
 }
 
@@ -127,11 +143,14 @@ void MOSceExecute(MOSceRunContext& c) {
 }
 
 bool MOSceMain::Run(int32_t mode, int32_t skipBusyTest) {
-  for (int step = 0; step < kPassStepBudget; ++step) {
+  for (int step = 0; step < kPassSlice; ++step) {
     const uint8_t result = Step(mode, skipBusyTest);
-    if (result == kOpWait) return false;
-    if (result >= kOpPassEnd) return true;
+    if (result == kOpWait || result >= kOpPassEnd) {
+      slicesWithoutStop_ = 0;
+      return result != kOpWait;
+    }
   }
+  if (++slicesWithoutStop_ >= kRunawaySlices && mode == kSceModeRun) EndRunaway();
   return true;
 }
 
@@ -140,6 +159,30 @@ void MOSceMain::EndOfCode() {
   MOSceRunContext c{*this, host, host.GetGameRecord(), host.GetSystemData(), host.GetPlayStage(), kSceModeRun,
                     kOpEnd, GetCursor(), kSceResultPassEnd};
   MOSceLeavePlay(c, 1);
+}
+
+void MOSceMain::EndRunaway() {
+  slicesWithoutStop_ = 0;
+  MOSceHost& host = MOSceHost::Get();
+  const int32_t line = SourceLineAt(GetCursor());
+  if (line > 0) {
+    host.ShowMessageBox((kRunawayLine1 + std::to_string(line) + kRunawayLine2).c_str());
+  } else {
+    host.ShowMessageBox(kRunawayText);
+  }
+  MOSceRunContext c{*this, host, host.GetGameRecord(), host.GetSystemData(), host.GetPlayStage(), kSceModeRun,
+                    0, GetCursor(), 0};
+  MOSceLeavePlay(c, 1);
+}
+
+int32_t MOSceMain::SourceLineAt(uint32_t offset) const {
+  const std::vector<MOSceDebugEntry> read = lineMap_.empty() ? ReadLineMap() : std::vector<MOSceDebugEntry>();
+  const std::vector<MOSceDebugEntry>& map = lineMap_.empty() ? read : lineMap_;
+  const MOSceDebugEntry* entry = FindMapEntry(map.data(), static_cast<int32_t>(map.size()), offset + 1);
+  if (!entry) return 0;
+  // The entry holds the tokenizer's 0-based line counter minus 1.
+  const int64_t line = int64_t{entry->line} + 2;
+  return line > 0 && line <= INT32_MAX ? static_cast<int32_t>(line) : 0;
 }
 
 bool MOSceMain::GotoChoice(int32_t n) {

@@ -1,6 +1,8 @@
 // The interpreter core: passes, the busy test, the case search, read marks,
-// the end of the code and the step budget; one table over every opcode.
+// the end of the code and a loop without a wait; one table over every opcode.
 #include "tests/scenario/SceRunSupport.h"
+
+#include <filesystem>
 
 #include "scenario/MOSceOpcode.h"
 
@@ -228,15 +230,46 @@ TEST_F(Interpreter, RunningOffTheCodeEndsTheStoryAsProgramDoesForTheTitle) {
   }
 }
 
-TEST_F(Interpreter, AnEndlessLoopGoesOnInTheNextPass) {
-  Load("$ top\nFlagAdd f1 1\ng top\n");
-  bool result = false;
-  for (const std::string& line : Pass(&result)) ASSERT_EQ(line, "ApplySaveComment(top)");
-  EXPECT_TRUE(result);
-  const int32_t first = host.record.localFlags[1];
-  EXPECT_GT(first, 1000);
-  Pass();  // the next frame goes on
-  EXPECT_GE(host.record.localFlags[1], 2 * first);
+// A loop without a wait: each pass runs one slice and the next frame goes on;
+// the hundredth pass in a row that meets no stop ends the story with a box
+// that names the line (from the compiler's line map), then the title.
+TEST_F(Interpreter, ALoopWithoutAWaitEndsWithABoxNamingItsLine) {
+  Load("FlagAdd f1 1\nProgram 1 0\n");  // lines 2 and 3: a restart without a wait
+  const auto passes = [this](int n) {
+    Lines all;
+    for (int i = 0; i < n; ++i) {
+      const Lines lines = Pass();
+      all.insert(all.end(), lines.begin(), lines.end());
+    }
+    return all;
+  };
+  EXPECT_TRUE(passes(1).empty());
+  EXPECT_EQ(host.record.localFlags[1], MOSceMain::kPassSlice / 2);
+  EXPECT_TRUE(g_sceMain.IsRunningOn());
+  // A pass that stops (here at the busy test) starts the count again.
+  host.stage.mode = 8;
+  EXPECT_TRUE(Pass().empty());
+  EXPECT_FALSE(g_sceMain.IsRunningOn());
+  host.stage.mode = 0;
+  EXPECT_TRUE(passes(MOSceMain::kRunawaySlices - 1).empty());
+  // "シナリオの2行目のあたりで、待ちのない繰り返しが終わりません。\nタイトルに戻ります。": an
+  // even number of steps leaves the cursor on the FlagAdd.
+  EXPECT_EQ(Pass(), (Lines{"MessageBox(\x83\x56\x83\x69\x83\x8a\x83\x49\x82\xcc" "2"
+                           "\x8d\x73\x96\xda\x82\xcc\x82\xa0\x82\xbd\x82\xe8\x82\xc5\x81\x41\x91\xd2\x82\xbf"
+                           "\x82\xcc\x82\xc8\x82\xa2\x8c\x4a\x82\xe8\x95\xd4\x82\xb5\x82\xaa\x8f\x49\x82\xed"
+                           "\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81\x42\n\x83\x5e\x83\x43\x83\x67\x83\x8b\x82\xc9"
+                           "\x96\xdf\x82\xe8\x82\xdc\x82\xb7\x81\x42)",
+                           "ChangeStage(1,6,0)", "StopAnime(90)", "Request(14)", "SubState(5)"}));
+  EXPECT_FALSE(g_sceMain.IsRunningOn());
+
+  // Without the line map (a game shipped without "modebug.bin") the box names no line.
+  std::filesystem::remove(dir_ / "modebug.bin");
+  const Lines lines = passes(MOSceMain::kRunawaySlices);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "MessageBox(\x83\x56\x83\x69\x83\x8a\x83\x49\x82\xc5\x81\x41\x91\xd2\x82\xbf\x82\xcc"
+                      "\x82\xc8\x82\xa2\x8c\x4a\x82\xe8\x95\xd4\x82\xb5\x82\xaa\x8f\x49\x82\xed\x82\xe8"
+                      "\x82\xdc\x82\xb9\x82\xf1\x81\x42\n\x83\x5e\x83\x43\x83\x67\x83\x8b\x82\xc9\x96\xdf"
+                      "\x82\xe8\x82\xdc\x82\xb7\x81\x42)");
 }
 
 TEST_F(Interpreter, RestartRewindsWithinThePass) {

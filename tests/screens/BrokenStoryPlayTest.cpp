@@ -1,12 +1,14 @@
 // The whole program, headless on a driven clock, on a copy of the sample game
-// whose story has an author's mistake: it runs off the end of its code. The
-// player is never left on a screen that answers nothing.
+// whose story has an author's mistake: it runs off the end of its code, or it
+// loops without a wait. The player is never left on a screen that answers
+// nothing.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
 
 #include "app/MOSysMain.h"
+#include "scenario/MOSceMain.h"
 #include "scenario/MOSysMessage.h"
 #include "SamplePlay.h"
 
@@ -59,6 +61,42 @@ TEST_F(BrokenStoryPlay, AStoryWithoutProgramEndsOnTheTitleAfterItsLastMessage) {
   EXPECT_TRUE(On(kStageTitle));
   Quit(h);
   for (const std::string& b : boxes) ADD_FAILURE() << b;
+}
+
+// "$ L" / "g L": the story runs on without a wait. The player can close the
+// window; a player who waits is brought back to the title with a box naming
+// the line.
+TEST_F(BrokenStoryPlay, ALoopWithoutAWaitCanBeLeft) {
+  enum Way { kClose, kWait };
+  for (const Way way : {kClose, kWait}) {
+    SCOPED_TRACE(way);
+    boxes.clear();
+    PlayHarness h(16, 100000, false);
+    Play(h, "FirstLine\r\n$ L\r\ng L\r\n");
+    ASSERT_TRUE(RunTo(h, 300, [] { return Waiting("FirstLine"); }));
+    ASSERT_TRUE(ClickTo(h, 500, 300, 600, [] { return PlayStage()->GetMode() == 0; }));
+    Settle(h, 10);
+    ASSERT_TRUE(On(kStagePlay));
+    ASSERT_EQ(PlayStage()->GetMode(), 0);
+    ASSERT_TRUE(g_sceMain.IsRunningOn());
+    switch (way) {
+      case kClose:
+        plat::headless::InjectClose();
+        Settle(h, 10);
+        EXPECT_TRUE(On(kStageQuit));
+        EXPECT_EQ(MOShutDown(), kExitOk);
+        break;
+      case kWait:
+        EXPECT_TRUE(RunTo(h, 2 * MOSceMain::kRunawaySlices, [] { return On(kStageTitle); }));
+        // Each pass starts on "$ L" and runs an even number of steps.
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0], "シナリオの3行目のあたりで、待ちのない繰り返しが終わりません。\nタイトルに戻ります。");
+        boxes.clear();
+        Quit(h);
+        break;
+    }
+    for (const std::string& b : boxes) ADD_FAILURE() << b;
+  }
 }
 
 }  // namespace
