@@ -84,6 +84,7 @@ class MOStagePlay : public MOStage {
   bool InReplay() const;
 
   void OnKeyNormal(int32_t code);
+  void OnKeyRunningOn(int32_t code);
   void OnKeyChoice(int32_t code);
   void OnKeyConfirm(int32_t code);
   void OnKeyBacklogList(int32_t code);

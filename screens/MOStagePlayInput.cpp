@@ -19,6 +19,7 @@ constexpr int32_t kBoxTitle = 0;
 constexpr int32_t kBoxSceneList = 1;
 constexpr int32_t kBoxExit = 2;
 constexpr int32_t kScrollBar = MOSysMessage::kBacklogScrollBar;
+constexpr int32_t kBarTitle = 10;
 }  // namespace
 
 void MOStagePlay::HoverUnderCursor() {
@@ -58,6 +59,9 @@ void MOStagePlay::OnInput(int32_t code) {
       break;
   }
   switch (mode_) {
+    case 0: case 17:
+      if (g_sceMain.IsRunningOn()) OnKeyRunningOn(key);
+      break;
     case 1:
       OnKeyNormal(key);
       break;
@@ -117,6 +121,19 @@ void MOStagePlay::OnKeyNormal(int32_t code) {
     case 'V': OpenSound(); break;
     case 'Q': AskBackToTitle(); break;
     case 'E': case 'F': case 'W': DisplayModeKey(code); break;
+    default: HoverUnderCursor(); break;
+  }
+}
+
+// The story runs on without reaching a wait (a loop without one): the player
+// can still leave, by Esc's exit box or the bar's title button.
+void MOStagePlay::OnKeyRunningOn(int32_t code) {
+  switch (code) {
+    case kInputLeft: case kInputEnter:
+      if (focus_ == kBarTitle && g_userInterface.IsEnabled(focus_) && g_userInterface.OnClick(focus_)) AskBackToTitle();
+      g_inputControl.ClearKey();
+      break;
+    case kInputEsc: AskExitGame(); break;
     default: HoverUnderCursor(); break;
   }
 }

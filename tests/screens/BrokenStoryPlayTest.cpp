@@ -7,7 +7,9 @@
 
 #include <string>
 
+#include "app/MOInputControl.h"
 #include "app/MOSysMain.h"
+#include "app/MOSystemMessageBox.h"
 #include "scenario/MOSceMain.h"
 #include "scenario/MOSysMessage.h"
 #include "SamplePlay.h"
@@ -46,6 +48,14 @@ class BrokenStoryPlay : public SamplePlay {
     return On(kStagePlay) && PlayStage()->GetMode() == 1 &&
            g_sysMessage.GetCurrentMessage().find(text) != std::string::npos;
   }
+  // A click on the centre of the button `id`: the pointer moved there first,
+  // so the screen's focus is on it.
+  void ClickButton(PlayHarness& h, int32_t id) {
+    const MOHitRect& r = g_inputControl.GetHitRect(id);
+    ASSERT_TRUE(r.enabled) << id;
+    Hover(h, r.x + r.width / 2, r.y + r.height / 2);
+    ClickOnce(h, r.x + r.width / 2, r.y + r.height / 2);
+  }
 
   std::string oldCwd_;
 };
@@ -63,12 +73,12 @@ TEST_F(BrokenStoryPlay, AStoryWithoutProgramEndsOnTheTitleAfterItsLastMessage) {
   for (const std::string& b : boxes) ADD_FAILURE() << b;
 }
 
-// "$ L" / "g L": the story runs on without a wait. The player can close the
-// window; a player who waits is brought back to the title with a box naming
-// the line.
+// "$ L" / "g L": the story runs on without a wait. The player leaves at once
+// by Esc's exit box, the bar's title button or closing the window; a player
+// who waits is brought back to the title with a box naming the line.
 TEST_F(BrokenStoryPlay, ALoopWithoutAWaitCanBeLeft) {
-  enum Way { kClose, kWait };
-  for (const Way way : {kClose, kWait}) {
+  enum Way { kEsc, kTitleButton, kClose, kWait };
+  for (const Way way : {kEsc, kTitleButton, kClose, kWait}) {
     SCOPED_TRACE(way);
     boxes.clear();
     PlayHarness h(16, 100000, false);
@@ -80,6 +90,21 @@ TEST_F(BrokenStoryPlay, ALoopWithoutAWaitCanBeLeft) {
     ASSERT_EQ(PlayStage()->GetMode(), 0);
     ASSERT_TRUE(g_sceMain.IsRunningOn());
     switch (way) {
+      case kEsc:
+        h.PressKey(h.FrameNumber(), 27);
+        Settle(h, 10);
+        ASSERT_EQ(PlayStage()->GetSubState(), kSubExitBox);
+        ClickButton(h, MOSystemMessageBox::kYes);
+        EXPECT_TRUE(On(kStageQuit));
+        EXPECT_EQ(MOShutDown(), kExitOk);
+        break;
+      case kTitleButton:
+        ClickButton(h, 10);
+        ASSERT_EQ(PlayStage()->GetSubState(), kSubTitleBox);
+        ClickButton(h, MOSystemMessageBox::kYes);
+        EXPECT_TRUE(RunTo(h, 60, [] { return On(kStageTitle); }));
+        Quit(h);
+        break;
       case kClose:
         plat::headless::InjectClose();
         Settle(h, 10);

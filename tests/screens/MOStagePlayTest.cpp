@@ -557,6 +557,49 @@ TEST_F(PlayTest, EscAndQWithConfirmationsOnAndOff) {
   }
 }
 
+// In the run mode (and the animation stage) input does nothing, unless the
+// story runs on without reaching a wait: then Esc and the bar's title button
+// ask their questions, and nothing else acts.
+TEST_F(PlayTest, RunModeTakesEscAndTheTitleButtonOnlyWhileTheStoryRunsOn) {
+  Load("m1\nm2\n");
+  Frame();
+  Press(kInputDown);
+  ASSERT_EQ(play->GetMode(), 0);
+  ASSERT_FALSE(g_sceMain.IsRunningOn());
+  play->SetFocus(10);
+  for (int32_t key : {int32_t(kInputEsc), int32_t(kInputLeft), int32_t(kInputRight), int32_t('Q')}) {
+    Press(key);
+    EXPECT_EQ(play->GetSubState(), kSubRunning) << key;
+    EXPECT_EQ(g_systemMessageBox.GetOpenId(), -1) << key;
+  }
+  Frame();
+  EXPECT_TRUE(Contains("m2"));
+
+  g_sceMain.ResetForTests();
+  Load("AnimeStage\n$ L\ng L\n");
+  play->Reset();
+  Frame();
+  ASSERT_EQ(play->GetMode(), 17);
+  ASSERT_TRUE(g_sceMain.IsRunningOn());
+  play->SetFocus(-1);
+  for (int32_t key : {int32_t(kInputLeft), int32_t(kInputRight), int32_t('Q'), int32_t('S')}) {
+    Press(key);
+    EXPECT_EQ(play->GetSubState(), kSubRunning) << key;
+    EXPECT_TRUE(g_sysMessage.IsWindowVisible()) << key;
+  }
+  play->SetFocus(10);
+  Press(kInputLeft);
+  EXPECT_EQ(play->GetSubState(), kSubTitleBox);
+  EXPECT_EQ(g_systemMessageBox.GetOpenId(), 0);
+  Press(kInputEsc);  // no
+  Frame();
+  ASSERT_EQ(play->GetSubState(), kSubRunning);
+  EXPECT_TRUE(g_sceMain.IsRunningOn());
+  Press(kInputEsc);
+  EXPECT_EQ(play->GetSubState(), kSubExitBox);
+  EXPECT_EQ(g_systemMessageBox.GetOpenId(), 2);
+}
+
 TEST_F(PlayTest, EscAndQOnAHiddenWindowOnlyShowIt) {
   Load("m1\n");
   for (int32_t key : {int32_t(kInputEsc), int32_t('Q')}) {
