@@ -34,13 +34,7 @@ class BrokenStoryPlay : public SamplePlay {
   // then the first chapter's button.
   void Play(PlayHarness& h, const std::string& story) {
     dir.Write("morvelin_sce.txt", "CompileLevel 2\r\n" + story);
-    g_sysMain.SetBasePath(dir.path().c_str());
-    MOSetHeadlessFrameTime(16);
-    int code = -1;
-    ASSERT_TRUE(MOStartUp(nullptr, nullptr, "3", 1, &code)) << code;
-    h.UseWindow(MOGetWindow());
-    ASSERT_TRUE(ClickTo(h, 500, 400, 1200, [] { return On(kStageTitle); }, 30));
-    Settle(h, 60);
+    Start(h, {}, "3");
     ASSERT_TRUE(ClickTo(h, 221, 69, 300, [] { return On(kStagePlay); }));
   }
   static MOStage* PlayStage() { return g_sysMain.GetStage(kStagePlay); }
@@ -62,7 +56,7 @@ class BrokenStoryPlay : public SamplePlay {
 
 TEST_F(BrokenStoryPlay, AStoryWithoutProgramEndsOnTheTitleAfterItsLastMessage) {
   PlayHarness h(16, 100000, false);
-  Play(h, "FirstLine\r\nLastLine\r\n");
+  ASSERT_NO_FATAL_FAILURE(Play(h, "FirstLine\r\nLastLine\r\n"));
   ASSERT_TRUE(RunTo(h, 300, [] { return Waiting("FirstLine"); }));
   ASSERT_TRUE(ClickTo(h, 500, 300, 600, [] { return Waiting("LastLine"); }));
   // The last click: the text shows whole, then the story ends.
@@ -82,7 +76,7 @@ TEST_F(BrokenStoryPlay, ALoopWithoutAWaitCanBeLeft) {
     SCOPED_TRACE(way);
     boxes.clear();
     PlayHarness h(16, 100000, false);
-    Play(h, "FirstLine\r\n$ L\r\ng L\r\n");
+    ASSERT_NO_FATAL_FAILURE(Play(h, "FirstLine\r\n$ L\r\ng L\r\n"));
     ASSERT_TRUE(RunTo(h, 300, [] { return Waiting("FirstLine"); }));
     ASSERT_TRUE(ClickTo(h, 500, 300, 600, [] { return PlayStage()->GetMode() == 0; }));
     Settle(h, 10);
@@ -94,14 +88,14 @@ TEST_F(BrokenStoryPlay, ALoopWithoutAWaitCanBeLeft) {
         h.PressKey(h.FrameNumber(), 27);
         Settle(h, 10);
         ASSERT_EQ(PlayStage()->GetSubState(), kSubExitBox);
-        ClickButton(h, MOSystemMessageBox::kYes);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(h, MOSystemMessageBox::kYes));
         EXPECT_TRUE(On(kStageQuit));
         EXPECT_EQ(MOShutDown(), kExitOk);
         break;
       case kTitleButton:
-        ClickButton(h, 10);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(h, 10));
         ASSERT_EQ(PlayStage()->GetSubState(), kSubTitleBox);
-        ClickButton(h, MOSystemMessageBox::kYes);
+        ASSERT_NO_FATAL_FAILURE(ClickButton(h, MOSystemMessageBox::kYes));
         EXPECT_TRUE(RunTo(h, 60, [] { return On(kStageTitle); }));
         Quit(h);
         break;

@@ -66,14 +66,14 @@ class SamplePlay : public ::testing::Test {
     }
     return false;
   }
-  // The program started on the copy (or on the game in `game`); the logo's
-  // three waits, each cut short by a click, then the title with its curtain
-  // gone.
-  void Start(PlayHarness& h, const std::string& game = {}) {
+  // The program started on the copy (or on the game in `game`) with the
+  // command line; the logo's three waits, each cut short by a click, then the
+  // title with its curtain gone.
+  void Start(PlayHarness& h, const std::string& game = {}, const char* commandLine = "") {
     g_sysMain.SetBasePath(game.empty() ? dir.path().c_str() : game.c_str());
     MOSetHeadlessFrameTime(16);
     int code = -1;
-    ASSERT_TRUE(MOStartUp(nullptr, nullptr, "", 1, &code)) << code;
+    ASSERT_TRUE(MOStartUp(nullptr, nullptr, commandLine, 1, &code)) << code;
     h.UseWindow(MOGetWindow());
     ASSERT_TRUE(ClickTo(h, 500, 400, 1200, [] { return On(kStageTitle); }, 30));
     Settle(h, 60);
