@@ -2,8 +2,6 @@
 // the end of the code and a loop without a wait; one table over every opcode.
 #include "tests/scenario/SceRunSupport.h"
 
-#include <filesystem>
-
 #include "scenario/MOSceOpcode.h"
 
 namespace {
@@ -262,14 +260,6 @@ TEST_F(Interpreter, ALoopWithoutAWaitEndsWithABoxNamingItsLine) {
                            "ChangeStage(1,6,0)", "StopAnime(90)", "Request(14)", "SubState(5)"}));
   EXPECT_FALSE(g_sceMain.IsRunningOn());
 
-  // Without the line map (a game shipped without "modebug.bin") the box names no line.
-  std::filesystem::remove(dir_ / "modebug.bin");
-  const Lines lines = passes(MOSceMain::kRunawaySlices);
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines[0], "MessageBox(\x83\x56\x83\x69\x83\x8a\x83\x49\x82\xc5\x81\x41\x91\xd2\x82\xbf\x82\xcc"
-                      "\x82\xc8\x82\xa2\x8c\x4a\x82\xe8\x95\xd4\x82\xb5\x82\xaa\x8f\x49\x82\xed\x82\xe8"
-                      "\x82\xdc\x82\xb9\x82\xf1\x81\x42\n\x83\x5e\x83\x43\x83\x67\x83\x8b\x82\xc9\x96\xdf"
-                      "\x82\xe8\x82\xdc\x82\xb7\x81\x42)");
 }
 
 TEST_F(Interpreter, RestartRewindsWithinThePass) {

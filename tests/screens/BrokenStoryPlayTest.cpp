@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "app/MOInputControl.h"
@@ -69,7 +70,7 @@ TEST_F(BrokenStoryPlay, AStoryWithoutProgramEndsOnTheTitleAfterItsLastMessage) {
 
 // "$ L" / "g L": the story runs on without a wait. The player leaves at once
 // by Esc's exit box, the bar's title button or closing the window; a player
-// who waits is brought back to the title with a box naming the line.
+// who waits is brought back to the title with a box.
 TEST_F(BrokenStoryPlay, ALoopWithoutAWaitCanBeLeft) {
   enum Way { kEsc, kTitleButton, kClose, kWait };
   for (const Way way : {kEsc, kTitleButton, kClose, kWait}) {
@@ -106,10 +107,11 @@ TEST_F(BrokenStoryPlay, ALoopWithoutAWaitCanBeLeft) {
         EXPECT_EQ(MOShutDown(), kExitOk);
         break;
       case kWait:
+        // A game shipped without its line map: the box names no line.
+        std::filesystem::remove(dir / "modebug.bin");
         EXPECT_TRUE(RunTo(h, 2 * MOSceMain::kRunawaySlices, [] { return On(kStageTitle); }));
-        // Each pass starts on "$ L" and runs an even number of steps.
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0], "シナリオの3行目のあたりで、待ちのない繰り返しが終わりません。\nタイトルに戻ります。");
+        EXPECT_EQ(boxes[0], "シナリオで、待ちのない繰り返しが終わりません。\nタイトルに戻ります。");
         boxes.clear();
         Quit(h);
         break;
