@@ -31,13 +31,13 @@ class BrokenStoryPlay : public SamplePlay {
     ASSERT_EQ(chdir(oldCwd_.c_str()), 0);
     SamplePlay::TearDown();
   }
-  // The story compiled and played (mode 3), past the logo onto the title,
-  // then the first chapter's button.
-  void Play(PlayHarness& h, const std::string& story) {
+  // The story compiled and played (mode 3), past the logo onto the title.
+  void StartStory(PlayHarness& h, const std::string& story) {
     dir.Write("morvelin_sce.txt", "CompileLevel 2\r\n" + story);
     Start(h, {}, "3");
-    ASSERT_TRUE(ClickTo(h, 221, 69, 300, [] { return On(kStagePlay); }));
   }
+  // The title's first chapter.
+  void NewGame(PlayHarness& h) { ASSERT_TRUE(ClickTo(h, 221, 69, 300, [] { return On(kStagePlay); })); }
   static MOStage* PlayStage() { return g_sysMain.GetStage(kStagePlay); }
   static bool Waiting(const char* text) {
     return On(kStagePlay) && PlayStage()->GetMode() == 1 &&
@@ -57,7 +57,8 @@ class BrokenStoryPlay : public SamplePlay {
 
 TEST_F(BrokenStoryPlay, AStoryWithoutProgramEndsOnTheTitleAfterItsLastMessage) {
   PlayHarness h(16, 100000, false);
-  ASSERT_NO_FATAL_FAILURE(Play(h, "FirstLine\r\nLastLine\r\n"));
+  ASSERT_NO_FATAL_FAILURE(StartStory(h, "FirstLine\r\nLastLine\r\n"));
+  ASSERT_NO_FATAL_FAILURE(NewGame(h));
   ASSERT_TRUE(RunTo(h, 300, [] { return Waiting("FirstLine"); }));
   ASSERT_TRUE(ClickTo(h, 500, 300, 600, [] { return Waiting("LastLine"); }));
   // The last click: the text shows whole, then the story ends.
@@ -69,55 +70,58 @@ TEST_F(BrokenStoryPlay, AStoryWithoutProgramEndsOnTheTitleAfterItsLastMessage) {
 }
 
 // "$ L" / "g L": the story runs on without a wait. The player leaves at once
-// by Esc's exit box, the bar's title button or closing the window; a player
+// by the bar's title button, Esc's exit box or closing the window; a player
 // who waits is brought back to the title with a box.
 TEST_F(BrokenStoryPlay, ALoopWithoutAWaitCanBeLeft) {
-  enum Way { kEsc, kTitleButton, kClose, kWait };
-  for (const Way way : {kEsc, kTitleButton, kClose, kWait}) {
-    SCOPED_TRACE(way);
-    boxes.clear();
-    PlayHarness h(16, 100000, false);
-    ASSERT_NO_FATAL_FAILURE(Play(h, "FirstLine\r\n$ L\r\ng L\r\n"));
+  const std::string story = "FirstLine\r\n$ L\r\ng L\r\n";
+  // From the title: the first chapter, past its line into the loop.
+  const auto enterLoop = [this](PlayHarness& h) {
+    ASSERT_NO_FATAL_FAILURE(NewGame(h));
     ASSERT_TRUE(RunTo(h, 300, [] { return Waiting("FirstLine"); }));
     ASSERT_TRUE(ClickTo(h, 500, 300, 600, [] { return PlayStage()->GetMode() == 0; }));
     Settle(h, 10);
     ASSERT_TRUE(On(kStagePlay));
     ASSERT_EQ(PlayStage()->GetMode(), 0);
     ASSERT_TRUE(g_sceMain.IsRunningOn());
-    switch (way) {
-      case kEsc:
-        h.PressKey(h.FrameNumber(), 27);
-        Settle(h, 10);
-        ASSERT_EQ(PlayStage()->GetSubState(), kSubExitBox);
-        ASSERT_NO_FATAL_FAILURE(ClickButton(h, MOSystemMessageBox::kYes));
-        EXPECT_TRUE(On(kStageQuit));
-        EXPECT_EQ(MOShutDown(), kExitOk);
-        break;
-      case kTitleButton:
-        ASSERT_NO_FATAL_FAILURE(ClickButton(h, 10));
-        ASSERT_EQ(PlayStage()->GetSubState(), kSubTitleBox);
-        ASSERT_NO_FATAL_FAILURE(ClickButton(h, MOSystemMessageBox::kYes));
-        EXPECT_TRUE(RunTo(h, 60, [] { return On(kStageTitle); }));
-        Quit(h);
-        break;
-      case kClose:
-        plat::headless::InjectClose();
-        Settle(h, 10);
-        EXPECT_TRUE(On(kStageQuit));
-        EXPECT_EQ(MOShutDown(), kExitOk);
-        break;
-      case kWait:
-        // A game shipped without its line map: the box names no line.
-        std::filesystem::remove(dir / "modebug.bin");
-        EXPECT_TRUE(RunTo(h, 2 * MOSceMain::kRunawaySlices, [] { return On(kStageTitle); }));
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0], "シナリオで、待ちのない繰り返しが終わりません。\nタイトルに戻ります。");
-        boxes.clear();
-        Quit(h);
-        break;
-    }
-    for (const std::string& b : boxes) ADD_FAILURE() << b;
+  };
+  {
+    PlayHarness h(16, 100000, false);
+    ASSERT_NO_FATAL_FAILURE(StartStory(h, story));
+    ASSERT_NO_FATAL_FAILURE(enterLoop(h));
+    ASSERT_NO_FATAL_FAILURE(ClickButton(h, 10));
+    ASSERT_EQ(PlayStage()->GetSubState(), kSubTitleBox);
+    ASSERT_NO_FATAL_FAILURE(ClickButton(h, MOSystemMessageBox::kYes));
+    ASSERT_TRUE(RunTo(h, 60, [] { return On(kStageTitle); }));
+    EXPECT_TRUE(boxes.empty());
+
+    // A game shipped without its line map: the box names no line.
+    std::filesystem::remove(dir / "modebug.bin");
+    Settle(h, 60);
+    ASSERT_NO_FATAL_FAILURE(enterLoop(h));
+    ASSERT_TRUE(RunTo(h, 2 * MOSceMain::kRunawaySlices, [] { return On(kStageTitle); }));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "シナリオで、待ちのない繰り返しが終わりません。\nタイトルに戻ります。");
+    boxes.clear();
+
+    Settle(h, 60);
+    ASSERT_NO_FATAL_FAILURE(enterLoop(h));
+    plat::headless::InjectClose();
+    Settle(h, 10);
+    EXPECT_TRUE(On(kStageQuit));
+    EXPECT_EQ(MOShutDown(), kExitOk);
   }
+  {
+    PlayHarness h(16, 100000, false);
+    ASSERT_NO_FATAL_FAILURE(StartStory(h, story));
+    ASSERT_NO_FATAL_FAILURE(enterLoop(h));
+    h.PressKey(h.FrameNumber(), 27);
+    Settle(h, 10);
+    ASSERT_EQ(PlayStage()->GetSubState(), kSubExitBox);
+    ASSERT_NO_FATAL_FAILURE(ClickButton(h, MOSystemMessageBox::kYes));
+    EXPECT_TRUE(On(kStageQuit));
+    EXPECT_EQ(MOShutDown(), kExitOk);
+  }
+  for (const std::string& b : boxes) ADD_FAILURE() << b;
 }
 
 }  // namespace
