@@ -746,11 +746,9 @@ bool InstanceLock::Acquire(const char* title, const char* programDir) {
   Release();
   failure_.clear();
   const std::string name = FileName(title, programDir);
-  if (const char* d = std::getenv("MORVELIN_LOCK_DIR"); d && *d) {
-    if (LockIn(d, name, &held_[0]) == Outcome::Taken) return false;
-  } else if (const char* r = std::getenv("XDG_RUNTIME_DIR"); r && *r) {
-    if (LockIn(r, name, &held_[0]) == Outcome::Taken) return false;
-  }
+  const char* folder = std::getenv("MORVELIN_LOCK_DIR");
+  if (!folder || !*folder) folder = std::getenv("XDG_RUNTIME_DIR");
+  if (folder && *folder && LockIn(folder, name, &held_[0]) == Outcome::Taken) return false;
   // The fallbacks, in the same order for every copy.
   const char* t = std::getenv("TMPDIR");
   for (const std::string& dir : {std::string(t && *t ? t : "/tmp"), RealGameDir(programDir)}) {

@@ -1,5 +1,6 @@
 // The scenario compiler: one pass over the source's tokens with look-aheads
 // for if and Select, then the tables, the jump patches and the outputs.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -1107,7 +1108,9 @@ bool MOSceMain::CompileAll(const char* base) {
     const size_t labelsBefore = labels_.size();
     const int32_t line = TokenLine();
     if (const MOSceKeyword* keyword = MOSceFindKeyword(token_)) {
-      std::memcpy(keyword_, token_, std::strlen(token_) + 1);  // keywords are short
+      const size_t length = std::min(std::strlen(token_), sizeof keyword_ - 1);
+      std::memcpy(keyword_, token_, length);
+      keyword_[length] = '\0';
       if (!CompileKeyword(*keyword)) return false;
     } else if (token_[0] != '\0') {
       if (!CompileMessage(token_)) return false;

@@ -176,9 +176,13 @@ void MOSceMain::EndRunaway() {
 }
 
 int32_t MOSceMain::SourceLineAt(uint32_t offset) const {
-  const std::vector<MOSceDebugEntry> read = lineMap_.empty() ? ReadLineMap() : std::vector<MOSceDebugEntry>();
-  const std::vector<MOSceDebugEntry>& map = lineMap_.empty() ? read : lineMap_;
-  const MOSceDebugEntry* entry = FindMapEntry(map.data(), static_cast<int32_t>(map.size()), offset + 1);
+  std::vector<MOSceDebugEntry> read;
+  const std::vector<MOSceDebugEntry>* map = &lineMap_;
+  if (map->empty()) {
+    read = ReadLineMap();
+    map = &read;
+  }
+  const MOSceDebugEntry* entry = FindMapEntry(map->data(), static_cast<int32_t>(map->size()), offset + 1);
   if (!entry) return 0;
   // The entry holds the tokenizer's 0-based line counter minus 1.
   const int64_t line = int64_t{entry->line} + 2;

@@ -1,7 +1,7 @@
 #include "screens/MOStageSLBase.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
