@@ -27,6 +27,7 @@
 #include "platform/Headless.h"
 #include "platform/PeriodicTimer.h"
 #include "platform/Random.h"
+#include "platform/InstanceLock.h"
 #include "platform/Window.h"
 #include "scenario/MOSceMain.h"
 #include "scenario/MOSceSystem.h"

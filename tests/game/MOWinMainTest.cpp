@@ -19,6 +19,7 @@
 #include "platform/Headless.h"
 #include "platform/LocalTime.h"
 #include "platform/PeriodicTimer.h"
+#include "platform/InstanceLock.h"
 #include "platform/Window.h"
 #include "scenario/MOSceMain.h"
 #include "scenario/MOSceSystem.h"

@@ -9,6 +9,7 @@
 
 #include "app/MOSysConfig.h"
 #include "app/MOSysMain.h"
+#include "platform/InstanceLock.h"
 #include "platform/Window.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
