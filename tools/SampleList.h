@@ -16,6 +16,9 @@ namespace sample {
 constexpr int kMaxPictureSide = 4096;
 constexpr double kMaxSoundSeconds = 600;
 constexpr int kMaxMovieSeconds = 60;
+// The side of a cell's small x ("cross"); it stands on a square one pixel
+// wider all round, which the cell must hold.
+constexpr int kCrossSide = 7;
 
 // One rectangle of a look on its sheet.
 struct Rect {
@@ -36,6 +39,7 @@ struct Cell {
   enum class Style { Panel, Flat, Clear, Text } style = Style::Panel;
   bool top = false;    // the label small in the top band, clear of what lies over the rest
   bool left = false;   // the label from the left edge, not centred (labels in a column)
+  bool cross = false;  // a small pixel-drawn x in the middle (a button too small for a label)
   std::string from;    // a picture of the list shown small in the cell (a thumbnail)
   std::vector<Rect> holes;  // places of each look, from its corner, left clear
   std::string label;   // UTF-8
@@ -158,7 +162,7 @@ inline bool ReadHole(const std::string& s, const Cell& c, Rect* out) {
 }
 
 // A cell line: cell X Y W H LOOKS [below|right] [shared] [frame] [flat|clear|text] [top]
-// [left] [from=NAME] [hole=X,Y,W,H]... "label", or a grid
+// [left] [cross] [from=NAME] [hole=X,Y,W,H]... "label", or a grid
 // line with COLUMNS ROWS DX DY after LOOKS; a grid becomes its cells.
 inline bool ParseCell(const std::vector<std::string>& w, int line, std::vector<Cell>* cells) {
   const bool grid = w[0] == "grid";
@@ -182,6 +186,7 @@ inline bool ParseCell(const std::vector<std::string>& w, int line, std::vector<C
     else if (w[i] == "text") c.style = Cell::Style::Text;
     else if (w[i] == "top") c.top = true;
     else if (w[i] == "left") c.left = true;
+    else if (w[i] == "cross") c.cross = true;
     else if (w[i].rfind("from=", 0) == 0 && ValidName(w[i].substr(5))) c.from = w[i].substr(5);
     else if (w[i].rfind("hole=", 0) == 0) {
       Rect hole;
@@ -192,6 +197,7 @@ inline bool ParseCell(const std::vector<std::string>& w, int line, std::vector<C
     }
   }
   if (i + 1 < w.size()) return false;
+  if (c.cross && (c.w < kCrossSide + 2 || c.h < kCrossSide + 2)) return false;
   const std::string label = i < w.size() ? w[i] : std::string();
   const int cols = grid ? v[6] : 1, rows = grid ? v[7] : 1, dx = grid ? v[8] : 0, dy = grid ? v[9] : 0;
   if (cols < 1 || rows < 1) return false;

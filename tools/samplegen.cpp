@@ -149,6 +149,18 @@ void DrawLabel(Canvas& cv, const sample::Rect& r, const sample::Cell& c, int loo
   else DrawText(cv, c.label, r.x, r.y, r.w, r.h, std::min(r.h * 3 / 4, 32), rgb, c.left);
 }
 
+// A small x in the middle of a look, white on a dark square of the look's
+// colour: single pixels, crisp where a glyph would blur (a bar a few pixels
+// tall). The list keeps such cells at least the square's size.
+void DrawCross(Canvas& cv, const sample::Rect& r, uint32_t face) {
+  const int side = sample::kCrossSide, x0 = r.x + (r.w - side) / 2, y0 = r.y + (r.h - side) / 2;
+  cv.Fill(x0 - 1, y0 - 1, side + 2, side + 2, 0xFF000000u | Shade(face, 0.3));
+  for (int k = 0; k < side; ++k) {
+    cv.Fill(x0 + k, y0 + k, 1, 1, 0xFFFFFFFFu);
+    cv.Fill(x0 + side - 1 - k, y0 + k, 1, 1, 0xFFFFFFFFu);
+  }
+}
+
 // One look of a button: a panel with a frame and its label, the frame alone,
 // a flat translucent fill, a highlight over a clear normal look, or the label
 // alone.
@@ -188,6 +200,7 @@ void DrawLook(Canvas& cv, const sample::Rect& r, uint32_t colour, int look, cons
     for (int i = 0; i < r.w; ++i) cv.Blend(r.x + i, r.y + k, frame, 255), cv.Blend(r.x + i, r.y + r.h - 1 - k, frame, 255);
     for (int j = 0; j < r.h; ++j) cv.Blend(r.x + k, r.y + j, frame, 255), cv.Blend(r.x + r.w - 1 - k, r.y + j, frame, 255);
   }
+  if (cell.cross) DrawCross(cv, r, face);
   DrawLabel(cv, r, cell, look);
 }
 

@@ -273,12 +273,18 @@ TEST_F(SampleFiles, AListLineThatDoesNotParseIsNamed) {
   dir.Write("sounds.txt", "");
   dir.Write("movies.txt", "");
   // A cell of no width, a thumbnail of a picture the list does not hold, a
-  // clear place beyond its cell or of three numbers.
+  // clear place beyond its cell or of three numbers, a small x on a cell
+  // narrower than the x's square.
   for (const char* cell : {"cell 0 0 0 5 1 \"\"\n", "cell 0 0 5 5 1 from=zz \"\"\n", "cell 0 0 5 5 1 hole=4,4,2,1 \"\"\n",
-                           "cell 0 0 5 5 1 hole=1,1,2 \"\"\n"}) {
+                           "cell 0 0 5 5 1 hole=1,1,2 \"\"\n", "cell 0 0 8 9 1 cross \"\"\n"}) {
     dir.Write("pictures.txt", std::string("picture a 10 10 sheet 000000 png \"\"\n") + cell);
     EXPECT_NE(sample::ReadLists(dir.path()).error.find("pictures.txt:2:"), std::string::npos) << cell;
   }
+  // One just holding the square is drawn.
+  dir.Write("pictures.txt", "picture a 10 10 sheet 000000 png \"\"\ncell 0 0 9 9 1 cross \"\"\n");
+  const sample::Lists square = sample::ReadLists(dir.path());
+  ASSERT_EQ(square.error, "");
+  EXPECT_TRUE(square.pictures[0].cells[0].cross);
   // Bad lines: an unknown format, a name that leaves its folder, a size
   // beyond a texture's.
   for (const char* line : {"picture a 10 10 sheet 000000 bmp \"\"\n", "picture ../a 10 10 sheet 000000 png \"\"\n",

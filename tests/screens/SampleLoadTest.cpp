@@ -4,9 +4,11 @@
 // older build took inside a scene replay) go where the story goes, from the
 // title and from the game, and a manual save loaded after them resumes where
 // it was saved; replaying the scenes leaves the player's saves as they were;
-// the load screen marks the newest save and the newest auto-save.
+// the load screen marks the newest save and the newest auto-save, and each
+// row's delete button shows its x.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -248,6 +250,32 @@ int DeletePixelsOff(const testing_support::PlayHarness& h, const plat::gfx::Pict
   return PixelsOff(h, sheet, 29, 146 + 58 * row, 33, cellY, 56, 9);
 }
 
+// Whether row r's delete button on screen carries an x: a 7x7 square of the
+// bar whose two diagonals stand apart from the rest of it, each pixel on them
+// at least 64 levels brighter (or each darker) than every other pixel of the
+// square. A plain bar's rows are even across, so no square of it passes.
+bool DeleteShowsCross(const testing_support::PlayHarness& h, int row) {
+  constexpr uint32_t kSide = 7, kW = 56, kH = 9;
+  auto luma = [](uint32_t rgb) {
+    return static_cast<int>((299 * ((rgb >> 16) & 0xFF) + 587 * ((rgb >> 8) & 0xFF) + 114 * (rgb & 0xFF)) / 1000);
+  };
+  for (uint32_t y = 0; y + kSide <= kH; ++y)
+    for (uint32_t x = 0; x + kSide <= kW; ++x) {
+      int onMin = 255, onMax = 0, offMin = 255, offMax = 0;
+      for (uint32_t j = 0; j < kSide; ++j)
+        for (uint32_t i = 0; i < kSide; ++i) {
+          const int l = luma(h.Pixel(29 + x + i, 146 + 58 * row + y + j));
+          if (i == j || i + j == kSide - 1) {
+            onMin = std::min(onMin, l), onMax = std::max(onMax, l);
+          } else {
+            offMin = std::min(offMin, l), offMax = std::max(offMax, l);
+          }
+        }
+      if (onMin - offMax >= 64 || offMin - onMax >= 64) return true;
+    }
+  return false;
+}
+
 class SampleNewMark : public SampleLoad {
  protected:
   // The page on screen shows the mark of `sheet` on `row` alone, with the
@@ -267,8 +295,10 @@ class SampleNewMark : public SampleLoad {
       } else {
         EXPECT_GT(MarkPixelsOff(h, sheet, r, 469), 29 * 12 / 2) << "row " << r << " is marked too";
       }
-      // The row's delete button, under the row too, is seen through it.
+      // The row's delete button, under the row too, is seen through it,
+      // with its x.
       EXPECT_EQ(DeletePixelsOff(h, sheet, r, 469), 0) << "delete button of row " << r;
+      EXPECT_TRUE(DeleteShowsCross(h, r)) << "no x on the delete button of row " << r;
     }
     Hover(h, 122, 136 + 58 * row);
     Settle(h, 10);
@@ -276,12 +306,13 @@ class SampleNewMark : public SampleLoad {
     Hover(h, 57, 150 + 58 * row);
     Settle(h, 10);
     EXPECT_EQ(DeletePixelsOff(h, sheet, row, 480), 0) << "with the pointer on the delete button";
+    EXPECT_TRUE(DeleteShowsCross(h, row)) << "no x on the hovered delete button";
   }
 };
 
 // The mark lies under the row buttons and is seen through their pictures: on
 // the row just saved, on the load screen's page of it and on the auto-save
-// page's newest row; so are the rows' delete buttons.
+// page's newest row; so are the rows' delete buttons, each with its x.
 TEST_F(SampleNewMark, ShowsOnTheNewestSaveAndTheNewestAutoSave) {
   PlayHarness h(16, 100000, false);
   Start(h);
