@@ -41,13 +41,23 @@ void MOSourceEncoding::Check(const uint8_t* p, uint32_t n) {
   badLines_.clear();
   if (!p) return;
   if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) start_ = 3;
-  CheckUtf8(p + start_, n - start_);
-  if (utf8Line_ == 0) CheckCp932(p + start_, n - start_);
+  const Utf8Scan utf8 = ScanUtf8(p + start_, n - start_);
+  if (utf8.firstLine > 0 && (utf8.longSequence || start_ > 0)) {
+    utf8Line_ = utf8.firstLine;
+    return;
+  }
+  // Two-byte sequences alone are also half-width kana pairs: CP932 wins
+  // unless the bytes are no CP932.
+  CheckCp932(p + start_, n - start_);
+  if (utf8.firstLine > 0 && !badLines_.empty()) {
+    badLines_.clear();
+    utf8Line_ = utf8.firstLine;
+  }
 }
 
-void MOSourceEncoding::CheckUtf8(const uint8_t* p, uint32_t n) {
+MOSourceEncoding::Utf8Scan MOSourceEncoding::ScanUtf8(const uint8_t* p, uint32_t n) {
+  Utf8Scan scan;
   int32_t line = 1;
-  int32_t first = 0;
   for (uint32_t i = 0; i < n;) {
     const uint8_t c = p[i];
     if (c < 0x80) {
@@ -56,11 +66,12 @@ void MOSourceEncoding::CheckUtf8(const uint8_t* p, uint32_t n) {
       continue;
     }
     const uint32_t length = Utf8Length(p, i, n);
-    if (length == 0) return;  // not UTF-8
-    if (first == 0) first = line;
+    if (length == 0) return {};  // not UTF-8
+    if (scan.firstLine == 0) scan.firstLine = line;
+    if (length >= 3) scan.longSequence = true;
     i += length;
   }
-  utf8Line_ = first;
+  return scan;
 }
 
 void MOSourceEncoding::CheckCp932(const uint8_t* p, uint32_t n) {

@@ -1,6 +1,7 @@
 // The scenario compiler: exact code bytes, tables, line map and compile log.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "SceTestSupport.h"
 #include "platform/SjisText.h"
@@ -548,6 +549,43 @@ TEST_F(Compile, SourcesThatAreNoShiftJisAreWarnings) {
                             "\x82\xA0\x83\x41\r\nProgram 0 0\r\n"));
   EXPECT_EQ(Log(), LogOf({warning + name + kTextNotSjisLine2 + "(Line:2)", warning + name + kTextNotSjisLine2 +
                           "(Line:4)", warning + name + kTextNotSjisLine2 + "(Line:5)"}));
+}
+
+TEST_F(Compile, TwoByteUtf8AloneIsReadAsShiftJis) {
+  const std::string warning = std::string(kTextWarning1) + "morvelin_sce.txt";
+  const std::string utf8 = warning + kTextUtf8Source2;
+  const std::string bad = warning + kTextNotSjisLine2;
+  struct Case {
+    std::string source;
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+      // ﾃｽ, and café (ﾃｩ): half-width kana pairs that are also UTF-8.
+      {"\xC3\xBD\r\n", {}},
+      {"caf\xC3\xA9\r\n", {}},
+      // With Shift-JIS text, and with NEC and IBM extension characters.
+      {"\x8F\x74\x81u\xC3\xBD\x81v\r\n", {}},
+      {"\x87\x40\xED\x40\xFA\x40\xC3\xBD\r\n", {}},
+      {"\xC3\xBD\r\n\x85\x40\r\n", {bad + "(Line:2)"}},
+      // UTF-8 that is no CP932: a no-break space, Ü with a lead byte at the line's end.
+      {"\xC2\xA0\r\n", {utf8 + "(Line:1)"}},
+      {"a\r\n\xC3\x9C\r\n", {utf8 + "(Line:2)"}},
+      // Three bytes or four: あ after café, an emoji.
+      {"caf\xC3\xA9\r\n\xE3\x81\x82\r\n", {utf8 + "(Line:1)"}},
+      {"\xF0\x9F\x98\x80\r\n", {utf8 + "(Line:1)"}},
+      // After a byte-order mark.
+      {"\xEF\xBB\xBF\xC3\xBD\r\n", {warning + kTextByteOrderMark2 + "(Line:1)", utf8 + "(Line:1)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    g_sceMain.ResetForTests();
+    std::remove((dir_ / "compile.log").c_str());
+    ASSERT_TRUE(CompileSource(c.source + "Program 0 0\r\n"));
+    if (c.warnings.empty())
+      EXPECT_FALSE(dir_.Exists("compile.log")) << plat::Cp932ToUtf8(Log());
+    else
+      EXPECT_EQ(Log(), LogOf(c.warnings));
+  }
 }
 
 TEST_F(Compile, TheDefinitionsSourceIsCheckedIntoTheSameLog) {
