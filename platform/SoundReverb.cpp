@@ -80,7 +80,14 @@ void SoundReverb::Configure(const SoundEffectParams& params) {
   const double scale = 0.4 + 0.6 * p.density / 100;
   double meanLoss = 0;
   for (unsigned i = 0; i < kLines; ++i) {
-    length_[i] = static_cast<uint32_t>(std::lround(kLineLengths[i] * scale));
+    const uint32_t length = static_cast<uint32_t>(std::lround(kLineLengths[i] * scale));
+    // The sound still to come out of the line is fitted into the new length,
+    // its energy kept (a line holds about the same energy at any length): a
+    // longer line would otherwise read again what has gone round already,
+    // and lengths changing quickly would make that grow without end; a
+    // shorter one would drop what it skips.
+    if (length_[i] != 0) lines_[i].Refit(length_[i], length);
+    length_[i] = length;
     // 60 dB in the decay time: this much per pass of the line, and the
     // treble's share of it.
     const double passes = p.decayTime * kMixRate / length_[i];

@@ -5,7 +5,9 @@
 // first-order filter doing the same for the treble in the decay time × the
 // HF ratio: a low pass for a shorter treble, a shelf that lifts no band
 // beyond it for a longer one. Levels are energies against the dry sound's;
-// the room's treble is cut against its bass by a shelf before both.
+// the room's treble is cut against its bass by a shelf before both. A new
+// density fits the sound in the lines into their new lengths, keeping its
+// energy.
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 // buffer's cursor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <numeric>
@@ -448,6 +449,75 @@ TEST_F(SoundEffectMix, TheRoomsTrebleCutLeavesItsBass) {
       else
         EXPECT_LT(gainDb, -90);  // below the output's last bit
     }
+  }
+}
+
+TEST_F(SoundEffectMix, ADensityTurnedToAndFroWhilePlayingKeepsTheRoomsLevel) {
+  // A looping second of noise at -11 dBFS through a room whose density goes
+  // between 0 and 100 every 20 ms for a minute: every second of the mix stays
+  // within 1 dB of the room's steady level, no sample clipped, and what the
+  // room adds within 2 dB of its own.
+  constexpr size_t kSecond = 44100, kToggle = 882;
+  uint32_t seed = 1;
+  const double amplitude = std::pow(10.0, -11 / 20.0) * std::sqrt(3.0);
+  const std::vector<int16_t> noise = Signal(1, kSecond, [&](size_t, unsigned) {
+    seed = seed * 1664525u + 1013904223u;
+    return amplitude * (static_cast<double>(seed >> 8) / (1 << 23) - 1);
+  });
+  // The mix's level and the room's share of it in each second, in dBFS.
+  struct Level {
+    double mix, added;
+  };
+  auto levels = [&](const std::vector<int16_t>& mix) {
+    std::vector<Level> out;
+    for (size_t from = 0; from + kSecond <= mix.size() / 2; from += kSecond) {
+      double mixEnergy = 0, addedEnergy = 0;
+      for (size_t i = from; i < from + kSecond; ++i) {
+        const double v = L(mix, i) / 32768.0, added = v - noise[i % kSecond] / 32768.0;
+        mixEnergy += v * v;
+        addedEnergy += added * added;
+      }
+      out.push_back({10 * std::log10(mixEnergy / kSecond), 10 * std::log10(addedEnergy / kSecond)});
+    }
+    return out;
+  };
+  plat::ReverbParams defaults, longRoom;
+  longRoom.decayTime = 5;
+  longRoom.decayHfRatio = 1;
+  longRoom.roomHf = 0;
+  for (const plat::ReverbParams& room : {defaults, longRoom}) {
+    SCOPED_TRACE(room.decayTime);
+    auto steadyRoom = WithEffect(1, noise, room);
+    ASSERT_EQ(steadyRoom->Play(plat::kSoundPlayLooping), SoundResult::Ok);
+    const Level steady = levels(capture->Pull(12 * kSecond)).back();
+    ASSERT_EQ(steadyRoom->Stop(), SoundResult::Ok);
+
+    auto b = WithEffect(1, noise, room);
+    plat::SoundEffect* e = nullptr;
+    ASSERT_EQ(b->GetEffect(SoundEffectKind::Reverb, 0, &e), SoundResult::Ok);
+    ASSERT_EQ(b->Play(plat::kSoundPlayLooping), SoundResult::Ok);
+    std::vector<int16_t> mix;
+    plat::ReverbParams p = room;
+    for (size_t done = 0; done < 60 * kSecond; done += kToggle) {
+      const std::vector<int16_t> part = capture->Pull(kToggle);
+      mix.insert(mix.end(), part.begin(), part.end());
+      p.density = 100 - p.density;
+      ASSERT_EQ(e->SetParams(p), SoundResult::Ok);
+    }
+    EXPECT_EQ(Status(*b), plat::kSoundStatusPlaying | plat::kSoundStatusLooping);
+    const auto clipped = std::count_if(mix.begin(), mix.end(), [](int16_t v) { return v <= -32767 || v >= 32767; });
+    EXPECT_EQ(clipped, 0);
+    // The first second off, if any (the room's share from the second second
+    // on, once the room has filled).
+    const std::vector<Level> heard = levels(mix);
+    auto firstOff = [&](double Level::*level, size_t from, double tolerance) {
+      for (size_t s = from; s < heard.size(); ++s)
+        if (!(std::fabs(heard[s].*level - steady.*level) <= tolerance))
+          return testing::Message() << "second " << s << ": " << heard[s].*level << " dBFS";
+      return testing::Message() << "none";
+    };
+    EXPECT_EQ(firstOff(&Level::mix, 0, 1).GetString(), "none") << "steady " << steady.mix << " dBFS";
+    EXPECT_EQ(firstOff(&Level::added, 1, 2).GetString(), "none") << "steady " << steady.added << " dBFS";
   }
 }
 
