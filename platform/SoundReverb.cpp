@@ -119,6 +119,7 @@ void SoundReverb::Configure(const SoundEffectParams& params) {
 }
 
 void SoundReverb::Process(float* const* ch, uint32_t frames) {
+  bool lost = false;
   for (uint32_t j = 0; j < frames; ++j) {
     float u = channels_ == 2 ? 0.5f * (ch[0][j] + ch[1][j]) : ch[0][j];
     if (roomHfCut_)
@@ -153,9 +154,15 @@ void SoundReverb::Process(float* const* ch, uint32_t frames) {
       float early = 0, late = 0;
       for (unsigned k = 0; k < kTaps; ++k) early += tapGain_[c][k] * input_.At(tapDelay_[c][k]);
       for (unsigned i = 0; i < kLines; ++i) late += kOutSigns[c][i] * y[i];
-      ch[c][j] += early + lateGain_ * late;
+      const float wet = early + lateGain_ * late;
+      if (std::isfinite(wet))
+        ch[c][j] += wet;
+      else
+        lost = true;
     }
   }
+  // A room that has lost its numbers adds nothing and starts again silent.
+  if (lost) Reset();
 }
 
 void SoundReverb::Reset() {

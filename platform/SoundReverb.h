@@ -7,7 +7,8 @@
 // beyond it for a longer one. Levels are energies against the dry sound's;
 // the room's treble is cut against its bass by a shelf before both. A new
 // density fits the sound in the lines into their new lengths, keeping its
-// energy.
+// energy; a room whose state is no longer finite adds nothing and starts
+// again.
 #pragma once
 
 #include <cstdint>
