@@ -1,7 +1,8 @@
 // The mixer's cost for a busy scene: 24 playing sounds of mixed formats and
 // one looping music ring refilled chunk by chunk, as a share of one core at
 // the output rate; and the same scene with effects on ten of the sounds and
-// six others placed in space.
+// six others placed in space; and one sound through the reverb, its density
+// still or changed every 20 ms.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -32,6 +33,33 @@ std::unique_ptr<plat::SoundBuffer> Filled(plat::SoundDevice& device, const PcmFo
   return b;
 }
 
+// The capture device, or none with the benchmark skipped.
+std::unique_ptr<plat::SoundDevice> CaptureDevice(benchmark::State& state) {
+  std::unique_ptr<plat::SoundDevice> device;
+  plat::SoundDeviceOptions options;
+  options.output = plat::SoundOutputKind::Capture;
+  if (plat::SoundDevice::Create(options, &device) != SoundResult::Ok) state.SkipWithError("no device");
+  return device;
+}
+
+// Pulls `pullFrames` in each iteration, calling `after` after each pull, and
+// counts the seconds of processing per second of sound in percent of one core.
+template <class After>
+void PullEach(benchmark::State& state, plat::SoundDevice& device, size_t pullFrames, After after) {
+  std::vector<int16_t> out(pullFrames * 2);
+  plat::SoundCapture* capture = device.Capture();
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    capture->Pull(out.data(), pullFrames);
+    benchmark::DoNotOptimize(out.data());
+    after();
+  }
+  std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+  double audioSeconds = double(state.iterations()) * pullFrames / plat::kMixRate;
+  state.counters["core_pct"] = 100.0 * spent.count() / audioSeconds;
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(pullFrames));
+}
+
 // Sounds 0 to 9 take these effects (with their defaults), 10 to 15 a place.
 constexpr plat::SoundEffectKind kEffects[] = {
     plat::SoundEffectKind::Echo,       plat::SoundEffectKind::Chorus,  plat::SoundEffectKind::Compressor,
@@ -43,13 +71,8 @@ constexpr int kPlacedFirst = 10, kPlacedCount = 6;
 
 void MixScene(benchmark::State& state, bool effectsAnd3D) {
   const size_t pullFrames = static_cast<size_t>(state.range(0));
-  std::unique_ptr<plat::SoundDevice> device;
-  plat::SoundDeviceOptions options;
-  options.output = plat::SoundOutputKind::Capture;
-  if (plat::SoundDevice::Create(options, &device) != SoundResult::Ok) {
-    state.SkipWithError("no device");
-    return;
-  }
+  std::unique_ptr<plat::SoundDevice> device = CaptureDevice(state);
+  if (!device) return;
   std::unique_ptr<plat::SoundPrimaryBuffer> primary;
   plat::SoundListener* listener = nullptr;
   if (effectsAnd3D) {
@@ -99,12 +122,7 @@ void MixScene(benchmark::State& state, bool effectsAnd3D) {
   std::vector<uint8_t> chunk(chunkBytes, 0x11);
   uint32_t writeAt = 0, sinceRefill = 0;
 
-  std::vector<int16_t> out(pullFrames * 2);
-  plat::SoundCapture* capture = device->Capture();
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {
-    capture->Pull(out.data(), pullFrames);
-    benchmark::DoNotOptimize(out.data());
+  PullEach(state, *device, pullFrames, [&] {
     // Refill one chunk for every chunk's worth of frames played.
     sinceRefill += static_cast<uint32_t>(pullFrames) * 4;
     while (sinceRefill >= chunkBytes) {
@@ -117,17 +135,35 @@ void MixScene(benchmark::State& state, bool effectsAnd3D) {
       ring->Unlock(p1, n1, p2, n2);
       writeAt = (writeAt + chunkBytes) % ringBytes;
     }
-  }
-  // Seconds of processing per second of sound, in percent of one core.
-  std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-  double audioSeconds = double(state.iterations()) * pullFrames / plat::kMixRate;
-  state.counters["core_pct"] = 100.0 * spent.count() / audioSeconds;
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(pullFrames));
+  });
 }
 void BM_MixScene(benchmark::State& state) { MixScene(state, false); }
 void BM_MixSceneWithEffectsAnd3D(benchmark::State& state) { MixScene(state, true); }
 // 1024 frames is the SDL output's pull; 256 the mixer's block.
 BENCHMARK(BM_MixScene)->Arg(256)->Arg(1024)->Arg(4096);
 BENCHMARK(BM_MixSceneWithEffectsAnd3D)->Arg(256)->Arg(1024)->Arg(4096);
+
+// A looping stereo second through the default reverb, 20 ms pulled at a time;
+// with the argument 1 its density goes between 0 and 100 after every pull.
+void BM_ReverbDensity(benchmark::State& state) {
+  std::unique_ptr<plat::SoundDevice> device = CaptureDevice(state);
+  if (!device) return;
+  const plat::SoundEffectKind reverb = plat::SoundEffectKind::Reverb;
+  auto b = Filled(*device, PcmFormat::Make(2, 44100, 16), 44100 * 4, plat::kSoundCtrlEffects, 3);
+  plat::SoundEffect* effect = nullptr;
+  if (!b || b->SetEffects(&reverb, 1) != SoundResult::Ok || b->GetEffect(reverb, 0, &effect) != SoundResult::Ok) {
+    state.SkipWithError("no reverb");
+    return;
+  }
+  b->Play(plat::kSoundPlayLooping);
+  plat::ReverbParams params;
+  const bool changing = state.range(0) != 0;
+  PullEach(state, *device, 882, [&] {
+    if (!changing) return;
+    params.density = 100 - params.density;
+    effect->SetParams(params);
+  });
+}
+BENCHMARK(BM_ReverbDensity)->Arg(0)->Arg(1);
 
 }  // namespace
