@@ -183,7 +183,7 @@ bool MOStartUp(void* instance, void* previousInstance, const char* commandLine, 
   g_systemLoaded = false;
   const char* title = g_sysMain.GetTitle();
   const MODebugMode mode = std::atoi(commandLine ? commandLine : "");
-  if (!g_instanceLock.Acquire(title, g_sysMain.GetBasePath())) {
+  if (!g_instanceLock.Acquire(g_sysMain.GetBasePath())) {
     // A compile refused here compiled nothing: its caller must not go on.
     const bool compiles = mode == kDebugCompileOnly || mode == kDebugCompilePlay || mode == kDebugCompileDefine;
     std::fprintf(stderr, "morvelin: the game in %s is already running%s\n", g_sysMain.GetBasePath(),
@@ -191,7 +191,7 @@ bool MOStartUp(void* instance, void* previousInstance, const char* commandLine, 
     return EndStartUp(exitCode, compiles ? kExitFailure : kExitOk);
   }
   if (!g_instanceLock.IsHeld())
-    std::fprintf(stderr, "morvelin: no lock file could be made for the game in %s (%s); a second start of it is not "
+    std::fprintf(stderr, "morvelin: no lock could be made for the game in %s (%s); a second start of it is not "
                  "refused\n", g_sysMain.GetBasePath(), g_instanceLock.Failure().c_str());
   std::string error;
   if (!plat::OpenDisplay(&error)) {

@@ -31,9 +31,9 @@ void PrintHelp() {
       "  --version  show the version\n"
       "\n"
       "A display is needed (X11, or Wayland in a Wayland session); MORVELIN_HEADLESS=1\n"
-      "runs without a window. MORVELIN_LOCK_DIR sets where the lock of each game\n"
-      "folder is kept (default $XDG_RUNTIME_DIR); a second lock is kept in $TMPDIR\n"
-      "(default /tmp), or in the game folder when that takes none.\n");
+      "runs without a window. One copy runs per game folder, which it locks; where\n"
+      "the folder takes no lock, a lock file is kept in MORVELIN_LOCK_DIR (default\n"
+      "$XDG_RUNTIME_DIR).\n");
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,94 +16,114 @@ InstanceLock::~InstanceLock() { Release(); }
 
 namespace {
 
-// The game folder by its real path: one game reached by two paths is one.
-std::string RealGameDir(const char* programDir) {
-  std::string game = programDir && *programDir ? programDir : ".";
-  if (char* real = ::realpath(game.c_str(), nullptr)) {
-    game = real;
-    std::free(real);
-  }
-  return game;
+// Why a folder or lock file that others might have made is not this user's
+// own, or null when it is: the user owns it and no one else can write to it.
+const char* NotOwn(const struct stat& s, bool folder) {
+  if (folder ? !S_ISDIR(s.st_mode) : !S_ISREG(s.st_mode)) return folder ? "not a folder" : "not a regular file";
+  if (s.st_uid != ::geteuid()) return "it belongs to another user";
+  if (s.st_mode & (S_IWGRP | S_IWOTH)) return "others can write to it";
+  return nullptr;
 }
 
-// The open file is the one the path names now.
-bool SameFile(int fd, const std::string& path) {
+// The open file is the one the folder names now.
+bool NamedThere(int fd, int dirFd, const std::string& name) {
   struct stat opened {}, named {};
-  return ::fstat(fd, &opened) == 0 && ::stat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
-         opened.st_ino == named.st_ino;
+  return ::fstat(fd, &opened) == 0 && ::fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
 }  // namespace
 
-std::string InstanceLock::FileName(const char* title, const char* programDir) {
-  std::string name;
-  for (const char* p = title ? title : ""; *p; ++p) name.push_back(*p == '/' ? '_' : *p);
-  // The game folder as a 64-bit FNV-1a hash.
-  uint64_t hash = 0xcbf29ce484222325ull;
-  for (unsigned char c : RealGameDir(programDir)) hash = (hash ^ c) * 0x100000001b3ull;
-  char suffix[24];
-  std::snprintf(suffix, sizeof suffix, "-%016llx", static_cast<unsigned long long>(hash));
-  return name + suffix + ".lock";
+std::string InstanceLock::FileName(const char* programDir) {
+  struct stat s {};
+  if (::stat(programDir && *programDir ? programDir : ".", &s) != 0) return {};
+  char name[64];
+  std::snprintf(name, sizeof name, "morvelin-%llx-%llx.lock", static_cast<unsigned long long>(s.st_dev),
+                static_cast<unsigned long long>(s.st_ino));
+  return name;
 }
 
-InstanceLock::Outcome InstanceLock::LockIn(const std::string& dir, const std::string& name, Held* out) {
-  const std::string path = dir + "/" + name;
-  auto noPlace = [&](const char* why) {
-    failure_ += (failure_.empty() ? "" : "; ") + dir + ": " + why;
-    return Outcome::NoPlace;
-  };
+InstanceLock::Outcome InstanceLock::NoPlace(const std::string& place, const char* why) {
+  failure_ += (failure_.empty() ? "" : "; ") + place + ": " + why;
+  return Outcome::NoPlace;
+}
+
+InstanceLock::Outcome InstanceLock::LockFolder(const std::string& game) {
+  const int fd = ::open(game.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return NoPlace(game, std::strerror(errno));
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return error == EWOULDBLOCK ? Outcome::Taken : NoPlace(game, std::strerror(error));
+  }
+  folderFd_ = fd;
+  return Outcome::Locked;
+}
+
+InstanceLock::Outcome InstanceLock::LockFile(const std::string& game) {
+  const char* folder = std::getenv("MORVELIN_LOCK_DIR");
+  if (!folder || !*folder) folder = std::getenv("XDG_RUNTIME_DIR");
+  if (!folder || !*folder) return NoPlace("no lock folder", "MORVELIN_LOCK_DIR and XDG_RUNTIME_DIR are not set");
+  const std::string name = FileName(game.c_str());
+  if (name.empty()) return Outcome::NoPlace;  // the game folder's failure says why
+  const int dirFd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return NoPlace(folder, std::strerror(errno));
+  const Outcome o = LockIn(dirFd, folder, name);
+  if (o != Outcome::Locked) ::close(dirFd);
+  return o;
+}
+
+InstanceLock::Outcome InstanceLock::LockIn(int dirFd, const std::string& folder, const std::string& name) {
+  const std::string path = folder + "/" + name;
+  struct stat s {};
+  if (const char* why = ::fstat(dirFd, &s) != 0 ? std::strerror(errno) : NotOwn(s, true)) return NoPlace(folder, why);
   // A holder removes the file as it lets go: a lock taken on the file it
-  // removed is tried again on the one the path names now.
+  // removed is tried again on the one the folder names now.
   for (int attempt = 0; attempt < 8; ++attempt) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return noPlace(std::strerror(errno));
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      const int error = errno;
-      ::close(fd);
-      if (error == EWOULDBLOCK) return Outcome::Taken;
-      return noPlace(std::strerror(error));
-    }
-    if (SameFile(fd, path)) {
-      out->fd = fd;
-      out->path = path;
+    const int fd = ::openat(dirFd, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return NoPlace(path, errno == ELOOP ? "it is a symbolic link" : std::strerror(errno));
+    const char* why = ::fstat(fd, &s) != 0 ? std::strerror(errno) : NotOwn(s, false);
+    int error = 0;
+    if (!why && ::flock(fd, LOCK_EX | LOCK_NB) != 0) error = errno;
+    if (!why && !error && NamedThere(fd, dirFd, name)) {
+      lockDirFd_ = dirFd;
+      fileFd_ = fd;
+      fileName_ = name;
       return Outcome::Locked;
     }
     ::close(fd);
+    if (why) return NoPlace(path, why);
+    if (error == EWOULDBLOCK) return Outcome::Taken;
+    if (error) return NoPlace(path, std::strerror(error));
   }
-  return noPlace("the lock file keeps being replaced");
+  return NoPlace(path, "the lock file keeps being replaced");
 }
 
-bool InstanceLock::Acquire(const char* title, const char* programDir) {
+bool InstanceLock::Acquire(const char* programDir) {
   Release();
   failure_.clear();
-  const std::string name = FileName(title, programDir);
-  const char* folder = std::getenv("MORVELIN_LOCK_DIR");
-  if (!folder || !*folder) folder = std::getenv("XDG_RUNTIME_DIR");
-  if (folder && *folder && LockIn(folder, name, &held_[0]) == Outcome::Taken) return false;
-  // The fallbacks, in the same order for every copy.
-  const char* t = std::getenv("TMPDIR");
-  for (const std::string& dir : {std::string(t && *t ? t : "/tmp"), RealGameDir(programDir)}) {
-    // The lock folder is this place: its lock stands for both.
-    if (held_[0].fd >= 0 && SameFile(held_[0].fd, dir + "/" + name)) break;
-    const Outcome o = LockIn(dir, name, &held_[1]);
-    if (o == Outcome::Taken) {
-      Release();
-      return false;
-    }
-    if (o == Outcome::Locked) break;
-  }
-  if (IsHeld()) failure_.clear();
+  const std::string game = programDir && *programDir ? programDir : ".";
+  Outcome o = LockFolder(game);
+  if (o == Outcome::NoPlace) o = LockFile(game);
+  if (o == Outcome::Taken) return false;
+  if (o == Outcome::Locked) failure_.clear();
   return true;
 }
 
 void InstanceLock::Release() {
-  for (Held& h : held_) {
-    if (h.fd < 0) continue;
+  if (folderFd_ >= 0) {
+    ::flock(folderFd_, LOCK_UN);
+    ::close(folderFd_);
+    folderFd_ = -1;
+  }
+  if (fileFd_ >= 0) {
     // Removed while still held, and only when it is still this lock's file.
-    if (SameFile(h.fd, h.path)) ::unlink(h.path.c_str());
-    ::flock(h.fd, LOCK_UN);
-    ::close(h.fd);
-    h = Held{};
+    if (NamedThere(fileFd_, lockDirFd_, fileName_)) ::unlinkat(lockDirFd_, fileName_.c_str(), 0);
+    ::flock(fileFd_, LOCK_UN);
+    ::close(fileFd_);
+    ::close(lockDirFd_);
+    fileFd_ = lockDirFd_ = -1;
+    fileName_.clear();
   }
 }
 

@@ -4,37 +4,39 @@
 
 namespace plat {
 
-// Single instance per program directory: exclusive locks on a file named
-// after the title and the directory (FileName), held until released or the
-// process ends. A copy locks in its lock folder (MORVELIN_LOCK_DIR, else
-// XDG_RUNTIME_DIR) when that folder takes the file, and also in the first of
-// the temporary folder (TMPDIR, else /tmp) and the game folder that does, so
-// that copies whose lock folders differ or are missing still meet there. A
-// released file is removed.
+// Single instance per game folder: an exclusive lock on the folder itself,
+// which every copy meets whatever path, user or environment it started with,
+// and which leaves no file. Where the folder takes none (it cannot be opened
+// for reading, or its file system has no such locks), a lock file named after
+// the folder's device and inode in the user's own lock folder
+// (MORVELIN_LOCK_DIR, else XDG_RUNTIME_DIR) stands in; it is removed when
+// released. Locks last until released or the process ends.
 class InstanceLock {
  public:
   InstanceLock() = default;
   ~InstanceLock();
   InstanceLock(const InstanceLock&) = delete;
   InstanceLock& operator=(const InstanceLock&) = delete;
-  // False when another process holds it for the same directory. True and not
-  // held when no place took a lock file: Failure() names each place tried.
-  bool Acquire(const char* title, const char* programDir);
+  // False when another copy holds the lock of the folder. True and not held
+  // when no place took one: Failure() says why for each place tried.
+  bool Acquire(const char* programDir);
   void Release();
-  bool IsHeld() const { return held_[0].fd >= 0 || held_[1].fd >= 0; }
+  bool IsHeld() const { return folderFd_ >= 0 || fileFd_ >= 0; }
   const std::string& Failure() const { return failure_; }
-  // The lock file's name in each place.
-  static std::string FileName(const char* title, const char* programDir);
+  // The lock file's name in a lock folder; empty when the folder is not there.
+  static std::string FileName(const char* programDir);
 
  private:
-  struct Held {
-    int fd = -1;
-    std::string path;
-  };
   enum class Outcome { Locked, Taken, NoPlace };
-  Outcome LockIn(const std::string& dir, const std::string& name, Held* out);
+  Outcome LockFolder(const std::string& game);
+  Outcome LockFile(const std::string& game);
+  Outcome LockIn(int dirFd, const std::string& folder, const std::string& name);
+  Outcome NoPlace(const std::string& place, const char* why);
 
-  Held held_[2];  // the lock folder's, the first fallback's
+  int folderFd_ = -1;   // the game folder, locked
+  int lockDirFd_ = -1;  // the lock folder holding fileName_
+  int fileFd_ = -1;     // fileName_ there, locked
+  std::string fileName_;
   std::string failure_;
 };
 

@@ -5,11 +5,6 @@
 set(ENV{MORVELIN_HEADLESS} 1)
 set(ENV{SDL_VIDEODRIVER} dummy)
 set(ENV{SDL_AUDIODRIVER} dummy)
-# Its locks (the temporary folder's too) are kept in the build folder: a copy
-# of the sample playing meanwhile does not stop the build's compile.
-get_filename_component(lock_dir ${GAME_DIR} DIRECTORY)
-set(ENV{MORVELIN_LOCK_DIR} ${lock_dir})
-set(ENV{TMPDIR} ${lock_dir})
 execute_process(COMMAND ${PROGRAM} --game-dir ${GAME_DIR} 2
   WORKING_DIRECTORY ${GAME_DIR}
   RESULT_VARIABLE result

@@ -268,7 +268,7 @@ TEST_F(WinMainTest, ASecondInstanceOfTheGameEndsUntouchedAndSaysSo) {
   const MOGameLoader counted = [](const char*, int32_t) { return ++loads > 0; };
   MOSetGameLoaders(counted, counted);
   plat::InstanceLock other;
-  ASSERT_TRUE(other.Acquire(g_sysMain.GetTitle(), g_sysMain.GetBasePath()));
+  ASSERT_TRUE(other.Acquire(g_sysMain.GetBasePath()));
   StoreDisplayMode(0);
   const std::string before = dir.Read(MOSysConfig::kFileName);
   // Playing ends quietly; a compile that could not run is a failure.
@@ -293,7 +293,9 @@ TEST_F(WinMainTest, ASecondInstanceOfTheGameEndsUntouchedAndSaysSo) {
 
   // The lock is the game folder's: another game runs beside this one.
   other.Release();
-  ASSERT_TRUE(other.Acquire(g_sysMain.GetTitle(), (dir / "other").c_str()));
+  dir.Write("other/x", "");
+  ASSERT_TRUE(other.Acquire((dir / "other").c_str()));
+  ASSERT_TRUE(other.IsHeld());
   EXPECT_TRUE(Start());
   EXPECT_EQ(loads, 2);
 }

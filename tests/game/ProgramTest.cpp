@@ -1,7 +1,9 @@
 // The program as a process, headless: a game folder without a game, a second
 // instance while the first holds the lock, and the options.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,7 +13,6 @@
 #include "app/MOSysMain.h"
 #include "platform/InstanceLock.h"
 #include "platform/Window.h"
-#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -23,19 +24,21 @@ struct Outcome {
 
 class ProgramTest : public ::testing::Test {
  protected:
-  // Runs the program headless with the lock kept in the test folder, or in
-  // `lockDir`.
-  Outcome Start(const std::string& args, const std::string& lockDir = {}) {
+  // Runs the program headless with the lock folder in the test folder; `env`
+  // (assignments, then perhaps a command that runs the program) comes last.
+  Outcome Start(const std::string& args, const std::string& env = {}) {
     const std::string out = dir / "output.txt";
     const std::string cmd = "MORVELIN_HEADLESS=1 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy MORVELIN_LOCK_DIR='" +
-                            (lockDir.empty() ? dir.path() : lockDir) + "' '" MORVELIN_BINARY "' " + args + " >'" +
-                            out + "' 2>&1";
+                            dir.path() + "' " + env + " '" MORVELIN_BINARY "' " + args + " >'" + out + "' 2>&1";
     const int status = std::system(cmd.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, dir.Read("output.txt")};
   }
 
   testing_support::TempDir dir;
 };
+
+// Runs what follows as the user nobody: empty when the test is not root.
+std::string AsNobody() { return geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : ""; }
 
 TEST_F(ProgramTest, AFolderWithoutAGameIsReportedAndFails) {
   dir.Write("game/readme.txt", "no game here");
@@ -86,58 +89,54 @@ TEST_F(ProgramTest, ACompileThatFindsNoSourceNamesTheFileAndWhy) {
       << play.output;
 }
 
+// Whatever path, lock folder, temporary folder or user a second start has, it
+// meets the copy that holds the game folder: playing exits with 0, a compile
+// with 1 and compiles nothing.
 TEST_F(ProgramTest, ASecondInstanceExitsAtOnceAndSaysSo) {
-  setenv("MORVELIN_LOCK_DIR", dir.path().c_str(), 1);
+  dir.Write("tmp/x", "");
+  dir.Write("sub/x", "");
+  std::filesystem::create_directory_symlink(dir.path(), dir / "link");
+  chmod(dir.path().c_str(), 0755);
+  const std::string tmp = dir / "tmp", missing = dir / "gone";
   plat::InstanceLock first;
-  ASSERT_TRUE(first.Acquire(g_sysMain.GetTitle(), dir.path().c_str()));
-  unsetenv("MORVELIN_LOCK_DIR");
-  const Outcome play = Start("--game-dir '" + dir.path() + "'");
-  EXPECT_EQ(play.code, 0);
-  EXPECT_EQ(play.output, "morvelin: the game in " + dir.path() + "/ is already running\n");
-  const Outcome compile = Start("--game-dir '" + dir.path() + "' 2");
-  EXPECT_EQ(compile.code, 1);
-  EXPECT_NE(compile.output.find("nothing was compiled"), std::string::npos) << compile.output;
+  ASSERT_TRUE(first.Acquire(dir.path().c_str()));
+  const struct {
+    std::string path, env;
+  } cases[] = {
+      {dir.path(), ""},
+      {dir / "link", "MORVELIN_LOCK_DIR='" + missing + "' TMPDIR='" + tmp + "'"},
+      {dir / "sub/..", "MORVELIN_LOCK_DIR= XDG_RUNTIME_DIR= TMPDIR='" + missing + "'"},
+      {dir.path(), "MORVELIN_LOCK_DIR= XDG_RUNTIME_DIR= " + AsNobody()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path + " " + c.env);
+    const Outcome play = Start("--game-dir '" + c.path + "'", c.env);
+    EXPECT_EQ(play.code, 0);
+    EXPECT_EQ(play.output, "morvelin: the game in " + c.path + "/ is already running\n");
+    const Outcome compile = Start("--game-dir '" + c.path + "' 2", c.env);
+    EXPECT_EQ(compile.code, 1);
+    EXPECT_EQ(compile.output, "morvelin: the game in " + c.path + "/ is already running; nothing was compiled\n");
+  }
   EXPECT_FALSE(dir.Exists(MOSysConfig::kFileName));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp), {}), 1) << "the temporary folder holds no lock";
 }
 
-// A lock folder that is not there (as after su) leaves the copies to meet in
-// the temporary folder, or in the game folder when that is missing too: a
-// second start is refused as with a good folder, whichever copy has which.
-// Only where no lock file can be made does the game start unguarded, and it
-// says so.
-TEST_F(ProgramTest, ASecondStartIsRefusedWhenTheLockFolderIsMissing) {
-  dir.Write("tmp/x", "");
-  dir.Write("locks/x", "");
-  const std::string missing = dir / "gone", good = dir / "locks", tmp = dir / "tmp";
-  const std::string refused = "morvelin: the game in " + dir.path() + "/ is already running\n";
-  const struct {
-    std::string first, second, tmpDir;
-  } cases[] = {{missing, missing, tmp}, {good, missing, tmp}, {missing, good, tmp}, {missing, missing, missing}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.first + " then " + c.second + ", TMPDIR " + c.tmpDir);
-    testing_support::ScopedEnv t("TMPDIR", c.tmpDir.c_str());
-    plat::InstanceLock first;
-    {
-      testing_support::ScopedEnv l("MORVELIN_LOCK_DIR", c.first.c_str());
-      ASSERT_TRUE(first.Acquire(g_sysMain.GetTitle(), dir.path().c_str()));
-    }
-    const Outcome play = Start("--game-dir '" + dir.path() + "'", c.second);
-    EXPECT_EQ(play.code, 0);
-    EXPECT_EQ(play.output, refused);
-    EXPECT_EQ(Start("--game-dir '" + dir.path() + "' 2", c.second).code, 1);
-  }
-
-  // The game folder's lock file is a folder: nowhere takes one.
-  std::filesystem::create_directory(dir / plat::InstanceLock::FileName(g_sysMain.GetTitle(), dir.path().c_str()));
-  testing_support::ScopedEnv t("TMPDIR", missing.c_str());
-  const Outcome alone = Start("--game-dir '" + dir.path() + "'", missing);
+// Only where no place takes a lock (a game folder that cannot be read, no
+// lock folder) does the game start unguarded, and it says so.
+TEST_F(ProgramTest, AStartWithoutALockSaysSo) {
+  dir.Write("game/readme.txt", "no game here");
+  const std::string game = dir / "game/";
+  chmod(dir.path().c_str(), 0711);
+  chmod(game.c_str(), 0311);
+  const Outcome alone = Start("--game-dir '" + game + "'", "MORVELIN_LOCK_DIR= XDG_RUNTIME_DIR= " + AsNobody());
+  chmod(game.c_str(), 0755);
   EXPECT_EQ(alone.code, 2) << "it went on to find no game";
-  EXPECT_EQ(alone.output.rfind("morvelin: no lock file could be made for the game in " + dir.path() + "/ (" +
-                                   missing + ": ",
+  EXPECT_EQ(alone.output.rfind("morvelin: no lock could be made for the game in " + game + " (" + game +
+                                   ": Permission denied; no lock folder: MORVELIN_LOCK_DIR and XDG_RUNTIME_DIR are "
+                                   "not set); a second start of it is not refused\n",
                                0),
             0u)
       << alone.output;
-  EXPECT_NE(alone.output.find("a second start of it is not refused\n"), std::string::npos) << alone.output;
   EXPECT_NE(alone.output.find("morvelin: the "), std::string::npos) << alone.output;
 }
 
