@@ -88,6 +88,7 @@ InstanceLock::Outcome InstanceLock::LockIn(int dirFd, const std::string& folder,
     if (!why && !error && NamedThere(fd, dirFd, name)) {
       lockDirFd_ = dirFd;
       fileFd_ = fd;
+      owner_ = ::getpid();
       fileName_ = name;
       return Outcome::Locked;
     }
@@ -111,20 +112,18 @@ bool InstanceLock::Acquire(const char* programDir) {
 }
 
 void InstanceLock::Release() {
-  if (folderFd_ >= 0) {
-    ::flock(folderFd_, LOCK_UN);
-    ::close(folderFd_);
-    folderFd_ = -1;
-  }
+  // Closing lets go; a forked child that closes its copies lets go of nothing
+  // its parent holds, and removes no file.
+  if (folderFd_ >= 0) ::close(folderFd_);
   if (fileFd_ >= 0) {
     // Removed while still held, and only when it is still this lock's file.
-    if (NamedThere(fileFd_, lockDirFd_, fileName_)) ::unlinkat(lockDirFd_, fileName_.c_str(), 0);
-    ::flock(fileFd_, LOCK_UN);
+    if (owner_ == ::getpid() && NamedThere(fileFd_, lockDirFd_, fileName_))
+      ::unlinkat(lockDirFd_, fileName_.c_str(), 0);
     ::close(fileFd_);
     ::close(lockDirFd_);
-    fileFd_ = lockDirFd_ = -1;
-    fileName_.clear();
   }
+  folderFd_ = fileFd_ = lockDirFd_ = -1;
+  fileName_.clear();
 }
 
 }  // namespace plat

@@ -37,6 +37,7 @@ class InstanceLock {
   int lockDirFd_ = -1;  // the lock folder holding fileName_
   int fileFd_ = -1;     // fileName_ there, locked
   std::string fileName_;
+  int owner_ = -1;  // the process that made the lock file
   std::string failure_;
 };
 

@@ -123,6 +123,21 @@ TEST(InstanceLock, OneFolderIsOneLockByEveryPathAndEnvironment) {
   }
 }
 
+// A forked child (a message box's helper) that lets go of its copy of the
+// lock, as exit() would, keeps its parent's.
+TEST(InstanceLock, AForkedChildThatLetsGoKeepsTheParentsLock) {
+  testing_support::TempDir dir;
+  InstanceLock held;
+  ASSERT_TRUE(held.Acquire(dir.path().c_str()));
+  ASSERT_EQ(InChild([&]() -> std::string {
+              held.Release();
+              return {};
+            }),
+            "");
+  InstanceLock second;
+  EXPECT_FALSE(second.Acquire(dir.path().c_str()));
+}
+
 // A bind mount shows the folder at a second path: still one lock. The mount is
 // made in a mount namespace of a child (with a user namespace when the test
 // does not run as root).
