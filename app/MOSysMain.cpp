@@ -107,6 +107,8 @@ void MOSysMain::ResetForTests() {
   requestedLoop_ = 0;
   requestedLayerMode_ = 0;
   backBufferHeld_ = false;
+  retakeSlot_ = -1;
+  pictureFailureTold_ = false;
   bgmHandle_ = 0;
   queuedBgm_ = -1;
   queuedBgmLoop_ = 0;
@@ -212,6 +214,7 @@ void MOSysMain::ChangeStage(int32_t to, int32_t from, bool immediate) {
   } else {
     ReleaseThumbnail();
     DeleteThumbnailFile();
+    retakeSlot_ = -1;
   }
   if (immediate) {
     DoStageSwitch();
@@ -239,6 +242,9 @@ bool MOSysMain::LoadPendingSlot(int32_t* target, int32_t* from) {
   pendingLoadSlot_ = -1;
   const uint32_t requests = switchRequests_;
   if (!g_sysSave.LoadSlot(slot)) return false;
+  // A choice the loaded story shows at once is not the moment of an
+  // auto-save its first pass made.
+  retakeSlot_ = -1;
   MOStage* play = GetStage(kStagePlay);
   if (switchRequests_ == requests) {
     *target = kStagePlay;

@@ -157,10 +157,19 @@ class MOSysMain {
 
   // --- Save thumbnails ---
 
+  // Captures the last presented frame as the picture held for the next save.
   void CaptureThumbnail();
   void ReleaseThumbnail();
   void StashThumbnail();
-  void SaveThumbnail(int32_t slot);
+  // Writes the held (or parked) picture as "pSaveThumb%03d.png" of a slot
+  // just written. When there is none or it cannot be written, the slot's
+  // older picture is removed, so the slot shows none rather than another
+  // moment's; a failed write is told once in a run. False then.
+  bool SaveThumbnail(int32_t slot);
+  // The choice that follows an auto-save: a new capture replaces the
+  // slot's picture, once, when the slot is the one SaveThumbnail wrote last
+  // and no capture, screen switch or load came since. False when it did not.
+  bool RetakeThumbnail(int32_t slot);
   MOTextureHandle GetThumbnailTexture() const { return thumbnail_; }
   // Deletes the parked capture "pSaveThumbChange.png" in the "cg" folder.
   void DeleteThumbnailFile();
@@ -175,6 +184,9 @@ class MOSysMain {
   // Plays the game record's movie again with its loop flag, layer mode and volume.
   void ReplayRecordedMovie();
   bool LoadPendingSlot(int32_t* target, int32_t* from);
+  bool HasThumbnailToWrite();
+  // The held or parked picture as the slot's PNG; false when none was written.
+  bool WriteThumbnail(int32_t slot);
 
   void* instance_ = nullptr;
   void* previousInstance_ = nullptr;
@@ -198,6 +210,8 @@ class MOSysMain {
   MOStage* stages_[kStageCount] = {};
   MOTextureHandle thumbnail_;
   bool backBufferHeld_ = false;  // a capture runs
+  int32_t retakeSlot_ = -1;       // the slot whose picture RetakeThumbnail may replace
+  bool pictureFailureTold_ = false;
   GSoundHandle bgmHandle_ = 0;
   GDSound sound_;
   GString voicePackName_;

@@ -1,6 +1,7 @@
 // Save thumbnails of the stage manager: the capture of the last presented
 // frame into a 1024x1024 texture, the parked copy across display-mode
-// changes, and one PNG per save slot in the program's "cg" folder.
+// changes, and one PNG per save slot in the program's "cg" folder, written
+// only after the slot itself was.
 #include <cstdio>
 #include <string>
 
@@ -27,8 +28,21 @@ constexpr char kTargetLockText[] =
     "\x90\xE6\x82\xF0\x83\x8D\x83\x62\x83\x4E\x82\xB7\x82\xE9\x82\xB1\x82\xC6\x82\xAA\x82\xC5\x82\xAB\x82\xDC\x82\xB9"
     "\x82\xF1";
 
+// "セーブの画像「」を書き込めませんでした。\n今回はこのあと失敗してもお知らせしません。"
+constexpr char kPictureFailedText[] = "\x83\x5a\x81\x5b\x83\x75\x82\xcc\x89\xe6\x91\x9c\x81\x75";
+constexpr char kPictureFailedRest[] =
+    "\x81\x76\x82\xf0\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd\x81\x42\n"
+    "\x8d\xa1\x89\xf1\x82\xcd\x82\xb1\x82\xcc\x82\xa0\x82\xc6\x8e\xb8\x94\x73\x82\xb5\x82\xc4\x82\xe0"
+    "\x82\xa8\x92\x6d\x82\xe7\x82\xb9\x82\xb5\x82\xdc\x82\xb9\x82\xf1\x81\x42";
+
 std::string CgPath(const char* basePath, const std::string& file) {
   return (basePath ? std::string(basePath) : std::string()) + "cg\\" + file;
+}
+
+std::string SlotFile(int32_t slot) {
+  char file[32];
+  std::snprintf(file, sizeof file, "pSaveThumb%03d.png", slot);
+  return file;
 }
 
 }  // namespace
@@ -38,8 +52,10 @@ void MOSysMain::DeleteThumbnailFile() {
 }
 
 void MOSysMain::CaptureThumbnail() {
-  // A capture supersedes a picture parked by an earlier display-mode change.
+  // A capture supersedes a picture parked by an earlier display-mode change,
+  // and a new moment ends the retake of the last one saved.
   DeleteThumbnailFile();
+  retakeSlot_ = -1;
 
   plat::gfx::Device* device = g_graSystem.GetDevice();
   if (!device) return;
@@ -91,18 +107,51 @@ void MOSysMain::StashThumbnail() {
   ReleaseThumbnail();
 }
 
-void MOSysMain::SaveThumbnail(int32_t slot) {
-  char file[32];
-  std::snprintf(file, sizeof file, "pSaveThumb%03d.png", slot);
-  const std::string path = CgPath(GetBasePath(), file);
+bool MOSysMain::WriteThumbnail(int32_t slot) {
+  const std::string path = CgPath(GetBasePath(), SlotFile(slot));
   // A picture parked across a display-mode change is the one to save.
   if (g_textureControl.ImageExists(kParkedName)) {
     const MOTextureHandle parked = g_textureControl.Load(g_graSystem.GetDevice(), kParkedName, 0, 0);
-    if (plat::gfx::Texture* texture = g_textureControl.GetTexture(parked))
-      plat::gfx::SaveTextureToPng(texture, path.c_str());
+    plat::gfx::Texture* texture = g_textureControl.GetTexture(parked);
+    const bool written = texture && plat::gfx::SaveTextureToPng(texture, path.c_str()) == plat::gfx::Result::Ok;
     g_textureControl.Release(parked);
-    return;
+    return written;
   }
-  if (plat::gfx::Texture* texture = g_textureControl.GetTexture(thumbnail_))
-    plat::gfx::SaveTextureToPng(texture, path.c_str());
+  plat::gfx::Texture* texture = g_textureControl.GetTexture(thumbnail_);
+  return texture && plat::gfx::SaveTextureToPng(texture, path.c_str()) == plat::gfx::Result::Ok;
+}
+
+bool MOSysMain::HasThumbnailToWrite() {
+  return g_textureControl.GetTexture(thumbnail_) || g_textureControl.ImageExists(kParkedName);
+}
+
+bool MOSysMain::SaveThumbnail(int32_t slot) {
+  retakeSlot_ = slot;
+  const bool held = HasThumbnailToWrite();
+  if (held && WriteThumbnail(slot)) return true;
+  // The slot holds a new moment now: an older picture of it would show
+  // another one, so the slot shows none.
+  const std::string file = SlotFile(slot);
+  const std::string path = CgPath(GetBasePath(), file);
+  const std::string shown = plat::NativePath(path.c_str());
+  if (plat::FileExists(path.c_str()) && !plat::RemoveFile(path.c_str()))
+    std::fprintf(stderr, "morvelin: the older save picture %s could not be removed\n", shown.c_str());
+  if (!held) return false;
+  std::fprintf(stderr, "morvelin: could not write the save picture %s\n", shown.c_str());
+  if (!pictureFailureTold_) {
+    pictureFailureTold_ = true;
+    plat::ShowMessageBox((kPictureFailedText + ("cg/" + file) + kPictureFailedRest).c_str(), GetTitle(),
+                         plat::kBoxOk | plat::kBoxIconWarning);
+  }
+  return false;
+}
+
+bool MOSysMain::RetakeThumbnail(int32_t slot) {
+  if (slot != retakeSlot_) return false;
+  CaptureThumbnail();  // also ends the retake
+  // When this fails the slot keeps the picture of its own save.
+  if (WriteThumbnail(slot)) return true;
+  std::fprintf(stderr, "morvelin: could not write the save picture %s\n",
+               plat::NativePath(CgPath(GetBasePath(), SlotFile(slot)).c_str()).c_str());
+  return false;
 }

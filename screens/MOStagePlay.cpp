@@ -6,7 +6,6 @@
 
 #include "app/MOInputControl.h"
 #include "app/MOSysMain.h"
-#include "app/MOSysSave.h"
 #include "app/MOUserInterface.h"
 #include "graphics/GDShow.h"
 #include "graphics/MO2DLayerControl.h"
@@ -149,13 +148,11 @@ void MOStagePlay::ModeWork() {
         std::fprintf(stderr, "morvelin: a Select offers no case at code offset %u\n", g_sceMain.GetCursor());
       }
       // The newest auto-save's picture (the ring counter names the next
-      // one); a replay writes no auto-save, so it rewrites none, and a slot
-      // never saved gets no picture.
+      // one) shows this choice when the auto-save just before it was
+      // written: never after a failed one, nor for a moment the slot does
+      // not hold; a replay writes no auto-save, so it rewrites none.
       const int32_t newest = static_cast<int32_t>(100 + (System().autoSaveRing % 10 + 9) % 10);
-      if (!InReplay() && g_sysSave.IsSlotUsed(newest)) {
-        g_sysMain.CaptureThumbnail();
-        g_sysMain.SaveThumbnail(newest);
-      }
+      if (!InReplay()) g_sysMain.RetakeThumbnail(newest);
       SetState(mode_ == 3 ? 5 : 6);
       break;
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "platform/GfxPresent.h"
 #include "platform/MessageBox.h"
 #include "platform/PictureFile.h"
+#include "platform/SjisText.h"
 #include "support/TempDir.h"
 #include "tools/ToolScene.h"
 
@@ -206,6 +208,76 @@ TEST_F(SaveThumbnailTest, SmallBackBufferIsReadWithinItsRows) {
   EXPECT_EQ(pic.pixels[10 * 1024 + 10], screen.Pixel(10, 10));
   EXPECT_EQ(pic.pixels[10 * 1024 + 900], 0u);  // beyond the back buffer: untouched
   EXPECT_EQ(pic.pixels[700 * 1024 + 10], 0u);
+}
+
+// A slot written while its picture cannot be: the older picture (another
+// moment) is removed, so the slot shows none, and the player is told once
+// in the run; with no picture held the older one goes without a word.
+TEST_F(SaveThumbnailTest, APictureThatCannotBeWrittenLeavesTheSlotWithoutOne) {
+  DrawScene(0, 31);
+  m.CaptureThumbnail();
+  for (int32_t slot : {5, 6}) {
+    dir.Write("cg/pSaveThumb00" + std::to_string(slot) + ".png", "an older moment");
+    plat::FailRenameOntoForTests((dir / ("cg/pSaveThumb00" + std::to_string(slot) + ".png")).c_str());
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(m.SaveThumbnail(slot));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("could not write the save picture"), std::string::npos) << err;
+    EXPECT_FALSE(dir.Exists("cg/pSaveThumb00" + std::to_string(slot) + ".png")) << slot;
+  }
+  plat::FailRenameOntoForTests(nullptr);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(plat::Cp932ToUtf8(boxes[0]),
+            "セーブの画像「cg/pSaveThumb005.png」を書き込めませんでした。\n"
+            "今回はこのあと失敗してもお知らせしません。");
+  // Once it can be written, the slot has its picture again.
+  EXPECT_TRUE(m.SaveThumbnail(5));
+  ExpectFrame(ReadCg("pSaveThumb005.png"), 0);
+
+  m.ReleaseThumbnail();
+  dir.Write("cg/pSaveThumb007.png", "an older moment");
+  EXPECT_FALSE(m.SaveThumbnail(7));
+  EXPECT_FALSE(dir.Exists("cg/pSaveThumb007.png"));
+  EXPECT_EQ(boxes.size(), 1u);
+}
+
+// The retake at a choice replaces only the picture of the slot saved last,
+// once, and not after a newer capture (an auto-save that failed captures
+// first) or a screen switch.
+TEST_F(SaveThumbnailTest, ARetakeReplacesOnlyThePictureJustSavedAndOnce) {
+  auto picture = [this](int32_t slot) { return dir.Read("cg/pSaveThumb" + std::to_string(slot) + ".png"); };
+  DrawScene(0, 41);
+  m.CaptureThumbnail();
+  ASSERT_TRUE(m.SaveThumbnail(102));
+  const std::string saved = picture(102);
+  DrawScene(0, 42);
+  EXPECT_FALSE(m.RetakeThumbnail(101));  // another slot
+  EXPECT_TRUE(picture(102) == saved);
+  EXPECT_TRUE(m.RetakeThumbnail(102));
+  ExpectFrame(ReadCg("pSaveThumb102.png"), 0);
+  const std::string retaken = picture(102);
+  DrawScene(0, 43);
+  EXPECT_FALSE(m.RetakeThumbnail(102));  // once
+  EXPECT_TRUE(picture(102) == retaken);
+
+  struct Case {
+    const char* what;
+    std::function<void()> between;
+  };
+  for (const Case& c : {Case{"a newer capture", [this] { m.CaptureThumbnail(); }},
+                        Case{"the title", [this] { m.ChangeStage(1, 6, true); }}}) {
+    SCOPED_TRACE(c.what);
+    DrawScene(0, 44);
+    m.CaptureThumbnail();
+    ASSERT_TRUE(m.SaveThumbnail(103));
+    const std::string before = picture(103);
+    DrawScene(0, 45);
+    c.between();
+    EXPECT_FALSE(m.RetakeThumbnail(103));
+    EXPECT_TRUE(picture(103) == before);
+  }
+  m.SetStageNo(0);
+  EXPECT_TRUE(boxes.empty());
 }
 
 }  // namespace

@@ -2,13 +2,16 @@
 // movie wait, choices, the backlog views and the two confirmations.
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "app/MOSysSave.h"
 #include "graphics/MOLayerId.h"
 #include "graphics/MOSysDrawEffect.h"
 #include "graphics/MOTextureControl.h"
+#include "platform/FileSystem.h"
 #include "platform/MessageQueue.h"
 #include "platform/Window.h"
 #include "tests/screens/PlayTestSupport.h"
@@ -393,38 +396,92 @@ TEST_F(PlayChoice, SkipReachingAChoiceResumesOnlyWhenAsked) {
   }
 }
 
-TEST_F(PlayChoice, AChoiceRewritesTheNewestAutoSaveThumbnailOutsideAReplay) {
+// The picture of the newest auto-save is taken again when the choice after
+// it comes up, only when that auto-save was written: after one that failed
+// (a full disk), the slot before it keeps its picture byte for byte, and the
+// failed slot gets none; a later auto-save into the slot replaces it. A
+// second choice, and a replay, retake nothing.
+TEST_F(PlayChoice, AChoiceRetakesThePictureOnlyOfTheAutoSaveJustWritten) {
   MakeDevice();
-  LoadChoice();
-  struct Case {
-    uint32_t ring;  // the next auto-save
-    const char* file;
-    bool saved;     // the newest auto-save slot holds a save
-  };
-  for (const Case& c : {Case{0, "cg/pSaveThumb109.png", true}, Case{3, "cg/pSaveThumb102.png", true},
-                        Case{10, "cg/pSaveThumb109.png", true}, Case{5, "cg/pSaveThumb104.png", false}}) {
-    std::filesystem::remove(dir / c.file);
-    System().autoSaveRing = c.ring;
-    const int32_t slot = 100 + static_cast<int32_t>((c.ring % 10 + 9) % 10);
-    g_sysSave.GetSlots()[slot].used = c.saved ? 1 : 0;
+  Load("AutoSave\nbefore\nSelect\ncase \"A\"\nchoseA\nbreak\ncase \"B\"\nchoseB\nbreak\nendselect\n"
+       "Select\ncase \"C\"\nchoseC\nbreak\ncase \"D\"\nchoseD\nbreak\nendselect\nafter\n");
+  namespace fs = std::filesystem;
+  auto file = [this](int32_t slot) { return dir / ("cg/pSaveThumb" + std::to_string(slot) + ".png"); };
+  auto picture = [&](int32_t slot) { return dir.Read("cg/pSaveThumb" + std::to_string(slot) + ".png"); };
+  // To the message between the auto-save and the first choice, then to each choice.
+  auto toMessage = [this] {
     play->Reset();
     g_sceMain.Rewind();
-    ReachChoice();
-    EXPECT_EQ(std::filesystem::exists(dir / c.file), c.saved) << c.ring;
-    EXPECT_FALSE(std::filesystem::exists(dir / "cg/pSaveThumb099.png"));
-    g_sysSave.ClearSlot(slot);
-  }
-  // In a scene replay the player's newest auto-save keeps its picture.
-  std::filesystem::remove(dir / "cg/pSaveThumb109.png");
-  System().autoSaveRing = 0;
-  g_sysSave.GetSlots()[109].used = 1;
-  play->Reset();
-  g_sceMain.Rewind();
+    for (int i = 0; i < 5 && play->GetMode() != 1; ++i) Frame();
+    ASSERT_EQ(play->GetMode(), 1);
+  };
+  auto toChoice = [this] {
+    for (int i = 0; i < 8 && play->GetMode() != 5; ++i) {
+      if (play->GetMode() == 1) Press(kInputDown);  // on from a message
+      Frame();
+    }
+    ASSERT_EQ(play->GetMode(), 5);
+  };
+  auto choose = [this] {
+    Press(kInputDown);
+    Press(kInputEnter);
+  };
+  // Slot 102 holds an earlier auto-save with its picture.
+  g_sysSave.GetSlots()[102].used = 1;
+  dir.Write("cg/pSaveThumb102.png", "the picture of an earlier auto-save");
+  const std::string earlier = picture(102);
+  System().autoSaveRing = 3;
+  System().lastAutoSaveSlot = 102;
+
+  plat::FailRenameOntoForTests((dir / MOSysSave::kFileName).c_str());
+  testing::internal::CaptureStderr();
+  toMessage();
+  ASSERT_EQ(boxes.size(), 1u) << "the failed auto-save";
+  toChoice();
+  choose();
+  toChoice();  // the second
+  testing::internal::GetCapturedStderr();
+  plat::FailRenameOntoForTests(nullptr);
+  EXPECT_TRUE(picture(102) == earlier) << "slot 102's picture changed";
+  EXPECT_FALSE(fs::exists(file(103)));
+  EXPECT_FALSE(g_sysSave.IsSlotUsed(103));
+  EXPECT_EQ(System().autoSaveRing, 3u);
+  EXPECT_EQ(System().lastAutoSaveSlot, 102);
+
+  // Written: the choice after it takes slot 103's picture again, the next
+  // choice does not.
+  toMessage();
+  ASSERT_TRUE(g_sysSave.IsSlotUsed(103));
+  ASSERT_TRUE(fs::exists(file(103)));
+  fs::remove(file(103));
+  toChoice();
+  EXPECT_TRUE(fs::exists(file(103))) << "retaken at the choice";
+  fs::remove(file(103));
+  choose();
+  toChoice();
+  EXPECT_FALSE(fs::exists(file(103))) << "retaken at the second choice";
+  EXPECT_TRUE(picture(102) == earlier) << "slot 102's picture changed";
+
+  // The ring round again: the auto-save into slot 102 replaces its picture.
+  System().autoSaveRing = 2;
+  toMessage();
+  EXPECT_FALSE(picture(102) == earlier) << "slot 102's picture stayed";
+  EXPECT_TRUE(fs::exists(file(102)));
+
+  // A scene replay writes no auto-save and retakes nothing.
+  fs::remove(file(102));
+  System().autoSaveRing = 3;
   Record().replayScene = 1;
-  ReachChoice();
-  EXPECT_FALSE(std::filesystem::exists(dir / "cg/pSaveThumb109.png"));
+  toMessage();
+  toChoice();
+  EXPECT_FALSE(fs::exists(file(102)));
+  EXPECT_FALSE(fs::exists(file(103)));
   Record().replayScene = 0;
-  g_sysSave.ClearSlot(109);
+  EXPECT_EQ(boxes.size(), 1u);
+  for (int32_t slot : {102, 103}) {
+    g_sysSave.ClearSlot(slot);
+    fs::remove(file(slot));
+  }
   g_sysMain.ReleaseThumbnail();
 }
 

@@ -1,7 +1,10 @@
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "app/MODisplayMode.h"
+#include "graphics/MOTextureControl.h"
 #include "screens/MOStageLoad.h"
 #include "screens/MOStageSave.h"
 #include "platform/FileSystem.h"
@@ -323,6 +326,67 @@ TEST_F(SaveLoadTest, DeletingInAReadOnlyFolderIsToldAndChangesNothing) {
   EXPECT_FALSE(OnDisk(5));
   EXPECT_FALSE(dated(5));
   EXPECT_EQ(boxes.size(), 4u);
+}
+
+// A slot's picture changes only with a save of the slot that reached the
+// disk: a failed write leaves it byte for byte, a written one replaces it on
+// disk and on screen (no older texture kept), and a save whose picture cannot
+// be written shows no picture rather than the older one, told once.
+TEST_F(SaveLoadTest, ASlotsPictureChangesOnlyWithAWrittenSave) {
+  MakeDevice();
+  std::vector<std::string> warnings;
+  auto* save = OpenSave();
+  g_sysMain.CaptureThumbnail();  // as entering from the game does
+  SaveRow(save, 1);
+  ASSERT_TRUE(OnDisk(1));
+  WriteSheet(*sheets, "pSaveThumb001", 64, 48);  // an older picture, grey
+  const std::string older = dir.Read("cg/pSaveThumb001.png");
+  auto shownPixel = [] {
+    const plat::gfx::Texture* t = g_textureControl.GetTexture(Layer(2302).texture);
+    return t ? t->Snapshot()->data[0] : 0u;
+  };
+  Point(save, 26);
+  Run(save);
+  Point(save, 25);
+  Run(save);
+  ASSERT_EQ(LayerName(2302), "pSaveThumb001");
+  ASSERT_EQ(shownPixel(), 0xFF808080u);
+
+  plat::FailRenameOntoForTests((dir / MOSysSave::kFileName).c_str());
+  testing::internal::CaptureStderr();
+  SaveRow(save, 1);
+  testing::internal::GetCapturedStderr();
+  plat::FailRenameOntoForTests(nullptr);
+  ASSERT_EQ(boxes.size(), 1u) << "the failed save";
+  EXPECT_TRUE(dir.Read("cg/pSaveThumb001.png") == older) << "the picture changed";
+  EXPECT_EQ(shownPixel(), 0xFF808080u);
+
+  SaveRow(save, 1);
+  EXPECT_FALSE(dir.Read("cg/pSaveThumb001.png") == older) << "the picture stayed";
+  EXPECT_EQ(LayerName(2302), "pSaveThumb001");
+  EXPECT_EQ(shownPixel(), 0xFF000000u) << "the capture, not the older texture";
+
+  plat::SetMessageBoxSink([&](const std::string& text, const std::string&, unsigned) {
+    warnings.push_back(plat::Cp932ToUtf8(text));
+    return plat::kAnswerOk;
+  });
+  WriteSheet(*sheets, "pSaveThumb001", 64, 48);
+  Point(save, 26);
+  Run(save);
+  Point(save, 25);
+  Run(save);
+  ASSERT_EQ(shownPixel(), 0xFF808080u);
+  plat::FailRenameOntoForTests((dir / "cg/pSaveThumb001.png").c_str());
+  testing::internal::CaptureStderr();
+  SaveRow(save, 1);
+  testing::internal::GetCapturedStderr();
+  plat::FailRenameOntoForTests(nullptr);
+  EXPECT_TRUE(OnDisk(1));
+  EXPECT_FALSE(dir.Exists("cg/pSaveThumb001.png"));
+  EXPECT_EQ(LayerName(2302), "pSaveThumbDef");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("cg/pSaveThumb001.png"), std::string::npos) << warnings[0];
+  g_sysMain.ReleaseThumbnail();
 }
 
 TEST_F(SaveLoadTest, ThumbnailOfTheHoveredSlotOrTheDefault) {
