@@ -143,6 +143,7 @@ bool MOLoadSaveSlot(int32_t n) {
   }
 
   g_sceMain.Seek(ResumeOffset(r));
+  g_sceMain.ResetRunOn();
   g_sceMain.Run(0, 0);
   return true;
 }

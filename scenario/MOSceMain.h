@@ -119,16 +119,22 @@ class MOSceMain {
 
   // --- Interpreter --------------------------------------------------------
   // A pass that meets no stop ends after kPassSlice steps and goes on in the
-  // next frame; the kRunawaySlices-th such pass in a row ends the story with
-  // a box (a loop without a wait). That is more than three times what
-  // straight code runs between two stops: the code holds at most
-  // kImageCapacity bytes.
+  // next frame; the kRunawaySlices-th such pass in a row that read neither
+  // the clock nor the controls ends the story with a box (a loop without a
+  // wait). That is more than three times what straight code runs between two
+  // stops: the code holds at most kImageCapacity bytes. A loop that reads
+  // the clock or the controls in its passes waits on them, and runs on until
+  // it leaves or the player leaves it.
   static constexpr int kPassSlice = 100000;
   static constexpr int kRunawaySlices = 100;
   // Steps until an opcode of 145 or more or the timed wait; false for the wait.
   bool Run(int32_t mode, int32_t skipBusyTest);
   // True while the last pass ran out of its slice without reaching a stop.
   bool IsRunningOn() const { return slicesWithoutStop_ > 0; }
+  // The story read the clock or the controls (timeGetTime, CtrlGet).
+  void NoteWorldRead() { readWorld_ = true; }
+  // A story started, loaded or left: no pass of it has run on yet.
+  void ResetRunOn();
   // The 1-based source line of the instruction at the code offset, from the
   // line map (the loaded one, else the program directory's "modebug.bin");
   // 0 when it is not known.
@@ -321,7 +327,11 @@ class MOSceMain {
   int32_t lineControls_[kDebugLineCount] = {};
   int32_t caseTarget_ = 0;
   int32_t keptMode_ = 0;
+  // Passes in a row that ran out of their slice, and of those the last ones
+  // in a row that read neither the clock nor the controls.
   int32_t slicesWithoutStop_ = 0;
+  int32_t slicesWithoutRead_ = 0;
+  bool readWorld_ = false;  // in the current pass
   uint8_t option_ = 0;
   bool autoSaveFailureTold_ = false;
   int32_t reserved_[2] = {};

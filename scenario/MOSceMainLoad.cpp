@@ -205,6 +205,8 @@ void MOSceMain::ResetForTests() {
   caseTarget_ = 0;
   keptMode_ = 0;
   slicesWithoutStop_ = 0;
+  slicesWithoutRead_ = 0;
+  readWorld_ = false;
   option_ = 0;
   autoSaveFailureTold_ = false;
   reserved_[0] = reserved_[1] = 0;

@@ -143,15 +143,23 @@ void MOSceExecute(MOSceRunContext& c) {
 }
 
 bool MOSceMain::Run(int32_t mode, int32_t skipBusyTest) {
+  readWorld_ = false;
   for (int step = 0; step < kPassSlice; ++step) {
     const uint8_t result = Step(mode, skipBusyTest);
     if (result == kOpWait || result >= kOpPassEnd) {
-      slicesWithoutStop_ = 0;
+      ResetRunOn();
       return result != kOpWait;
     }
   }
-  if (++slicesWithoutStop_ >= kRunawaySlices && mode == kSceModeRun) EndRunaway();
+  slicesWithoutStop_ = std::min(slicesWithoutStop_, INT32_MAX - 1) + 1;
+  slicesWithoutRead_ = readWorld_ ? 0 : std::min(slicesWithoutRead_ + 1, kRunawaySlices);
+  if (slicesWithoutRead_ >= kRunawaySlices && mode == kSceModeRun) EndRunaway();
   return true;
+}
+
+void MOSceMain::ResetRunOn() {
+  slicesWithoutStop_ = 0;
+  slicesWithoutRead_ = 0;
 }
 
 void MOSceMain::EndOfCode() {
@@ -162,7 +170,7 @@ void MOSceMain::EndOfCode() {
 }
 
 void MOSceMain::EndRunaway() {
-  slicesWithoutStop_ = 0;
+  ResetRunOn();
   MOSceHost& host = MOSceHost::Get();
   const int32_t line = SourceLineAt(GetCursor());
   if (line > 0) {

@@ -283,6 +283,7 @@ bool MOSceRunFlow(MOSceRunContext& c) {
       if (op == kOpTimeGet) value = static_cast<int32_t>(c.host.TimeMs());
       if (op == kOpSkipGet) value = c.Skipping() ? 1 : 0;
       if (op == kOpCtrlGet) value = c.host.IsCtrlHeld() ? 1 : 0;
+      if (op == kOpTimeGet || op == kOpCtrlGet) sce.NoteWorldRead();
       if (op == kOpMemoryGet) value = c.record->replayScene;
       *f.flag = value;
       FlagWritten(c, f, false);

@@ -172,6 +172,7 @@ void MOStageMemory::StartReplay(int32_t n) {
   g_sysDrawEffect.Clear();
   g_otherEffect.StopAll();
   g_sceMain.Rewind();
+  g_sceMain.ResetRunOn();
   state_ = kStateLeaving;
   g_sysMain.ChangeStage(kStagePlay, kStageMemory, false);
   if (MOStage* play = g_sysMain.GetStage(kStagePlay)) play->SetSubState(kSubStart);

@@ -125,8 +125,9 @@ void MOStagePlay::OnKeyNormal(int32_t code) {
   }
 }
 
-// The story runs on without reaching a wait (a loop without one): the player
-// can still leave, by Esc's exit box or the bar's title button.
+// The story runs on without reaching a wait (a loop without one, or one that
+// polls the clock or the controls): the player can still leave, by Esc's exit
+// box or the bar's title button.
 void MOStagePlay::OnKeyRunningOn(int32_t code) {
   switch (code) {
     case kInputLeft: case kInputEnter:
@@ -297,6 +298,8 @@ void MOStagePlay::AskBackToTitle() {
 
 void MOStagePlay::ConfirmYes() {
   g_systemMessageBox.Close();
+  // The story is left here, also from a loop that ran on.
+  g_sceMain.ResetRunOn();
   if (subState_ == kSubExitBox) {
     subState_ = kSubLeaving;
     Refresh();

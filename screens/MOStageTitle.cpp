@@ -150,6 +150,7 @@ void MOStageTitle::NewGame(int32_t scenario) {
   g_sysDrawEffect.Clear();
   g_otherEffect.StopAll();
   g_sceMain.Rewind();
+  g_sceMain.ResetRunOn();
   state_ = kLeaving;
   g_sysMain.ChangeStage(kStagePlay, kStageTitle, false);
   if (MOStage* play = g_sysMain.GetStage(kStagePlay)) play->SetSubState(kSubStart);

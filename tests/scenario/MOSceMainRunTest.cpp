@@ -259,7 +259,55 @@ TEST_F(Interpreter, ALoopWithoutAWaitEndsWithABoxNamingItsLine) {
                            "\x96\xdf\x82\xe8\x82\xdc\x82\xb7\x81\x42)",
                            "ChangeStage(1,6,0)", "StopAnime(90)", "Request(14)", "SubState(5)"}));
   EXPECT_FALSE(g_sceMain.IsRunningOn());
+}
 
+// A loop that reads the clock or the controls in its passes waits on them:
+// it runs on (and stays leavable) until it leaves. One that reads neither,
+// also one that read the clock only before it, ends with the box on the
+// hundredth pass in a row without a stop and without a read.
+TEST_F(Interpreter, ALoopThatReadsTheClockOrTheControlsWaitsOnThem) {
+  const std::string after = "\x82\xa0\x82\xc6\n";  // "あと"
+  struct Case {
+    const char* name;
+    std::string source;
+    int ctrlFrom;   // the pass from which Ctrl is held; 0 never
+    bool box;       // the loop ends with the box, else the line after it shows
+    int endPass;    // the pass that shows the box or the line
+  };
+  const Case cases[] = {
+      // The clock moves 16 ms a pass from 100000: 4000 ms later is pass 251.
+      {"clock", "timeGetTime f1\nFlagAdd f1 4000\n$ Busy\ntimeGetTime f2\nif f2 < f1\ng Busy\nendif\n" + after, 0,
+       false, 251},
+      {"ctrl", "$ Poll\nCtrlGet f1\nif f1 == 0\ng Poll\nendif\n" + after, 300, false, 300},
+      {"clock before the loop", "timeGetTime f1\n$ L\nFlagAdd f2 1\ng L\n" + after, 0, true,
+       MOSceMain::kRunawaySlices + 1},
+      {"skip flag", "$ L\nSkipGet f1\nif f1 == 0\ng L\nendif\n" + after, 0, true, MOSceMain::kRunawaySlices},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_sceMain.ResetForTests();
+    Load(c.source);
+    host.now = 100000;
+    int end = 0;
+    bool box = false;
+    for (int pass = 1; pass <= 400 && end == 0; ++pass) {
+      host.ctrl = c.ctrlFrom > 0 && pass >= c.ctrlFrom;
+      for (const std::string& line : Pass()) {
+        if (line.rfind("MessageBox(", 0) == 0 || line.rfind("ShowMessage(", 0) == 0) {
+          end = pass;
+          box = line.rfind("MessageBox(", 0) == 0;
+          break;
+        }
+      }
+      if (end == 0) {
+        ASSERT_TRUE(g_sceMain.IsRunningOn()) << pass;
+      }
+      host.now += 16;
+    }
+    EXPECT_EQ(end, c.endPass);
+    EXPECT_EQ(box, c.box);
+    EXPECT_FALSE(g_sceMain.IsRunningOn());
+  }
 }
 
 TEST_F(Interpreter, RestartRewindsWithinThePass) {

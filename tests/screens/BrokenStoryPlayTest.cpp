@@ -11,6 +11,7 @@
 #include "app/MOInputControl.h"
 #include "app/MOSysMain.h"
 #include "app/MOSystemMessageBox.h"
+#include "platform/Clock.h"
 #include "scenario/MOSceMain.h"
 #include "scenario/MOSysMessage.h"
 #include "SamplePlay.h"
@@ -122,6 +123,80 @@ TEST_F(BrokenStoryPlay, ALoopWithoutAWaitCanBeLeft) {
     EXPECT_EQ(MOShutDown(), kExitOk);
   }
   for (const std::string& b : boxes) ADD_FAILURE() << b;
+}
+
+// A story that waits by polling the clock or the Ctrl key reaches the line
+// after its loop however long it waits, and no box; a loop that reads
+// neither in its passes ends with the box, also one that read the clock only
+// before it.
+TEST_F(BrokenStoryPlay, ALoopWaitingOnTheClockOrTheControlsReachesTheLineAfterIt) {
+  const std::string after = "\x82\xa0\x82\xc6";  // "あと"
+  struct Case {
+    const char* name;
+    std::string loop;
+    int ctrlAt;  // frames into the loop when Ctrl is held for three; 0 never
+    bool box;
+  };
+  const Case cases[] = {
+      {"clock", "timeGetTime f1\r\nFlagAdd f1 4000\r\n$ Busy\r\ntimeGetTime f2\r\nif f2 < f1\r\ng Busy\r\nendif\r\n", 0,
+       false},
+      {"ctrl", "$ Poll\r\nCtrlGet f1\r\nif f1 == 0\r\ng Poll\r\nendif\r\n", 300, false},
+      {"clock before the loop", "timeGetTime f1\r\n$ L\r\nFlagAdd f2 1\r\ng L\r\n", 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlayHarness h(16, 100000, false);
+    ASSERT_NO_FATAL_FAILURE(StartStory(h, "FirstLine\r\n" + c.loop + after + "\r\n"));
+    ASSERT_NO_FATAL_FAILURE(NewGame(h));
+    ASSERT_TRUE(RunTo(h, 300, [] { return Waiting("FirstLine"); }));
+    ASSERT_TRUE(ClickTo(h, 500, 300, 600, [] { return PlayStage()->GetMode() == 0; }));
+    const uint32_t from = plat::TimeMs();
+    if (c.ctrlAt > 0) {
+      h.At(h.FrameNumber() + c.ctrlAt, [] { plat::headless::InjectKeyDown(plat::kVkControl); });
+      h.At(h.FrameNumber() + c.ctrlAt + 3, [] { plat::headless::InjectKeyUp(plat::kVkControl); });
+    }
+    const std::string& text = after;
+    ASSERT_TRUE(RunTo(h, 600, [&text] { return Waiting(text.c_str()) || On(kStageTitle); }));
+    const uint32_t waited = plat::TimeMs() - from;
+    if (c.box) {
+      EXPECT_TRUE(On(kStageTitle));
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_NE(boxes[0].find("待ちのない繰り返しが終わりません。"), std::string::npos) << boxes[0];
+      boxes.clear();
+    } else {
+      EXPECT_TRUE(Waiting(text.c_str()));
+      EXPECT_GE(waited, c.ctrlAt > 0 ? uint32_t(c.ctrlAt) * 16 : 4000u);
+    }
+    Quit(h);
+  }
+  for (const std::string& b : boxes) ADD_FAILURE() << b;
+}
+
+// The bar's title button leaves a loop that ran on for a while: the count
+// goes with it, and the next story gets its own hundred passes.
+TEST_F(BrokenStoryPlay, AStoryStartedAfterALoopWasLeftCountsFromZero) {
+  PlayHarness h(16, 100000, false);
+  ASSERT_NO_FATAL_FAILURE(StartStory(h, "$ L\r\ng L\r\n"));
+  ASSERT_NO_FATAL_FAILURE(NewGame(h));
+  ASSERT_TRUE(RunTo(h, 300, [] { return On(kStagePlay) && g_sceMain.IsRunningOn(); }));
+  Settle(h, MOSceMain::kRunawaySlices / 2);
+  ASSERT_TRUE(On(kStagePlay));
+  ASSERT_NO_FATAL_FAILURE(ClickButton(h, 10));
+  ASSERT_EQ(PlayStage()->GetSubState(), kSubTitleBox);
+  ASSERT_NO_FATAL_FAILURE(ClickButton(h, MOSystemMessageBox::kYes));
+  ASSERT_TRUE(RunTo(h, 60, [] { return On(kStageTitle); }));
+  EXPECT_FALSE(g_sceMain.IsRunningOn());
+
+  Settle(h, 60);
+  ASSERT_NO_FATAL_FAILURE(NewGame(h));
+  const int from = h.FrameNumber();
+  ASSERT_TRUE(RunTo(h, 2 * MOSceMain::kRunawaySlices, [this] { return !boxes.empty(); }));
+  // The frame that entered the screen ran its first pass.
+  EXPECT_GE(h.FrameNumber() - from + 1, MOSceMain::kRunawaySlices);
+  EXPECT_EQ(boxes.size(), 1u);
+  boxes.clear();
+  ASSERT_TRUE(RunTo(h, 60, [] { return On(kStageTitle); }));
+  Quit(h);
 }
 
 }  // namespace
