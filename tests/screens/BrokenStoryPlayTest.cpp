@@ -52,6 +52,24 @@ class BrokenStoryPlay : public SamplePlay {
     Hover(h, r.x + r.width / 2, r.y + r.height / 2);
     ClickOnce(h, r.x + r.width / 2, r.y + r.height / 2);
   }
+  // From the title: the first chapter, past its line "FirstLine" into a loop
+  // that runs on.
+  void EnterLoop(PlayHarness& h) {
+    ASSERT_NO_FATAL_FAILURE(NewGame(h));
+    ASSERT_TRUE(RunTo(h, 300, [] { return Waiting("FirstLine"); }));
+    ASSERT_TRUE(ClickTo(h, 500, 300, 600, [] { return PlayStage()->GetMode() == 0; }));
+    Settle(h, 10);
+    ASSERT_TRUE(On(kStagePlay));
+    ASSERT_EQ(PlayStage()->GetMode(), 0);
+    ASSERT_TRUE(g_sceMain.IsRunningOn());
+  }
+  // The bar's title button and its box's yes: back on the title.
+  void LeaveByTheTitleButton(PlayHarness& h) {
+    ASSERT_NO_FATAL_FAILURE(ClickButton(h, 10));
+    ASSERT_EQ(PlayStage()->GetSubState(), kSubTitleBox);
+    ASSERT_NO_FATAL_FAILURE(ClickButton(h, MOSystemMessageBox::kYes));
+    ASSERT_TRUE(RunTo(h, 60, [] { return On(kStageTitle); }));
+  }
 
   std::string oldCwd_;
 };
@@ -75,37 +93,24 @@ TEST_F(BrokenStoryPlay, AStoryWithoutProgramEndsOnTheTitleAfterItsLastMessage) {
 // who waits is brought back to the title with a box.
 TEST_F(BrokenStoryPlay, ALoopWithoutAWaitCanBeLeft) {
   const std::string story = "FirstLine\r\n$ L\r\ng L\r\n";
-  // From the title: the first chapter, past its line into the loop.
-  const auto enterLoop = [this](PlayHarness& h) {
-    ASSERT_NO_FATAL_FAILURE(NewGame(h));
-    ASSERT_TRUE(RunTo(h, 300, [] { return Waiting("FirstLine"); }));
-    ASSERT_TRUE(ClickTo(h, 500, 300, 600, [] { return PlayStage()->GetMode() == 0; }));
-    Settle(h, 10);
-    ASSERT_TRUE(On(kStagePlay));
-    ASSERT_EQ(PlayStage()->GetMode(), 0);
-    ASSERT_TRUE(g_sceMain.IsRunningOn());
-  };
   {
     PlayHarness h(16, 100000, false);
     ASSERT_NO_FATAL_FAILURE(StartStory(h, story));
-    ASSERT_NO_FATAL_FAILURE(enterLoop(h));
-    ASSERT_NO_FATAL_FAILURE(ClickButton(h, 10));
-    ASSERT_EQ(PlayStage()->GetSubState(), kSubTitleBox);
-    ASSERT_NO_FATAL_FAILURE(ClickButton(h, MOSystemMessageBox::kYes));
-    ASSERT_TRUE(RunTo(h, 60, [] { return On(kStageTitle); }));
+    ASSERT_NO_FATAL_FAILURE(EnterLoop(h));
+    ASSERT_NO_FATAL_FAILURE(LeaveByTheTitleButton(h));
     EXPECT_TRUE(boxes.empty());
 
     // A game shipped without its line map: the box names no line.
     std::filesystem::remove(dir / "modebug.bin");
     Settle(h, 60);
-    ASSERT_NO_FATAL_FAILURE(enterLoop(h));
+    ASSERT_NO_FATAL_FAILURE(EnterLoop(h));
     ASSERT_TRUE(RunTo(h, 2 * MOSceMain::kRunawaySlices, [] { return On(kStageTitle); }));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "シナリオで、待ちのない繰り返しが終わりません。\nタイトルに戻ります。");
     boxes.clear();
 
     Settle(h, 60);
-    ASSERT_NO_FATAL_FAILURE(enterLoop(h));
+    ASSERT_NO_FATAL_FAILURE(EnterLoop(h));
     plat::headless::InjectClose();
     Settle(h, 10);
     EXPECT_TRUE(On(kStageQuit));
@@ -114,7 +119,7 @@ TEST_F(BrokenStoryPlay, ALoopWithoutAWaitCanBeLeft) {
   {
     PlayHarness h(16, 100000, false);
     ASSERT_NO_FATAL_FAILURE(StartStory(h, story));
-    ASSERT_NO_FATAL_FAILURE(enterLoop(h));
+    ASSERT_NO_FATAL_FAILURE(EnterLoop(h));
     h.PressKey(h.FrameNumber(), 27);
     Settle(h, 10);
     ASSERT_EQ(PlayStage()->GetSubState(), kSubExitBox);
@@ -155,8 +160,7 @@ TEST_F(BrokenStoryPlay, ALoopWaitingOnTheClockOrTheControlsReachesTheLineAfterIt
       h.At(h.FrameNumber() + c.ctrlAt, [] { plat::headless::InjectKeyDown(plat::kVkControl); });
       h.At(h.FrameNumber() + c.ctrlAt + 3, [] { plat::headless::InjectKeyUp(plat::kVkControl); });
     }
-    const std::string& text = after;
-    ASSERT_TRUE(RunTo(h, 600, [&text] { return Waiting(text.c_str()) || On(kStageTitle); }));
+    ASSERT_TRUE(RunTo(h, 600, [&after] { return Waiting(after.c_str()) || On(kStageTitle); }));
     const uint32_t waited = plat::TimeMs() - from;
     if (c.box) {
       EXPECT_TRUE(On(kStageTitle));
@@ -164,7 +168,7 @@ TEST_F(BrokenStoryPlay, ALoopWaitingOnTheClockOrTheControlsReachesTheLineAfterIt
       EXPECT_NE(boxes[0].find("待ちのない繰り返しが終わりません。"), std::string::npos) << boxes[0];
       boxes.clear();
     } else {
-      EXPECT_TRUE(Waiting(text.c_str()));
+      EXPECT_TRUE(Waiting(after.c_str()));
       EXPECT_GE(waited, c.ctrlAt > 0 ? uint32_t(c.ctrlAt) * 16 : 4000u);
     }
     Quit(h);
@@ -181,10 +185,7 @@ TEST_F(BrokenStoryPlay, AStoryStartedAfterALoopWasLeftCountsFromZero) {
   ASSERT_TRUE(RunTo(h, 300, [] { return On(kStagePlay) && g_sceMain.IsRunningOn(); }));
   Settle(h, MOSceMain::kRunawaySlices / 2);
   ASSERT_TRUE(On(kStagePlay));
-  ASSERT_NO_FATAL_FAILURE(ClickButton(h, 10));
-  ASSERT_EQ(PlayStage()->GetSubState(), kSubTitleBox);
-  ASSERT_NO_FATAL_FAILURE(ClickButton(h, MOSystemMessageBox::kYes));
-  ASSERT_TRUE(RunTo(h, 60, [] { return On(kStageTitle); }));
+  ASSERT_NO_FATAL_FAILURE(LeaveByTheTitleButton(h));
   EXPECT_FALSE(g_sceMain.IsRunningOn());
 
   Settle(h, 60);
