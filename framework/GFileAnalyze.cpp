@@ -6,7 +6,7 @@ GFileAnalyze::GFileAnalyze() { GFileAnalyze::SetDefaultSeparators(); }
 GFileAnalyze::~GFileAnalyze() = default;
 
 void GFileAnalyze::CountLineFeeds(const uint8_t* bytes, uint32_t n) {
-  if (!isSeparator_['\n']) line_ += static_cast<int32_t>(std::count(bytes, bytes + n, '\n'));
+  if (!isSeparator_[uint8_t{'\n'}]) line_ += static_cast<int32_t>(std::count(bytes, bytes + n, '\n'));
 }
 
 void GFileAnalyze::SkipSeparators() {

@@ -102,14 +102,6 @@ inline __m128i Lerp255(__m128i s, __m128i d, __m128i a) {
   __m128i t = _mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, _mm_sub_epi16(_mm_set1_epi16(255), a)));
   return Div255(_mm_add_epi16(t, _mm_set1_epi16(128)));
 }
-inline uint32_t Mul255(uint32_t a, uint32_t b) {
-  uint32_t t = a * b + 128;
-  return (t + (t >> 8)) >> 8;
-}
-inline uint32_t ModulateScalar(uint32_t s, uint32_t d) {
-  return Mul255(s >> 24, d >> 24) << 24 | Mul255((s >> 16) & 255, (d >> 16) & 255) << 16 |
-         Mul255((s >> 8) & 255, (d >> 8) & 255) << 8 | Mul255(s & 255, d & 255);
-}
 
 // A comparison as the outcomes it accepts: less, equal, greater.
 struct CompareMasks {
