@@ -21,6 +21,10 @@
 #include "platform/Headless.h"
 #include "platform/PeriodicTimer.h"
 #include "platform/SjisText.h"
+#include "platform/X11Errors.h"
+
+// Last: the X headers it brings define short macro names.
+#include <SDL_syswm.h>
 
 namespace plat {
 
@@ -208,9 +212,11 @@ std::vector<std::string> RealVideoDrivers() {
 // One more reference on SDL's video subsystem, started on a real driver. The
 // display can refuse a connection for a moment (a server just started, or
 // busy closing the previous client): it is asked again until kDisplayPatience
-// has passed. The X connection is watched for a break.
+// has passed. The X connection is watched for a break, and its protocol
+// errors go to the window layer's handler.
 bool InitVideo(std::string* error) {
   if (SDL_WasInit(SDL_INIT_VIDEO)) return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  InstallX11ErrorHandler();
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   // The click that gives a window the focus (a window manager's, or its own
@@ -228,7 +234,10 @@ bool InitVideo(std::string* error) {
     for (const std::string& driver : drivers) {
       SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver.c_str(), SDL_HINT_OVERRIDE);
       if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-        if (driver == "x11") WatchX11Connection();
+        if (driver == "x11") {
+          WatchX11Connection();
+          InstallX11ErrorHandler();
+        }
         return true;
       }
       const char* name = std::getenv(driver == "x11" ? "DISPLAY" : "WAYLAND_DISPLAY");

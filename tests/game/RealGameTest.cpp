@@ -1,9 +1,10 @@
 // The program on a real X display (Xvfb in CI) with the generated sample
 // game: the title's buttons follow the pointer that xdotool moves, every
-// start shows its window, a display that is not there is reported, and an X
-// server that ends under the game ends it like a close. Runs only with
-// MORVELIN_REAL_WINDOW=1 and a DISPLAY (scripts/test.sh does so under
-// xvfb-run); the lost-display runs start X servers of their own.
+// start shows its window, a display that is not there is reported, an X
+// server that ends under the game ends it like a close, and no X error ends
+// it. Runs only with MORVELIN_REAL_WINDOW=1 and a DISPLAY (scripts/test.sh
+// does so under xvfb-run); the lost-display runs start X servers of their
+// own.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -111,10 +112,13 @@ class RealGameTest : public stagetest::RealWindowFixture {
     }
     RealWindowFixture::TearDown();
   }
-  // The program on the copy of the game, on `display`.
-  pid_t Launch(const std::string& display, const std::string& errFile) {
-    const pid_t pid = Spawn({MORVELIN_BINARY, "--game-dir", game}, {"DISPLAY=" + display, "MORVELIN_HEADLESS=0",
-                            "SDL_AUDIODRIVER=dummy", "MORVELIN_LOCK_DIR=" + dir.path()}, errFile);
+  // The program on the copy of the game, on `display`, in the development
+  // mode `mode` when one is given.
+  pid_t Launch(const std::string& display, const std::string& errFile, const std::string& mode = "") {
+    std::vector<std::string> args = {MORVELIN_BINARY, "--game-dir", game};
+    if (!mode.empty()) args.push_back(mode);
+    const pid_t pid = Spawn(args, {"DISPLAY=" + display, "MORVELIN_HEADLESS=0", "SDL_AUDIODRIVER=dummy",
+                            "MORVELIN_LOCK_DIR=" + dir.path()}, errFile);
     running_.push_back(pid);
     return pid;
   }
@@ -169,6 +173,12 @@ class Xserver {
   pid_t pid_ = -1;
   std::string display_;
 };
+
+// Waits up to 10 s for the program to show a second window (a box); true when it does.
+bool BoxShows(const std::string& display, pid_t pid) {
+  return Shell("DISPLAY=" + display + " timeout 10 sh -c 'until [ \"$(xdotool search --onlyvisible --pid " +
+               std::to_string(pid) + " | wc -l)\" -ge 2 ]; do sleep 0.05; done'") == 0;
+}
 
 TEST_F(RealGameTest, EveryStartShowsTheWindowAndAMissingDisplayIsReported) {
   const std::string display = getenv("DISPLAY");
@@ -243,6 +253,46 @@ TEST_F(RealGameTest, ALostDisplayEndsTheGameLikeAClose) {
   EXPECT_TRUE(WindowShows(x.Display(), pid)) << ReadAll(err);
   kill(pid, SIGTERM);
   EXPECT_EQ(End(pid, std::chrono::seconds(5)), 0);
+}
+
+// Another program destroys the scenario window of development mode 5: the
+// requests about it that follow fail, each kind told in one line, and the
+// game goes on; SIGTERM ends it with 0.
+TEST_F(RealGameTest, ADebugWindowDestroyedByAnotherProgramEndsNothing) {
+  const std::string display = getenv("DISPLAY");
+  const std::string err = dir / "stderr.txt";
+  const pid_t pid = Launch(display, err, "5");
+  ASSERT_TRUE(WindowShows(display, pid)) << ReadAll(err);
+  ASSERT_TRUE(BoxShows(display, pid)) << "no scenario window: " << ReadAll(err);
+  // The scenario window: the second the program made.
+  ASSERT_EQ(Shell("DISPLAY=" + display + " xdotool windowclose $(DISPLAY=" + display +
+                  " xdotool search --onlyvisible --pid " + std::to_string(pid) + " | sort -n | tail -1)"),
+            0);
+  // On through the logo to the title, in full screen (the keyboard focus
+  // went with the window that had it): the scenario window is drawn as the
+  // game goes on.
+  ASSERT_EQ(Xdotool(display, pid, "windowfocus --sync %1"), 0);
+  bool full = false;
+  for (int i = 0; i < 40 && !full; ++i) {
+    Xdotool(display, pid, "key --window %1 f");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    full = Xdotool(display, pid, "getwindowgeometry | grep -q 1280x1024") == 0;
+  }
+  EXPECT_TRUE(full) << ReadAll(err);
+  kill(pid, SIGTERM);
+  EXPECT_EQ(End(pid, std::chrono::seconds(5)), 0) << ReadAll(err);
+  const std::string said = ReadAll(err);
+  EXPECT_NE(said, "");
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < said.size();) {
+    const size_t end = said.find('\n', at);
+    lines.push_back(said.substr(at, end - at));
+    at = end == std::string::npos ? said.size() : end + 1;
+  }
+  for (const std::string& line : lines) {
+    EXPECT_EQ(line.rfind("morvelin: X error ", 0), 0u) << said;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << said;
+  }
 }
 
 // In this process: the title of the sample game, its buttons pointed at and
