@@ -1,6 +1,7 @@
 #include "platform/MessageBoxWindow.h"
 
 #include <SDL.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,9 @@
 #include "platform/MessageBox.h"
 #include "platform/SjisText.h"
 #include "platform/Window.h"
+
+// Last: the X headers it brings define short macro names.
+#include <SDL_syswm.h>
 
 namespace plat {
 namespace {
@@ -113,6 +117,24 @@ SDL_Point Placement(SDL_Window* owner, const SDL_Rect& area, int width, int heig
   }
   return {std::clamp(over.x + (over.w - width) / 2, area.x, std::max(area.x, area.x + area.w - width)),
           std::clamp(over.y + (over.h - height) / 2, area.y, std::max(area.y, area.y + area.h - height))};
+}
+
+// The next event, waiting up to `ms` for one. On X11 the wait is on the
+// display connection itself: in SDL's own wait every event it reads sends a
+// wake-up to the newest window, the box, over a second connection, and the
+// server may take that one after the box was destroyed on the first (a
+// BadWindow that would end the process at the display's close).
+bool NextEvent(SDL_Window* box, SDL_Event* e, int ms) {
+  if (SDL_PollEvent(e)) return true;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(box, &info) || info.subsystem != SDL_SYSWM_X11) return SDL_WaitEventTimeout(e, ms) != 0;
+  Display* display = info.info.x11.display;
+  if (XEventsQueued(display, QueuedAfterFlush) == 0) {
+    pollfd input{ConnectionNumber(display), POLLIN, 0};
+    poll(&input, 1, ms);  // a signal ends it early: the loop looks at the close signals
+  }
+  return SDL_PollEvent(e) != 0;
 }
 
 uint32_t EventWindowId(const SDL_Event& e) {
@@ -303,7 +325,7 @@ bool MessageBoxWindow::Run(const std::string& text, const std::string& caption, 
       break;
     }
     SDL_Event e;
-    if (!SDL_WaitEventTimeout(&e, kWaitMs)) continue;
+    if (!NextEvent(w, &e, kWaitMs)) continue;
     bool repaintBox = false, repaintBehind = false;
     do {
       const uint32_t id = EventWindowId(e);

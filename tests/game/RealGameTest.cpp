@@ -21,6 +21,7 @@
 
 #include "app/MOSysConfig.h"
 #include "app/MOSysMain.h"
+#include "app/MOSysSave.h"
 #include "framework/GFileMem.h"
 #include "framework/GSecretCheckedFile.h"
 #include "game/MOWinMain.h"
@@ -174,6 +175,16 @@ class Xserver {
   std::string display_;
 };
 
+// A save file the game cannot read: it is kept aside and a box names it.
+void DamageSaveFile(const std::string& folder) {
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    if (e.path().filename().string().rfind(std::string(MOSysSave::kFileName) + ".damaged-", 0) == 0)
+      std::filesystem::remove(e.path());
+  FILE* f = std::fopen((folder + "/" + MOSysSave::kFileName).c_str(), "wb");
+  for (int i = 0; i < 3000; ++i) std::fputc((i * 7919 + 13) & 0xFF, f);
+  std::fclose(f);
+}
+
 // Waits up to 10 s for the program to show a second window (a box); true when it does.
 bool BoxShows(const std::string& display, pid_t pid) {
   return Shell("DISPLAY=" + display + " timeout 10 sh -c 'until [ \"$(xdotool search --onlyvisible --pid " +
@@ -293,6 +304,83 @@ TEST_F(RealGameTest, ADebugWindowDestroyedByAnotherProgramEndsNothing) {
     EXPECT_EQ(line.rfind("morvelin: X error ", 0), 0u) << said;
     EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << said;
   }
+}
+
+// A box at start (a damaged save file) answered from the keyboard, then play
+// to the Autumn chapter's auto-save, then SIGTERM: exit 0 and nothing told
+// but the damaged file, every time. The key that answers the box comes
+// while the X server is busy with another client, as on a loaded desktop:
+// a request the box's wait sent to the box window over a second connection
+// (SDL's own wait sends one for every event it reads) then reached the
+// server after the box was destroyed, a BadWindow that Xlib's handler turned
+// into exit 1 when the display closed, after the system file was written
+// (in a third to three quarters of the runs). Four servers with a program
+// each, four runs on each.
+TEST_F(RealGameTest, ABoxThenAnAutoSaveThenSigtermEndsWithZeroEveryTime) {
+  constexpr int kServers = 4, kRunsEach = 4;
+  struct Run {
+    int code = -1;
+    bool saved = false;
+    std::string said;
+  };
+  std::vector<std::vector<Run>> runs(kServers);
+  auto serve = [&](int n) {
+    Xserver x(dir / ("xvfb" + std::to_string(n) + ".txt"));
+    if (x.Display().empty()) return;
+    const std::string folder = dir / ("game" + std::to_string(n));
+    std::filesystem::copy(game, folder, std::filesystem::copy_options::recursive);
+    const std::string save = folder + "/" + MOSysSave::kFileName;
+    const std::string err = dir / ("stderr" + std::to_string(n) + ".txt");
+    const std::string on = "DISPLAY=" + x.Display() + " ";
+    for (int i = 0; i < kRunsEach; ++i) {
+      DamageSaveFile(folder);
+      const pid_t pid = Spawn({MORVELIN_BINARY, "--game-dir", folder}, {"DISPLAY=" + x.Display(), "MORVELIN_HEADLESS=0",
+                              "SDL_AUDIODRIVER=dummy", "MORVELIN_LOCK_DIR=" + dir.path()}, err);
+      Run r;
+      // Tab first (a box of one button keeps its focus): the first key xdotool
+      // sends a program comes behind a keyboard-mapping notice, and Return is
+      // then read by the box's wait, as a player's key would be.
+      if (BoxShows(x.Display(), pid)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Shell(on + "xdotool key Tab");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        Shell(on + "python3 " MORVELIN_SOURCE_DIR "/tests/game/key_while_busy.py Return");
+      }
+      // Autumn from the title, its message and its movie, to the auto-save.
+      for (int k = 0; k < 100 && !r.saved; ++k) {
+        Shell(on + "xdotool key Down Down Down Return");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        r.saved = std::filesystem::exists(save) && std::filesystem::file_size(save) > 0;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      kill(pid, SIGTERM);
+      r.code = WaitFor(pid, std::chrono::seconds(5));
+      if (r.code < 0) {
+        kill(pid, SIGKILL);
+        WaitFor(pid, std::chrono::seconds(5));
+      }
+      r.said = ReadAll(err);
+      runs[n].push_back(r);
+    }
+  };
+  std::vector<std::thread> servers;
+  for (int n = 0; n < kServers; ++n) servers.emplace_back(serve, n);
+  for (std::thread& t : servers) t.join();
+  int clean = 0;
+  for (int n = 0; n < kServers; ++n) {
+    ASSERT_EQ(runs[n].size(), static_cast<size_t>(kRunsEach)) << "server " << n << ": " << ReadAll(dir / ("xvfb" + std::to_string(n) + ".txt"));
+    const std::string damaged = "morvelin: " + (dir / ("game" + std::to_string(n))) + "/" + MOSysSave::kFileName +
+                                " was damaged and is kept as " + MOSysSave::kFileName + ".damaged-";
+    for (const Run& r : runs[n]) {
+      const bool one = r.said.rfind(damaged, 0) == 0 && r.said.find('\n') == r.said.size() - 1;
+      EXPECT_EQ(r.code, 0) << r.said;
+      EXPECT_TRUE(r.saved) << r.said;
+      EXPECT_TRUE(one) << r.said;
+      clean += r.code == 0 && r.saved && one;
+    }
+  }
+  std::printf("box, auto-save, SIGTERM: %d of %d runs ended with 0 and told only the damaged file\n", clean,
+              kServers * kRunsEach);
 }
 
 // In this process: the title of the sample game, its buttons pointed at and
