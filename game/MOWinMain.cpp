@@ -301,6 +301,10 @@ bool MOLoopPass() {
 }
 
 int MOShutDown() {
+  // Another program destroyed the window: the close runs as any other, and
+  // the game ends as on a lost display, with a line and exit code 1.
+  const bool windowGone = g_window && g_window->IsGone();
+  if (windowGone) std::fprintf(stderr, "morvelin: the game window was destroyed; the game ends\n");
   plat::EndTimerPeriod(1);
   // The debug windows store their positions as they close.
   plat::SendDialogMessage(g_flagDialog, plat::kMsgClose, 0, 0);
@@ -325,7 +329,7 @@ int MOShutDown() {
   plat::CloseDisplay();
   g_systemLoaded = false;
   g_instanceLock.Release();
-  return kExitOk;
+  return windowGone ? kExitFailure : kExitOk;
 }
 
 int WinMain(void* instance, void* previousInstance, const char* commandLine, int32_t showCommand) {

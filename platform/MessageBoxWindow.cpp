@@ -276,7 +276,8 @@ bool MessageBoxWindow::Run(const std::string& text, const std::string& caption, 
 
   Window* game = Window::Current();
   SDL_Window* owner = game ? static_cast<SDL_Window*>(game->NativeWindow()) : nullptr;
-  const bool ownerShown = owner && !(SDL_GetWindowFlags(owner) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED));
+  const bool ownerShown =
+      owner && !game->IsGone() && !(SDL_GetWindowFlags(owner) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED));
   SDL_Rect area{0, 0, 1024, 768};
   const int display = owner ? SDL_GetWindowDisplayIndex(owner) : 0;
   SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &area);
@@ -357,7 +358,7 @@ bool MessageBoxWindow::Run(const std::string& text, const std::string& caption, 
   }
   SDL_DestroyWindow(w);
   for (SDL_Event& e : released) SDL_PushEvent(&e);
-  if (ownerShown) {
+  if (ownerShown && !game->IsGone()) {
     SDL_RaiseWindow(owner);
     SDL_SetWindowInputFocus(owner);
   }

@@ -43,6 +43,7 @@ std::mutex g_stateMutex;
 bool g_held[256] = {};
 int g_cursorX = 0, g_cursorY = 0;  // as of the last mouse message taken
 std::atomic<bool> g_headlessFocus{true};
+std::atomic<bool> g_headlessGone{false};
 std::atomic<int> g_closeSignals{0};
 int g_closeSignalsSeen = 0;
 int g_closeSignalsAtStart = 0;
@@ -253,6 +254,15 @@ bool InitVideo(std::string* error) {
 
 bool g_displayHeld = false;
 
+// Every X event SDL reads passes here (with SDL_SYSWMEVENT on), whichever
+// loop takes the events: a message box's too.
+int NoteDestroyNotify(void*, SDL_Event* e) {
+  if (e->type == SDL_SYSWMEVENT && e->syswm.msg && e->syswm.msg->subsystem == SDL_SYSWM_X11 &&
+      e->syswm.msg->msg.x11.event.type == DestroyNotify)
+    NoteX11WindowDestroyed(e->syswm.msg->msg.x11.event.xdestroywindow.window);
+  return 1;
+}
+
 }  // namespace
 
 struct Window::State {
@@ -263,6 +273,11 @@ struct Window::State {
   uint32_t width = 0, height = 0;  // back buffer (client area when windowed)
   bool windowed = true;
   bool destroyed = false;
+  // The X window (0 on other drivers), and whether another client destroyed
+  // it: then nothing is asked of it any more.
+  unsigned long xid = 0;
+  bool gone = false;
+  bool destroyNotes = false;  // NoteDestroyNotify is watching the events
   gfx::HeadlessTarget picture;
   uint32_t frameTimeMs = 0;
   std::chrono::steady_clock::time_point lastPresent{};
@@ -273,9 +288,27 @@ struct Window::State {
   bool pressActivated = false;
 
   ~State() {
+    if (destroyNotes) {
+      SDL_DelEventWatch(NoteDestroyNotify, nullptr);
+      SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
+    }
+    if (xid) UnwatchX11Window(xid);
     presenter.reset();
     if (window) SDL_DestroyWindow(window);
     if (videoInit) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+
+  // Watches the X window behind the SDL window, also after SDL made it anew
+  // (for the OpenGL renderer): that one's end is no loss of the window.
+  void FollowXWindow() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    unsigned long id = 0;
+    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) id = info.info.x11.window;
+    if (id == xid) return;
+    if (xid) UnwatchX11Window(xid);
+    xid = id;
+    if (xid) WatchX11Window(xid);
   }
 
   // Window pixels to back-buffer pixels, through the letterbox.
@@ -318,7 +351,7 @@ struct Window::State {
       g_headlessFocus.store(true);
       return;
     }
-    if (SDL_GetKeyboardFocus() == window) return;
+    if (gone || SDL_GetKeyboardFocus() == window) return;
     pressActivated = true;
     SDL_RaiseWindow(window);
     SDL_SetWindowInputFocus(window);
@@ -365,6 +398,12 @@ std::unique_ptr<Window> Window::Create(const char* titleSjis, uint32_t width, ui
                                      static_cast<int>(width), static_cast<int>(height), SDL_WINDOW_HIDDEN);
     if (!state->window) return fail("window");
     state->presenter = std::make_unique<gfx::WindowPresenter>(state->window);
+    state->FollowXWindow();
+    if (state->xid) {
+      SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+      SDL_AddEventWatch(NoteDestroyNotify, nullptr);
+      state->destroyNotes = true;
+    }
     SDL_StopTextInput();  // no input method composition reaches the game
     if (SDL_Cursor* arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW)) SDL_SetCursor(arrow);
   }
@@ -398,7 +437,7 @@ void Window::Show() {
 }
 
 void Window::SetCaption(const char* captionSjis) {
-  if (state_->headless || !state_->window) return;
+  if (state_->headless || !state_->window || state_->gone) return;
   SDL_SetWindowTitle(state_->window, Cp932ToUtf8(captionSjis ? captionSjis : "").c_str());
 }
 
@@ -406,6 +445,10 @@ void Window::PumpEvents() {
   PostCloseSignals();
   State& s = *state_;
   if (s.headless) {
+    if (g_headlessGone.exchange(false)) {
+      s.gone = true;
+      Destroy();
+    }
     RepeatCtrl(HasFocus());
     return;
   }
@@ -464,6 +507,12 @@ void Window::PumpEvents() {
         break;
     }
   }
+  // Destroyed by another client: closed, as by the window's close button,
+  // without the window system's part of it.
+  if (s.xid && !s.gone && IsX11WindowGone(s.xid)) {
+    s.gone = true;
+    Destroy();
+  }
   PaintChangedDialogs();
   RepeatCtrl(HasFocus());
 }
@@ -500,6 +549,10 @@ bool Window::Show(const uint32_t* pixels, uint32_t width, uint32_t height, bool 
     if (PeriodicTimer::IsDriven()) PeriodicTimer::RunDriven();
     return ok;
   }
+  if (s.gone) {
+    s.Pace(16);
+    return true;
+  }
   const uint32_t flags = SDL_GetWindowFlags(s.window);
   bool ok = true;
   if (!(flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED))) ok = s.presenter->Show(pixels, width, height, vsync, changed);
@@ -517,8 +570,10 @@ void Window::Configure(uint32_t width, uint32_t height, bool windowed) {
     s.picture.Configure(width, height, windowed);
     return;
   }
+  if (s.gone) return;
   s.ForgetRefresh();
   s.presenter->Configure(!windowed);
+  s.FollowXWindow();
   if (windowed) {
     SDL_SetWindowFullscreen(s.window, 0);
     SDL_SetWindowSize(s.window, static_cast<int>(width), static_cast<int>(height));
@@ -537,7 +592,7 @@ void Window::Configure(uint32_t width, uint32_t height, bool windowed) {
 }
 
 void Window::Repaint() {
-  if (!state_->headless && !(SDL_GetWindowFlags(state_->window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)))
+  if (!state_->headless && !state_->gone && !(SDL_GetWindowFlags(state_->window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)))
     state_->presenter->Repaint();
 }
 
@@ -553,11 +608,12 @@ bool Window::IsFullScreen() const {
 void Window::Destroy() {
   if (state_->destroyed) return;
   state_->destroyed = true;
-  if (!state_->headless) SDL_HideWindow(state_->window);
+  if (!state_->headless && !state_->gone) SDL_HideWindow(state_->window);
   MessageQueue::Main().Post(Message{kMsgDestroy, 0, 0});
 }
 
 bool Window::IsDestroyed() const { return state_->destroyed; }
+bool Window::IsGone() const { return state_->gone; }
 
 bool Window::PresentsThroughRenderer() const { return state_->presenter && state_->presenter->UsesRenderer(); }
 
@@ -676,6 +732,7 @@ void InjectButtonUp(int button, int x, int y) { PostButton(button, false, x, y);
 void InjectMouseMove(int x, int y, uintptr_t buttons) { PostMove(x, y, buttons); }
 void InjectWheel(int delta) { PostWheel(delta); }
 void InjectClose() { MessageQueue::Main().Post(Message{kMsgClose, 0, 0}); }
+void InjectWindowGone() { g_headlessGone.store(true); }
 void SetDesktop(const ScreenMode& desktop, const std::vector<ScreenMode>& modes) {
   g_display.desktop = desktop;
   g_display.modes = modes;
@@ -684,6 +741,7 @@ void SetFocus(bool focused) { g_headlessFocus.store(focused); }
 void ResetDisplay() {
   g_display = HeadlessDisplay{};
   g_headlessFocus.store(true);
+  g_headlessGone.store(false);
 }
 }  // namespace headless
 

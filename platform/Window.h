@@ -116,6 +116,9 @@ class Window : public gfx::PresentTarget {
   // Posts kMsgDestroy (once).
   void Destroy();
   bool IsDestroyed() const;
+  // Another client destroyed the window (on X11; headless, InjectWindowGone):
+  // it is destroyed as above, and nothing more is shown in it.
+  bool IsGone() const;
 
   // Frames go through the OpenGL renderer (scaled full screen on a graphics
   // processor), not the window's surface.
@@ -174,6 +177,8 @@ void InjectButtonUp(int button, int x, int y);
 void InjectMouseMove(int x, int y, uintptr_t buttons);
 void InjectWheel(int delta);
 void InjectClose();
+// The window destroyed by another client, seen at the next pump.
+void InjectWindowGone();
 void SetDesktop(const ScreenMode& desktop, const std::vector<ScreenMode>& modes);
 void SetFocus(bool focused);
 void ResetDisplay();

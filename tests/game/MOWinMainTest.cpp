@@ -128,15 +128,36 @@ TEST_F(WinMainTest, StartsOnTheLogoPlaceholderAndShutsDownInOrder) {
   EXPECT_EQ(MOGetWindow(), nullptr);
 }
 
+// The window closed, or destroyed by another program (on X11 a DestroyNotify
+// or an error naming it): the loop ends and the shutdown saves the system
+// file; a destroyed window ends the game as a lost display does, with a line
+// and exit code 1.
 TEST_F(WinMainTest, ClosingTheWindowEndsTheLoopAndSavesTheSystemFile) {
-  ASSERT_TRUE(Start());
-  ASSERT_TRUE(MOLoopPass());
-  EXPECT_FALSE(dir.Exists(MOSysConfig::kFileName));
-  plat::headless::InjectClose();
-  EXPECT_FALSE(MOLoopPass());
-  EXPECT_EQ(g_sysMain.GetStageNo(), kStageQuit);
-  EXPECT_EQ(MOShutDown(), kExitOk);
-  EXPECT_TRUE(dir.Exists(MOSysConfig::kFileName));
+  struct Case {
+    const char* what;
+    void (*end)();
+    int code;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"closed", plat::headless::InjectClose, kExitOk, ""},
+      {"destroyed by another program", plat::headless::InjectWindowGone, kExitFailure,
+       "morvelin: the game window was destroyed; the game ends\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(dir / MOSysConfig::kFileName);
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(MOLoopPass());
+    EXPECT_FALSE(dir.Exists(MOSysConfig::kFileName));
+    c.end();
+    EXPECT_FALSE(MOLoopPass());
+    EXPECT_EQ(g_sysMain.GetStageNo(), kStageQuit);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(MOShutDown(), c.code);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+    EXPECT_TRUE(dir.Exists(MOSysConfig::kFileName));
+  }
 }
 
 TEST_F(WinMainTest, WindowProcedureTurnsMessagesIntoInputCodes) {

@@ -1,10 +1,10 @@
 // The program on a real X display (Xvfb in CI) with the generated sample
 // game: the title's buttons follow the pointer that xdotool moves, every
 // start shows its window, a display that is not there is reported, an X
-// server that ends under the game ends it like a close, and no X error ends
-// it. Runs only with MORVELIN_REAL_WINDOW=1 and a DISPLAY (scripts/test.sh
-// does so under xvfb-run); the lost-display runs start X servers of their
-// own.
+// server that ends under the game ends it like a close, so does a window
+// another program destroys, and no X error ends it. Runs only with
+// MORVELIN_REAL_WINDOW=1 and a DISPLAY (scripts/test.sh does so under
+// xvfb-run); the lost-display runs start X servers of their own.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -175,6 +175,16 @@ class Xserver {
   std::string display_;
 };
 
+// The system file's display mode: -1 when the file is missing or does not read.
+int StoredDisplayMode(const std::string& system) {
+  GFileMem packed, plain;
+  GSecretCheckedFile secret;
+  if (packed.LoadFromFile(system.c_str(), 0) != 0 || secret.DecodeChecked(&packed, &plain) != 0 ||
+      plain.GetSize() != sizeof(MOSystemData))
+    return -1;
+  return reinterpret_cast<const MOSystemData*>(plain.GetBuffer())->displayMode;
+}
+
 // A save file the game cannot read: it is kept aside and a box names it.
 void DamageSaveFile(const std::string& folder) {
   for (const auto& e : std::filesystem::directory_iterator(folder))
@@ -250,12 +260,7 @@ TEST_F(RealGameTest, ALostDisplayEndsTheGameLikeAClose) {
     ended += code == 1 && took < std::chrono::seconds(3);
     slowest = std::max(slowest, took);
     EXPECT_EQ(ReadAll(err), "morvelin: the display was lost; the game ends\n");
-    GFileMem packed, plain;
-    ASSERT_EQ(packed.LoadFromFile(system.c_str(), 0), 0);
-    GSecretCheckedFile secret;
-    ASSERT_EQ(secret.DecodeChecked(&packed, &plain), 0);
-    ASSERT_EQ(plain.GetSize(), sizeof(MOSystemData));
-    EXPECT_EQ(reinterpret_cast<const MOSystemData*>(plain.GetBuffer())->displayMode, 1);
+    EXPECT_EQ(StoredDisplayMode(system), 1);
   }
   std::printf("display lost: %d of 10 runs ended within 3 s, the slowest in %.2f s\n", ended,
               std::chrono::duration<double>(slowest).count());
@@ -264,6 +269,56 @@ TEST_F(RealGameTest, ALostDisplayEndsTheGameLikeAClose) {
   EXPECT_TRUE(WindowShows(x.Display(), pid)) << ReadAll(err);
   kill(pid, SIGTERM);
   EXPECT_EQ(End(pid, std::chrono::seconds(5)), 0);
+}
+
+// Another program destroys the game window (as `xdotool windowclose` does),
+// on the title in full screen and while the box of a damaged save file waits
+// for its answer: the game closes, saving the system file (with the display
+// mode the player chose), and ends as on a lost display, within 3 s, with
+// its own line and exit code 1; no X error is told.
+TEST_F(RealGameTest, AWindowDestroyedByAnotherProgramEndsTheGameLikeALostDisplay) {
+  const std::string display = getenv("DISPLAY");
+  const std::string err = dir / "stderr.txt";
+  const std::string system = game + "/" + MOSysConfig::kFileName;
+  const std::string damaged = "morvelin: " + game + "/" + MOSysSave::kFileName + " was damaged and is kept as ";
+  const std::string ends = "morvelin: the game window was destroyed; the game ends\n";
+  for (const bool underBox : {false, true}) {
+    SCOPED_TRACE(underBox ? "under a box" : "on the title");
+    std::filesystem::remove(system);
+    if (underBox) DamageSaveFile(game);
+    const pid_t pid = Launch(display, err);
+    ASSERT_TRUE(WindowShows(display, pid)) << ReadAll(err);
+    // The game window: the first the program made (the box has its caption).
+    const std::string destroy = "DISPLAY=" + display + " xdotool windowclose $(DISPLAY=" + display +
+                                " xdotool search --onlyvisible --pid " + std::to_string(pid) + " | sort -n | head -1)";
+    if (underBox) {
+      ASSERT_TRUE(BoxShows(display, pid)) << ReadAll(err);
+      ASSERT_EQ(Shell(destroy), 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      ASSERT_EQ(Shell("DISPLAY=" + display + " xdotool key Return"), 0);
+    } else {
+      bool full = false;
+      for (int i = 0; i < 40 && !full; ++i) {
+        Xdotool(display, pid, "key --window %1 f");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        full = Xdotool(display, pid, "getwindowgeometry | grep -q 1280x1024") == 0;
+      }
+      ASSERT_TRUE(full) << ReadAll(err);
+      ASSERT_EQ(Shell(destroy), 0);
+    }
+    const auto destroyed = Clock::now();
+    EXPECT_EQ(End(pid, std::chrono::seconds(3)), 1) << ReadAll(err);
+    EXPECT_LT(Clock::now() - destroyed, std::chrono::seconds(3));
+    const std::string said = ReadAll(err);
+    if (underBox) {
+      EXPECT_EQ(said.rfind(damaged, 0), 0u) << said;
+      EXPECT_EQ(said.substr(said.find('\n') + 1), ends);
+    } else {
+      EXPECT_EQ(said, ends);
+      EXPECT_EQ(StoredDisplayMode(system), 1);
+    }
+    EXPECT_TRUE(std::filesystem::exists(system));
+  }
 }
 
 // Another program destroys the scenario window of development mode 5: the

@@ -3,6 +3,7 @@
 // repeats, and the display-mode keys switch full screen and back. Runs only
 // with MORVELIN_REAL_WINDOW=1 and a DISPLAY (scripts/test.sh does so under
 // xvfb-run); MORVELIN_SCREENSHOT=<file.png> also saves the full-screen view.
+// A window another program destroys is a close.
 #include <stdlib.h>
 
 #include <chrono>
@@ -32,6 +33,9 @@ class RealWindowTest : public RealWindowFixture {
       boxes.push_back(text);
       return plat::kAnswerOk;
     });
+    Start();
+  }
+  void Start() {
     int code = 0;
     ASSERT_TRUE(MOStartUp(nullptr, nullptr, "", 1, &code)) << code;
     ASSERT_FALSE(MOGetWindow()->IsHeadless());
@@ -63,6 +67,7 @@ class RealWindowTest : public RealWindowFixture {
     return n;
   }
 
+  void EnterFullScreen(bool renderer);
   void SwitchFullScreenAndBack(const std::string& shotPath, bool renderer);
 
   RecStage* stage = nullptr;
@@ -106,10 +111,9 @@ TEST_F(RealWindowTest, RealInputArrivesAsInputCodes) {
   EXPECT_GE(Count("input 17"), 3);
 }
 
-// Full screen and back by the keys; the frames go through the window's
-// surface, or with `renderer` through the OpenGL renderer (taken for a
-// graphics processor's), and the screen shows the picture either way.
-void RealWindowTest::SwitchFullScreenAndBack(const std::string& shotPath, bool renderer) {
+// Full screen by the key F, the frames through the window's surface or with
+// `renderer` through the OpenGL renderer (taken for a graphics processor's).
+void RealWindowTest::EnterFullScreen(bool renderer) {
   // A placeholder in place of the logo takes the display-mode keys.
   g_sysMain.SetStage(0, nullptr);
   g_sysMain.Release();
@@ -125,6 +129,12 @@ void RealWindowTest::SwitchFullScreenAndBack(const std::string& shotPath, bool r
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
   RunUntil([&] { return std::chrono::steady_clock::now() > until; });
   EXPECT_EQ(MOGetWindow()->PresentsThroughRenderer(), renderer);
+}
+
+// Full screen and back by the keys: the screen shows the picture either way.
+void RealWindowTest::SwitchFullScreenAndBack(const std::string& shotPath, bool renderer) {
+  EnterFullScreen(renderer);
+  if (HasFatalFailure()) return;
   if (const char* shot = getenv("MORVELIN_SCREENSHOT")) {
     const std::string xwd = shotPath + ".xwd";
     const std::string png = std::string(shot) + (renderer ? ".renderer.png" : "");
@@ -141,6 +151,25 @@ void RealWindowTest::SwitchFullScreenAndBack(const std::string& shotPath, bool r
 TEST_F(RealWindowTest, DisplayModeKeysSwitchFullScreenAndBack) { SwitchFullScreenAndBack(dir / "screen", false); }
 
 TEST_F(RealWindowTest, FullScreenThroughTheRendererAndBack) { SwitchFullScreenAndBack(dir / "renderer", true); }
+
+// Another program destroys the window (as `xdotool windowclose` does), in a
+// window and in full screen through the OpenGL renderer: the game closes,
+// says so in one line (no X error told), and its shutdown answers 1.
+TEST_F(RealWindowTest, AWindowDestroyedByAnotherProgramIsAClose) {
+  for (bool renderer : {false, true}) {
+    SCOPED_TRACE(renderer ? "full screen through the renderer" : "in a window");
+    if (!MOGetWindow()) Start();
+    ASSERT_FALSE(HasFatalFailure());
+    if (renderer) EnterFullScreen(true);
+    ASSERT_FALSE(HasFatalFailure());
+    testing::internal::CaptureStderr();
+    Xdotool("windowclose");
+    EXPECT_TRUE(RunUntil([] { return g_sysMain.GetStageNo() == kStageQuit; }));
+    EXPECT_EQ(MOShutDown(), kExitFailure);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "morvelin: the game window was destroyed; the game ends\n");
+    plat::gfx::WindowPresenter::TakeAnyOpenGlForTests(false);
+  }
+}
 
 }  // namespace
 }  // namespace stagetest
