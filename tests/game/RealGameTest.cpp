@@ -134,6 +134,16 @@ class RealGameTest : public stagetest::RealWindowFixture {
     return Shell("DISPLAY=" + display + " xdotool search --onlyvisible --pid " + std::to_string(pid) + " --name '^" +
                  title + "$' " + command + " >/dev/null 2>&1");
   }
+  // F, past the logo's waits and then on the title, until the window covers
+  // the screen (12 s at most); true when it does.
+  bool GoFullScreen(const std::string& display, pid_t pid) {
+    for (int i = 0; i < 40; ++i) {
+      Xdotool(display, pid, "key --window %1 f");
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      if (Xdotool(display, pid, "getwindowgeometry | grep -q 1280x1024") == 0) return true;
+    }
+    return false;
+  }
   // The program's window shows on `display` within 3 s.
   bool WindowShows(const std::string& display, pid_t pid) {
     return Shell("DISPLAY=" + display + " timeout 3 xdotool search --sync --onlyvisible --pid " +
@@ -243,14 +253,7 @@ TEST_F(RealGameTest, ALostDisplayEndsTheGameLikeAClose) {
     ASSERT_FALSE(x.Display().empty()) << ReadAll(dir / "xvfb.txt");
     const pid_t pid = Launch(x.Display(), err);
     ASSERT_TRUE(WindowShows(x.Display(), pid)) << ReadAll(err);
-    // F past the logo's waits, then on the title: full screen.
-    bool full = false;
-    for (int i = 0; i < 40 && !full; ++i) {
-      Xdotool(x.Display(), pid, "key --window %1 f");
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      full = Xdotool(x.Display(), pid, "getwindowgeometry | grep -q 1280x1024") == 0;
-    }
-    ASSERT_TRUE(full) << ReadAll(err);
+    ASSERT_TRUE(GoFullScreen(x.Display(), pid)) << ReadAll(err);
     const auto lost = Clock::now();
     x.Stop(run % 2 ? SIGKILL : SIGTERM);
     const int code = End(pid, std::chrono::seconds(3));
@@ -297,13 +300,7 @@ TEST_F(RealGameTest, AWindowDestroyedByAnotherProgramEndsTheGameLikeALostDisplay
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       ASSERT_EQ(Shell("DISPLAY=" + display + " xdotool key Return"), 0);
     } else {
-      bool full = false;
-      for (int i = 0; i < 40 && !full; ++i) {
-        Xdotool(display, pid, "key --window %1 f");
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        full = Xdotool(display, pid, "getwindowgeometry | grep -q 1280x1024") == 0;
-      }
-      ASSERT_TRUE(full) << ReadAll(err);
+      ASSERT_TRUE(GoFullScreen(display, pid)) << ReadAll(err);
       ASSERT_EQ(Shell(destroy), 0);
     }
     const auto destroyed = Clock::now();
@@ -338,13 +335,7 @@ TEST_F(RealGameTest, ADebugWindowDestroyedByAnotherProgramEndsNothing) {
   // went with the window that had it): the scenario window is drawn as the
   // game goes on.
   ASSERT_EQ(Xdotool(display, pid, "windowfocus --sync %1"), 0);
-  bool full = false;
-  for (int i = 0; i < 40 && !full; ++i) {
-    Xdotool(display, pid, "key --window %1 f");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    full = Xdotool(display, pid, "getwindowgeometry | grep -q 1280x1024") == 0;
-  }
-  EXPECT_TRUE(full) << ReadAll(err);
+  EXPECT_TRUE(GoFullScreen(display, pid)) << ReadAll(err);
   kill(pid, SIGTERM);
   EXPECT_EQ(End(pid, std::chrono::seconds(5)), 0) << ReadAll(err);
   const std::string said = ReadAll(err);
