@@ -131,6 +131,8 @@ class MOSceMain {
   bool Run(int32_t mode, int32_t skipBusyTest);
   // True while the last pass ran out of its slice without reaching a stop.
   bool IsRunningOn() const { return slicesWithoutStop_ > 0; }
+  // Tests run their loops in shorter passes; ResetForTests restores kPassSlice.
+  void SetPassSliceForTests(int32_t steps) { passSlice_ = steps; }
   // The story read the clock or the controls (timeGetTime, CtrlGet).
   void NoteWorldRead() { readWorld_ = true; }
   // A story started, loaded or left: no pass of it has run on yet.
@@ -330,6 +332,7 @@ class MOSceMain {
   // Passes in a row that ran out of their slice, and of those the last ones
   // in a row that read neither the clock nor the controls.
   int32_t slicesWithoutStop_ = 0;
+  int32_t passSlice_ = kPassSlice;
   int32_t slicesWithoutRead_ = 0;
   bool readWorld_ = false;  // in the current pass
   uint8_t option_ = 0;

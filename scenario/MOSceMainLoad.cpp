@@ -205,6 +205,7 @@ void MOSceMain::ResetForTests() {
   caseTarget_ = 0;
   keptMode_ = 0;
   slicesWithoutStop_ = 0;
+  passSlice_ = kPassSlice;
   slicesWithoutRead_ = 0;
   readWorld_ = false;
   option_ = 0;

@@ -144,7 +144,7 @@ void MOSceExecute(MOSceRunContext& c) {
 
 bool MOSceMain::Run(int32_t mode, int32_t skipBusyTest) {
   readWorld_ = false;
-  for (int step = 0; step < kPassSlice; ++step) {
+  for (int32_t step = 0; step < passSlice_; ++step) {
     const uint8_t result = Step(mode, skipBusyTest);
     if (result == kOpWait || result >= kOpPassEnd) {
       ResetRunOn();

@@ -286,6 +286,7 @@ TEST_F(Interpreter, ALoopThatReadsTheClockOrTheControlsWaitsOnThem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     g_sceMain.ResetForTests();
+    g_sceMain.SetPassSliceForTests(1000);  // the count of passes is what matters
     Load(c.source);
     host.now = 100000;
     int end = 0;

@@ -153,6 +153,7 @@ TEST_F(BrokenStoryPlay, ALoopWaitingOnTheClockOrTheControlsReachesTheLineAfterIt
     PlayHarness h(16, 100000, false);
     ASSERT_NO_FATAL_FAILURE(StartStory(h, "FirstLine\r\n" + c.loop + after + "\r\n"));
     ASSERT_NO_FATAL_FAILURE(NewGame(h));
+    g_sceMain.SetPassSliceForTests(1000);  // the count of passes is what matters
     ASSERT_TRUE(RunTo(h, 300, [] { return Waiting("FirstLine"); }));
     ASSERT_TRUE(ClickTo(h, 500, 300, 600, [] { return PlayStage()->GetMode() == 0; }));
     const uint32_t from = plat::TimeMs();
