@@ -184,9 +184,9 @@ class MOSysMain {
   // Plays the game record's movie again with its loop flag, layer mode and volume.
   void ReplayRecordedMovie();
   bool LoadPendingSlot(int32_t* target, int32_t* from);
-  bool HasThumbnailToWrite();
-  // The held or parked picture as the slot's PNG; false when none was written.
-  bool WriteThumbnail(int32_t slot);
+  // The held or parked picture as the slot's PNG; a failed write is logged.
+  enum class ThumbnailWrite { None, Written, Failed };
+  ThumbnailWrite WriteThumbnail(int32_t slot);
 
   void* instance_ = nullptr;
   void* previousInstance_ = nullptr;

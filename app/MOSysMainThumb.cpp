@@ -107,38 +107,39 @@ void MOSysMain::StashThumbnail() {
   ReleaseThumbnail();
 }
 
-bool MOSysMain::WriteThumbnail(int32_t slot) {
+MOSysMain::ThumbnailWrite MOSysMain::WriteThumbnail(int32_t slot) {
   const std::string path = CgPath(GetBasePath(), SlotFile(slot));
+  // A held picture that does not reach the file (a parked one that does not
+  // load, too) is a failed write.
+  auto write = [&path](plat::gfx::Texture* texture) {
+    if (texture && plat::gfx::SaveTextureToPng(texture, path.c_str()) == plat::gfx::Result::Ok)
+      return ThumbnailWrite::Written;
+    std::fprintf(stderr, "morvelin: could not write the save picture %s\n", plat::NativePath(path.c_str()).c_str());
+    return ThumbnailWrite::Failed;
+  };
   // A picture parked across a display-mode change is the one to save.
   if (g_textureControl.ImageExists(kParkedName)) {
     const MOTextureHandle parked = g_textureControl.Load(g_graSystem.GetDevice(), kParkedName, 0, 0);
-    plat::gfx::Texture* texture = g_textureControl.GetTexture(parked);
-    const bool written = texture && plat::gfx::SaveTextureToPng(texture, path.c_str()) == plat::gfx::Result::Ok;
+    const ThumbnailWrite result = write(g_textureControl.GetTexture(parked));
     g_textureControl.Release(parked);
-    return written;
+    return result;
   }
-  plat::gfx::Texture* texture = g_textureControl.GetTexture(thumbnail_);
-  return texture && plat::gfx::SaveTextureToPng(texture, path.c_str()) == plat::gfx::Result::Ok;
-}
-
-bool MOSysMain::HasThumbnailToWrite() {
-  return g_textureControl.GetTexture(thumbnail_) || g_textureControl.ImageExists(kParkedName);
+  plat::gfx::Texture* held = g_textureControl.GetTexture(thumbnail_);
+  return held ? write(held) : ThumbnailWrite::None;
 }
 
 bool MOSysMain::SaveThumbnail(int32_t slot) {
   retakeSlot_ = slot;
-  const bool held = HasThumbnailToWrite();
-  if (held && WriteThumbnail(slot)) return true;
+  const ThumbnailWrite result = WriteThumbnail(slot);
+  if (result == ThumbnailWrite::Written) return true;
   // The slot holds a new moment now: an older picture of it would show
   // another one, so the slot shows none.
   const std::string file = SlotFile(slot);
   const std::string path = CgPath(GetBasePath(), file);
-  const std::string shown = plat::NativePath(path.c_str());
   if (plat::FileExists(path.c_str()) && !plat::RemoveFile(path.c_str()))
-    std::fprintf(stderr, "morvelin: the older save picture %s could not be removed\n", shown.c_str());
-  if (!held) return false;
-  std::fprintf(stderr, "morvelin: could not write the save picture %s\n", shown.c_str());
-  if (!pictureFailureTold_) {
+    std::fprintf(stderr, "morvelin: the older save picture %s could not be removed\n",
+                 plat::NativePath(path.c_str()).c_str());
+  if (result == ThumbnailWrite::Failed && !pictureFailureTold_) {
     pictureFailureTold_ = true;
     plat::ShowMessageBox((kPictureFailedText + ("cg/" + file) + kPictureFailedRest).c_str(), GetTitle(),
                          plat::kBoxOk | plat::kBoxIconWarning);
@@ -150,8 +151,5 @@ bool MOSysMain::RetakeThumbnail(int32_t slot) {
   if (slot != retakeSlot_) return false;
   CaptureThumbnail();  // also ends the retake
   // When this fails the slot keeps the picture of its own save.
-  if (WriteThumbnail(slot)) return true;
-  std::fprintf(stderr, "morvelin: could not write the save picture %s\n",
-               plat::NativePath(CgPath(GetBasePath(), SlotFile(slot)).c_str()).c_str());
-  return false;
+  return WriteThumbnail(slot) == ThumbnailWrite::Written;
 }
