@@ -18,13 +18,16 @@ bool g_gone = false;
 std::set<std::tuple<int, int, int>> g_told;  // error code, request, minor request
 
 bool IsWindowError(int code) { return code == BadWindow || code == BadDrawable; }
+// After the window is gone: also a graphics context SDL asked for on it,
+// which was never made, and is freed as SDL cleans up.
+bool IsTeardownError(int code) { return IsWindowError(code) || code == BadGC; }
 
 // Xlib calls this outside its display lock; it must send no request.
 int OnXError(Display* display, XErrorEvent* e) {
   {
     std::lock_guard<std::mutex> lock(g_mutex);
     if (g_watched != 0 && e->resourceid == g_watched && IsWindowError(e->error_code)) g_gone = true;
-    if (g_gone && IsWindowError(e->error_code)) return 0;
+    if (g_gone && IsTeardownError(e->error_code)) return 0;
     if (!g_told.insert({e->error_code, e->request_code, e->minor_code}).second) return 0;
   }
   char text[160] = "";

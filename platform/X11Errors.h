@@ -3,8 +3,8 @@
 // ends the process; this one tells the first error of each kind in one line
 // on standard error and the program goes on. The game window is watched: a
 // DestroyNotify for it, or a BadWindow or BadDrawable naming it, marks it
-// gone (another client destroyed it); from then on BadWindow and
-// BadDrawable errors are expected (SDL's answer to the window's end, its
+// gone (another client destroyed it); from then on BadWindow, BadDrawable
+// and BadGC errors are expected (SDL's answer to the window's end, its
 // teardown) and not told.
 #pragma once
 
