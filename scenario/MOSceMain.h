@@ -206,6 +206,9 @@ class MOSceMain {
   // Compiler pieces (MOSceMainCompile.cpp and beside it).
   bool NextToken();                    // into token_; false at the end or on an error
   bool FetchToken(char* buffer);       // the same into a buffer of kTokenBuffer
+  int32_t FetchInt();                  // GetInt into token_
+  // After a fetch that began at `line` and found no token.
+  void KeepLastTokenLine(int32_t line);
   bool CompileAll(const char* base);
   bool CompileKeyword(const MOSceKeyword& keyword);
   bool CompileLayout(const char* layout);

@@ -188,6 +188,7 @@ const char* MOSceMain::GivenOrNextToken(const char* given, char* next) {
 bool MOSceMain::FetchToken(char* buffer) {
   buffer[0] = '\0';
   tokenError_ = false;
+  const int32_t line = source_.GetLine();
   const GFileError e = source_.GetToken(buffer, kTokenBuffer);
   ReportUnclosed();
   if (e != kFileOk) {
@@ -197,6 +198,7 @@ bool MOSceMain::FetchToken(char* buffer) {
       tokenError_ = true;
       LogError(kTextNulByte, TokenLine());
     }
+    KeepLastTokenLine(line);
     return false;
   }
   const size_t n = std::strlen(buffer);
@@ -213,6 +215,21 @@ bool MOSceMain::FetchToken(char* buffer) {
 }
 
 bool MOSceMain::NextToken() { return FetchToken(token_); }
+
+int32_t MOSceMain::FetchInt() {
+  const int32_t line = source_.GetLine();
+  const int32_t value = source_.GetInt(token_, kTokenBuffer);
+  if (source_.GetStatus() != kFileOk) KeepLastTokenLine(line);
+  return value;
+}
+
+// A fetch that found no token at the end of the source passed the line ends
+// after the last token, which hold none: the line counter goes back to that
+// token's line, where a report of an operand missing there stands, and so
+// does the end opcode.
+void MOSceMain::KeepLastTokenLine(int32_t line) {
+  if (source_.GetCursor() >= source_.GetSize()) source_.SetLine(line);
+}
 
 // A comment or quoted token that swallowed the rest of the source: once, at
 // the line where it began, though a look-ahead meets it again.
@@ -326,20 +343,20 @@ void MOSceMain::CheckOperandToken(const char* token) {
 }
 
 bool MOSceMain::CompileU8() {
-  const uint8_t v = static_cast<uint8_t>(source_.GetInt(token_, kTokenBuffer));
+  const uint8_t v = static_cast<uint8_t>(FetchInt());
   CheckNumberToken(token_);
   return WriteCode(&v, 1);
 }
 
 bool MOSceMain::CompileU16() {
-  const uint16_t v = static_cast<uint16_t>(source_.GetInt(token_, kTokenBuffer));
+  const uint16_t v = static_cast<uint16_t>(FetchInt());
   CheckNumberToken(token_);
   const uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
   return WriteCode(b, 2);
 }
 
 bool MOSceMain::CompileU32() {
-  const uint32_t v = static_cast<uint32_t>(source_.GetInt(token_, kTokenBuffer));
+  const uint32_t v = static_cast<uint32_t>(FetchInt());
   CheckNumberToken(token_);
   const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
                         static_cast<uint8_t>(v >> 24)};
@@ -566,7 +583,7 @@ bool MOSceMain::CompileKeyword(const MOSceKeyword& keyword) {
         reachable_ = true;
       return true;
     case R::kCompileLevel:
-      compileLevel_ = source_.GetInt(token_, kTokenBuffer);
+      compileLevel_ = FetchInt();
       CheckNumberToken(token_);
       return true;
     case R::kLabel: {
@@ -686,7 +703,7 @@ bool MOSceMain::CompileFlagCheck(uint8_t base) {
 
 bool MOSceMain::CompileEffect(uint8_t opcode) {
   if (!EmitOp(opcode)) return false;
-  const int32_t type = source_.GetInt(token_, kTokenBuffer);
+  const int32_t type = FetchInt();
   CheckNumberToken(token_);
   const uint8_t t = static_cast<uint8_t>(type);
   if (!WriteCode(&t, 1) || !CompileU32()) return false;

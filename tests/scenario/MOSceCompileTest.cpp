@@ -224,9 +224,9 @@ TEST_F(Compile, LineMapHasOneEntryPerOpcodeKindAndCountByte) {
   for (size_t i = 0; i < map.size(); i += 8)
     entries.push_back({U32(map, i), static_cast<int32_t>(U32(map, i + 4))});
   // FlagSet (line 2, 0-based), its two kinds, Select, its count (written when
-  // the look-ahead stood on endselect), case, end.
+  // the look-ahead stood on endselect), case, end (at the last token's line).
   const std::vector<std::pair<uint32_t, int32_t>> expected = {
-      {9, 1}, {10, 1}, {13, 1}, {18, 2}, {19, 4}, {28, 3}, {30, 5}};
+      {9, 1}, {10, 1}, {13, 1}, {18, 2}, {19, 4}, {28, 3}, {30, 4}};
   EXPECT_EQ(entries, expected);
 }
 
@@ -332,6 +332,38 @@ TEST_F(Compile, BrokenSourcesFailWithTheirLine) {
     EXPECT_FALSE(CompileSource(c.source));
     EXPECT_NE(Log().find(c.logged + "\r\n"), std::string::npos) << Log();
     EXPECT_FALSE(dir_.Exists("morvelin_sce.dat"));
+  }
+}
+
+TEST_F(Compile, AnOperandMissingAtTheEndIsReportedAtItsLine) {
+  struct Case {
+    std::string source;  // the keyword on line 3, only line ends and comments after it
+    std::string logged;
+  };
+  auto warning = [](const char* keyword, const char* tail) {
+    return std::string(kTextWarning1) + keyword + kTextNotNumber2 + tail;
+  };
+  const Case cases[] = {
+      {"a\r\nb\r\nSP\r\n", kTextSelectPrintEnd},
+      {"a\r\nSP\r\n\"x\" \"y\"\r\n", kTextSelectPrintEnd},
+      {"a\r\nb\r\n$\r\n", kTextEmptyLabel},
+      {"a\r\nb\r\nWait\r\n", warning("Wait", kTextNotNumber3)},
+      {"a\r\nb\r\nEF\r\n", warning("EF", kTextNotNumber3)},
+      {"a\r\nb\r\nCompileLevel\r\n", warning("CompileLevel", kTextNotNumber3)},
+      {"a\r\nb\r\nFlowOn\r\n\r\n// the end\r\n\r\n", warning("FlowOn", kTextNotNumber3)},
+      {"a\r\nb\r\nFlagSet f1\r\n", warning("FlagSet", kTextNotOperand3)},
+      {"a\r\nb\r\nif f1 ==\r\n", warning("if", kTextNotOperand3)},
+      {"a\r\nb\r\nFlagCheck\r\n", std::string(kTextBadFlagNumber1) + kTextBadFlagNumber2},
+      {"a\n\nCF\n", std::string(kTextPictureUnused1) + kTextMissing2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.source));
+    g_sceMain.ResetForTests();
+    std::remove((dir_ / "compile.log").c_str());
+    CompileSource(c.source);
+    const std::string log = Log();
+    EXPECT_NE(log.find(c.logged + "(Line:3)\r\n"), std::string::npos) << plat::Cp932ToUtf8(log);
+    EXPECT_EQ(log.find("(Line:4)"), std::string::npos) << plat::Cp932ToUtf8(log);
   }
 }
 
@@ -500,7 +532,6 @@ TEST_F(Compile, CodeThatCanRunIntoTheEndIsAWarning) {
       {"Program 0 0\nSD 1\nx\n", 3},
       // Program taken as the operand of the line before it.
       {"FlagSet f1\nProgram 2 0\n", 2},
-      {"// nothing but a comment\n", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
@@ -514,6 +545,11 @@ TEST_F(Compile, CodeThatCanRunIntoTheEndIsAWarning) {
     else
       EXPECT_NE(log.find(warning), std::string::npos) << log;
   }
+  // Without any code: at the last token's line, not past the source's end.
+  g_sceMain.ResetForTests();
+  std::remove((dir_ / "compile.log").c_str());
+  ASSERT_TRUE(CompileSource("CompileLevel 2\n// nothing but a comment\n"));
+  EXPECT_EQ(Log(), LogOf({std::string(kTextRunsIntoEnd) + "(Line:1)"}));
   // The code is as it was: a story without Program compiles to its messages.
   g_sceMain.ResetForTests();
   ASSERT_TRUE(CompileSource("one\ntwo\n"));
