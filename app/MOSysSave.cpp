@@ -31,6 +31,17 @@ bool StampWellFormed(const MORecordFields& f) {
   return t[0] >= 1 && t[0] <= 12 && t[1] >= 1 && t[1] <= 31 && t[2] <= 23 && t[3] <= 59 && t[4] <= 60;
 }
 
+// The auto-save ring: ten slots written in turn.
+constexpr int32_t kFirstAutoSave = 100;
+constexpr uint32_t kAutoSaveCount = 10;
+
+// The time of saving as one number that orders as the time does; 0 for an
+// empty slot or one saved when the clock could not be read.
+int64_t StampOf(const MOSaveSlot& s) {
+  if (!s.used) return 0;
+  return ((((int64_t{s.year} * 13 + s.month) * 32 + s.day) * 24 + s.hour) * 60 + s.minute) * 61 + s.second;
+}
+
 // A replayed scene is one of those the system data can unlock.
 constexpr int32_t kLastScene = static_cast<int32_t>(sizeof MOSystemData::sceneUnlocked / sizeof(int32_t)) - 1;
 
@@ -96,6 +107,22 @@ bool MOSysSave::CopySlotToCurrent(int32_t n) {
 }
 
 bool MOSysSave::IsSlotUsed(int32_t n) const { return ValidSlot(n) && slots_[n].used != 0; }
+
+void MOSysSave::ContinueAutoSaveRing(MOSystemData* system) const {
+  if (!system) return;
+  const uint32_t next = system->autoSaveRing % kAutoSaveCount;
+  auto slot = [next](uint32_t k) { return kFirstAutoSave + static_cast<int32_t>((next + k) % kAutoSaveCount); };
+  int64_t before = StampOf(slots_[slot(kAutoSaveCount - 1)]);
+  uint32_t moves = 0;
+  for (; moves < kAutoSaveCount; ++moves) {
+    const int64_t stamp = StampOf(slots_[slot(moves)]);
+    if (stamp == 0 || stamp < before) break;
+    before = stamp;
+  }
+  if (moves == 0 || moves == kAutoSaveCount) return;
+  system->autoSaveRing = (next + moves) % kAutoSaveCount;
+  system->lastAutoSaveSlot = slot(moves - 1);
+}
 
 bool MOSysSave::LoadSlot(int32_t n) { return MOAppHost::Get().LoadSlot(n); }
 

@@ -10,6 +10,8 @@
 #include "app/MODataFile.h"
 #include "graphics/MOSaveSlot.h"
 
+struct MOSystemData;
+
 class MOSysSave {
  public:
   static constexpr const char* kFileName = "morvelin_save.dat";
@@ -38,6 +40,17 @@ class MOSysSave {
   bool CopySlotToCurrent(int32_t n);
   // Slot n (0..199) holds a save; false for other n.
   bool IsSlotUsed(int32_t n) const;
+  // At start, once the slots and the system data are loaded: the auto-save
+  // ring goes on after the newest auto-save the slots hold, so that one whose
+  // ring position never reached the system file (the game killed between the
+  // two writes) is not the next one overwritten. From the slot the ring names
+  // next, it passes each slot dated no earlier than the one before it (an
+  // empty one before counts as older), and the last auto-save slot becomes
+  // the last one passed. With a clock that only goes forward that is the
+  // latest date, whatever the ring said; an empty or undated slot, or a date
+  // earlier than the one before (a clock set back), stops it, and ten slots
+  // of one date leave the ring as it is.
+  void ContinueAutoSaveRing(MOSystemData* system) const;
   // Rebuilds the game from slot n and resumes the scenario (the game's
   // restore, through MOAppHost). False, with nothing cleared, when slot n
   // cannot be restored.

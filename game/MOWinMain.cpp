@@ -223,6 +223,7 @@ bool MOStartUp(void* instance, void* previousInstance, const char* commandLine, 
   g_sysSave.Load();
   g_sysConfig.SetDefaults();
   g_sysConfig.Load();
+  g_sysSave.ContinueAutoSaveRing(g_sysConfig.GetData());
   g_systemLoaded = true;
   MOSystemData* data = g_sysConfig.GetData();
   const uint8_t stored = data->displayMode;

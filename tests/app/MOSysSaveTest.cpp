@@ -4,6 +4,7 @@
 
 #include <time.h>
 
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/MOSystemData.h"
 #include "platform/LocalTime.h"
 #include "tests/app/RecordFileSupport.h"
 
@@ -360,6 +362,68 @@ TEST_F(MOSysSaveTest, HostileSlotsAreCleanedOnLoad) {
   ASSERT_TRUE(save->CopySlotToCurrent(0));
   EXPECT_EQ(save->GetGameData()->gosubDepth, 10);
   EXPECT_EQ(save->GetGameData()->background[259], '\0');
+}
+
+// At start the ring goes on after the newest auto-save, whatever the system
+// file's ring says: an auto-save killed after its slot was written, before
+// the ring reached the system file, is not the next one overwritten.
+TEST_F(MOSysSaveTest, TheAutoSaveRingGoesOnAfterTheNewestAutoSave) {
+  // The seconds at which slots 100..109 were saved; 0 empty, -1 saved while
+  // the clock could not be read. The ring wrote 100..109 at 1..10, then
+  // 100..103 again at 11..14.
+  using Times = std::array<int, 10>;
+  const Times ring = {11, 12, 13, 14, 5, 6, 7, 8, 9, 10};
+  auto with = [&](int slot, int t) {
+    Times out = ring;
+    out[slot - 100] = t;
+    return out;
+  };
+  const struct {
+    const char* what;
+    Times times;
+    uint32_t position;  // the system file's ring position and last auto-save
+    int32_t last;
+    uint32_t wantPosition;
+    int32_t wantLast;
+  } cases[] = {
+      {"the system file as that auto-save left it", ring, 4, 103, 4, 103},
+      {"the last auto-save cut off before the system file", ring, 3, 102, 4, 103},
+      {"two auto-saves of one pass cut off", ring, 2, 101, 4, 103},
+      {"the system file's defaults (it was kept aside)", ring, 0, -1, 4, 103},
+      {"a ring position past the newest", ring, 7, 106, 4, 103},
+      {"cut off in the second of the one before", with(103, 13), 3, 102, 4, 103},
+      {"cut off in the first round", {1, 2, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 100, 2, 101},
+      {"the very first auto-save cut off", {1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, -1, 1, 100},
+      {"no auto-save yet", {}, 0, -1, 0, -1},
+      // What the dates cannot tell leaves the ring as the system file says.
+      {"the clock set back before the last one", with(103, 3), 3, 102, 3, 102},
+      {"the last one saved without a clock", with(103, -1), 3, 102, 3, 102},
+      {"ten in one second", {7, 7, 7, 7, 7, 7, 7, 7, 7, 7}, 3, 102, 3, 102},
+      // The newest deleted on the load screen: its empty slot is written next.
+      {"the newest deleted", with(103, 0), 4, -1, 3, 102},
+  };
+  auto system = std::make_unique<MOSystemData>();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int i = 0; i < 10; ++i) {
+      MOSaveSlot& slot = save->GetSlots()[100 + i];
+      slot = MOSaveSlot{};
+      if (c.times[i] == 0) continue;
+      slot.used = 1;
+      if (c.times[i] < 0) continue;
+      slot.year = 2026;
+      slot.month = 5;
+      slot.day = 28;
+      slot.hour = 12;
+      slot.minute = static_cast<uint8_t>(c.times[i] / 60);
+      slot.second = static_cast<uint8_t>(c.times[i] % 60);
+    }
+    system->autoSaveRing = c.position;
+    system->lastAutoSaveSlot = c.last;
+    save->ContinueAutoSaveRing(system.get());
+    EXPECT_EQ(system->autoSaveRing, c.wantPosition);
+    EXPECT_EQ(system->lastAutoSaveSlot, c.wantLast);
+  }
 }
 
 // The file's folder path runs through a regular file (the old save file
