@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "platform/SjisText.h"
@@ -50,15 +51,24 @@ bool SameFolded(const std::string& a, const char* b) {
   return true;
 }
 
-bool Exists(const std::string& p) {
+bool Exists(int at, const std::string& p) {
   struct stat st;
-  return ::lstat(p.c_str(), &st) == 0;
+  return ::fstatat(at, p.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// The folder `dir` (below `at`) opened for listing; null when it cannot be.
+DIR* OpenFolder(int at, const std::string& dir) {
+  const int fd = ::openat(at, dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  DIR* d = ::fdopendir(fd);
+  if (!d) ::close(fd);
+  return d;
 }
 
 // The entry of `dir` whose name matches `name` without regard to case; the
 // smallest such name when there are several, so the choice is stable.
-bool FindFolded(const std::string& dir, const std::string& name, std::string* found) {
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+bool FindFolded(int at, const std::string& dir, const std::string& name, std::string* found) {
+  DIR* d = OpenFolder(at, dir);
   if (!d) return false;
   bool any = false;
   while (dirent* e = ::readdir(d)) {
@@ -86,9 +96,12 @@ bool WriteAll(int fd, const void* data, size_t n, size_t* done) {
 
 }  // namespace
 
-std::string NativePath(const char* gamePath) {
-  if (!gamePath) return std::string();
-  std::string path = Cp932ToUtf8(SjisSlashes(gamePath));
+namespace {
+
+// A UTF-8 path below the folder `at` (AT_FDCWD: as the file system reads it),
+// each component that does not exist under its exact name matched without
+// regard to ASCII letter case.
+std::string FoldedPath(int at, const std::string& path) {
   if (path.empty()) return path;
   bool absolute = path[0] == '/';
   std::string out = absolute ? "/" : "";
@@ -101,10 +114,10 @@ std::string NativePath(const char* gamePath) {
     i = j + 1;
     if (comp.empty()) continue;
     std::string joined = out.empty() || out.back() == '/' ? out + comp : out + "/" + comp;
-    if (resolving && comp != "." && comp != ".." && !Exists(joined)) {
+    if (resolving && comp != "." && comp != ".." && !Exists(at, joined)) {
       std::string dir = out.empty() ? "." : out;
       std::string match;
-      if (FindFolded(dir, comp, &match))
+      if (FindFolded(at, dir, comp, &match))
         joined = out.empty() || out.back() == '/' ? out + match : out + "/" + match;
       else
         resolving = false;  // nothing below a missing component can exist
@@ -113,6 +126,68 @@ std::string NativePath(const char* gamePath) {
   }
   if (!path.empty() && path.back() == '/' && (out.empty() || out.back() != '/')) out.push_back('/');
   return out;
+}
+
+// A file as the calls below name it: a path below the folder `at`.
+struct Location {
+  int at = AT_FDCWD;
+  std::string path;
+  bool operator==(const Location& o) const { return at == o.at && path == o.path; }
+};
+
+// The game folder HoldGameFolder set: its game path (separators translated,
+// ending in '/') and the folder, open.
+struct HeldFolder {
+  std::mutex lock;
+  std::string prefix;
+  int fd = -1;
+};
+
+HeldFolder& Held() {
+  static HeldFolder held;
+  return held;
+}
+
+// Where a game path is: below the held game folder when it names a file
+// there, else as the file system reads the path.
+Location Locate(const char* gamePath) {
+  const std::string sjis = SjisSlashes(gamePath);
+  int fd;
+  std::string prefix;
+  {
+    HeldFolder& held = Held();
+    std::lock_guard<std::mutex> guard(held.lock);
+    fd = held.fd;
+    prefix = held.prefix;
+  }
+  if (fd >= 0 && (sjis.compare(0, prefix.size(), prefix) == 0 || sjis == prefix.substr(0, prefix.size() - 1))) {
+    // What follows the folder, never read as a path from the root.
+    const size_t rest = std::min(sjis.find_first_not_of('/', prefix.size()), sjis.size());
+    const std::string below = FoldedPath(fd, Cp932ToUtf8(sjis.substr(rest)));
+    return {fd, below.empty() ? "." : below};
+  }
+  return {AT_FDCWD, FoldedPath(AT_FDCWD, Cp932ToUtf8(sjis))};
+}
+
+}  // namespace
+
+std::string NativePath(const char* gamePath) {
+  if (!gamePath) return std::string();
+  return FoldedPath(AT_FDCWD, Cp932ToUtf8(SjisSlashes(gamePath)));
+}
+
+void HoldGameFolder(const char* gamePath, int folderFd) {
+  HeldFolder& held = Held();
+  std::lock_guard<std::mutex> guard(held.lock);
+  if (held.fd >= 0) ::close(held.fd);
+  held.fd = -1;
+  held.prefix.clear();
+  if (!gamePath || !*gamePath || folderFd < 0) return;
+  // A descriptor of its own: a lock on folderFd's open file is not kept by it.
+  held.fd = ::openat(folderFd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (held.fd < 0) return;
+  held.prefix = SjisSlashes(gamePath);
+  if (held.prefix.back() != '/') held.prefix.push_back('/');
 }
 
 File::~File() { Close(); }
@@ -128,15 +203,11 @@ File& File::operator=(File&& other) noexcept {
   return *this;
 }
 
-bool File::Open(const char* gamePath, FileAccess access, FileOpen how) {
-  Close();
-  if (!gamePath || !*gamePath) return false;
-  return OpenNative(NativePath(gamePath), access, how);
-}
+namespace {
 
-bool File::OpenNative(const std::string& nativePath, FileAccess access, FileOpen how) {
-  Close();
-  if (nativePath.empty()) return false;
+// A file (never a directory) opened below `at`; -1 when it cannot be.
+int OpenFile(int at, const std::string& path, FileAccess access, FileOpen how) {
+  if (path.empty()) return -1;
   int flags = O_CLOEXEC;
   switch (access) {
     case FileAccess::Read: flags |= O_RDONLY; break;
@@ -150,16 +221,34 @@ bool File::OpenNative(const std::string& nativePath, FileAccess access, FileOpen
   }
   int fd;
   do {
-    fd = ::open(nativePath.c_str(), flags, 0644);
+    fd = ::openat(at, path.c_str(), flags, 0644);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return false;
+  if (fd < 0) return -1;
   struct stat st;
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     ::close(fd);
-    return false;
+    return -1;
   }
-  fd_ = fd;
-  return true;
+  return fd;
+}
+
+// stat of a located path, links followed.
+bool StatAt(const Location& l, struct stat* st) { return ::fstatat(l.at, l.path.c_str(), st, 0) == 0; }
+
+}  // namespace
+
+bool File::Open(const char* gamePath, FileAccess access, FileOpen how) {
+  Close();
+  if (!gamePath || !*gamePath) return false;
+  const Location l = Locate(gamePath);
+  fd_ = OpenFile(l.at, l.path, access, how);
+  return fd_ >= 0;
+}
+
+bool File::OpenNative(const std::string& nativePath, FileAccess access, FileOpen how) {
+  Close();
+  fd_ = OpenFile(AT_FDCWD, nativePath, access, how);
+  return fd_ >= 0;
 }
 
 void File::Close() {
@@ -223,50 +312,50 @@ bool File::Sync() { return fd_ >= 0 && ::fsync(fd_) == 0; }
 bool FileExists(const char* gamePath) {
   if (!gamePath || !*gamePath) return false;
   struct stat st;
-  return ::stat(NativePath(gamePath).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return StatAt(Locate(gamePath), &st) && S_ISREG(st.st_mode);
 }
 
 bool DirectoryExists(const char* gamePath) {
   if (!gamePath || !*gamePath) return false;
   struct stat st;
-  return ::stat(NativePath(gamePath).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return StatAt(Locate(gamePath), &st) && S_ISDIR(st.st_mode);
 }
 
 bool SameFile(const char* gamePathA, const char* gamePathB) {
   if (!gamePathA || !*gamePathA || !gamePathB || !*gamePathB) return false;
   struct stat a, b;
-  return ::stat(NativePath(gamePathA).c_str(), &a) == 0 && ::stat(NativePath(gamePathB).c_str(), &b) == 0 &&
-         a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  return StatAt(Locate(gamePathA), &a) && StatAt(Locate(gamePathB), &b) && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
 }
 
 bool RemoveFile(const char* gamePath) {
   if (!gamePath || !*gamePath) return false;
-  std::string p = NativePath(gamePath);
+  const Location l = Locate(gamePath);
   struct stat st;
-  if (::lstat(p.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-  return ::unlink(p.c_str()) == 0;
+  if (::fstatat(l.at, l.path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) return false;
+  return ::unlinkat(l.at, l.path.c_str(), 0) == 0;
 }
 
 namespace {
 
-// The file a path names once symbolic links are followed (also a missing
-// one a dangling link points to); the path itself when it is no link.
-std::string FollowLinks(std::string path) {
+// The file a location names once symbolic links are followed (also a missing
+// one a dangling link points to); the location itself when it is no link.
+Location FollowLinks(Location l) {
   for (int depth = 0; depth < 40; ++depth) {
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    if (::fstatat(l.at, l.path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode)) return l;
     char to[PATH_MAX];
-    const ssize_t n = ::readlink(path.c_str(), to, sizeof to - 1);
-    if (n <= 0) return path;
+    const ssize_t n = ::readlinkat(l.at, l.path.c_str(), to, sizeof to - 1);
+    if (n <= 0) return l;
     to[n] = '\0';
     if (to[0] == '/') {
-      path = to;
+      l = {AT_FDCWD, to};
     } else {
-      const size_t slash = path.find_last_of('/');
-      path = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + to;
+      const size_t slash = l.path.find_last_of('/');
+      l.path = (slash == std::string::npos ? std::string() : l.path.substr(0, slash + 1)) + to;
     }
   }
-  return path;
+  return l;
 }
 
 std::string FolderOf(const std::string& path) {
@@ -276,11 +365,10 @@ std::string FolderOf(const std::string& path) {
 
 // Removes the temporaries of the target that a process which no longer
 // runs left behind ("<name>.tmp-<pid>-<serial>" beside it).
-void RemoveStaleTemporaries(const std::string& target) {
-  const size_t slash = target.find_last_of('/');
-  const std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + ".tmp-";
-  const std::string folder = FolderOf(target);
-  DIR* d = ::opendir(folder.c_str());
+void RemoveStaleTemporaries(const Location& target) {
+  const size_t slash = target.path.find_last_of('/');
+  const std::string prefix = (slash == std::string::npos ? target.path : target.path.substr(slash + 1)) + ".tmp-";
+  DIR* d = OpenFolder(target.at, FolderOf(target.path));
   if (!d) return;
   const pid_t self = ::getpid();
   while (dirent* e = ::readdir(d)) {
@@ -301,16 +389,16 @@ void RemoveStaleTemporaries(const std::string& target) {
 }
 
 // rename that fails with EEXIST instead of replacing the target.
-bool RenameNoReplace(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+bool RenameNoReplace(const Location& from, const Location& to) {
+  if (::renameat2(from.at, from.path.c_str(), to.at, to.path.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL) return false;
   // A file system without the flag: the check and the rename are two steps.
   struct stat st;
-  if (::lstat(to.c_str(), &st) == 0) {
+  if (::fstatat(to.at, to.path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     errno = EEXIST;
     return false;
   }
-  return ::rename(from.c_str(), to.c_str()) == 0;
+  return ::renameat(from.at, from.path.c_str(), to.at, to.path.c_str()) == 0;
 }
 
 }  // namespace
@@ -319,7 +407,7 @@ PathKind GetPathKind(const char* gamePath, int64_t* size) {
   if (size) *size = 0;
   if (!gamePath || !*gamePath) return PathKind::Missing;
   struct stat st;
-  if (::stat(NativePath(gamePath).c_str(), &st) != 0)
+  if (!StatAt(Locate(gamePath), &st))
     return errno == ENOENT || errno == ENOTDIR ? PathKind::Missing : PathKind::Unreachable;
   if (S_ISDIR(st.st_mode)) return PathKind::Directory;
   if (!S_ISREG(st.st_mode)) return PathKind::Other;
@@ -329,11 +417,11 @@ PathKind GetPathKind(const char* gamePath, int64_t* size) {
 
 bool MoveAside(const char* gamePath, const std::string& suffix, std::string* newName) {
   if (!gamePath || !*gamePath) return false;
-  const std::string from = FollowLinks(NativePath(gamePath));
+  const Location from = FollowLinks(Locate(gamePath));
   for (int n = 1; n <= 100; ++n) {
-    const std::string to = from + suffix + (n == 1 ? std::string() : "-" + std::to_string(n));
+    const Location to{from.at, from.path + suffix + (n == 1 ? std::string() : "-" + std::to_string(n))};
     if (RenameNoReplace(from, to)) {
-      if (newName) *newName = to.substr(to.find_last_of('/') + 1);
+      if (newName) *newName = to.path.substr(to.path.find_last_of('/') + 1);
       return true;
     }
     if (errno != EEXIST) return false;
@@ -343,11 +431,12 @@ bool MoveAside(const char* gamePath, const std::string& suffix, std::string* new
 
 namespace {
 
-std::string g_failingRenameTarget;  // tests only
+std::string g_failingRenameTarget;  // tests only: a game path
 
-// One file of a group being replaced.
+// One file of a group being replaced. The temporary and the backup lie
+// beside the target, below the same folder.
 struct Replacement {
-  std::string target;    // the file replaced, links followed
+  Location target;       // the file replaced, links followed
   std::string temp;      // its new contents, until renamed over the target
   std::string backup;    // the old contents kept aside, empty when none
   bool moved = false;    // the backup is the old file renamed away, not a link to it
@@ -355,9 +444,9 @@ struct Replacement {
 };
 
 // A fresh name beside the target, of the form the stale-temporary cleanup knows.
-std::string TemporaryName(const std::string& target) {
+std::string TemporaryName(const Location& target) {
   static std::atomic<unsigned> serial{0};
-  return target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1));
+  return target.path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1));
 }
 
 // The new contents into a temporary beside the target, flushed; an existing
@@ -365,8 +454,9 @@ std::string TemporaryName(const std::string& target) {
 // notCreated then tells whether the target could not be created at all.
 bool WriteTemporary(Replacement& r, const void* data, size_t n, bool* notCreated) {
   *notCreated = true;
+  const int at = r.target.at;
   struct stat st;
-  const bool exists = ::stat(r.target.c_str(), &st) == 0;
+  const bool exists = StatAt(r.target, &st);
   if (exists && S_ISDIR(st.st_mode)) return false;
   RemoveStaleTemporaries(r.target);
   // Created exclusively with the usual mode so the process's umask applies
@@ -374,7 +464,7 @@ bool WriteTemporary(Replacement& r, const void* data, size_t n, bool* notCreated
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     r.temp = TemporaryName(r.target);
-    fd = ::open(r.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd = ::openat(at, r.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST && errno != EINTR) break;
   }
   if (fd < 0) {
@@ -388,7 +478,7 @@ bool WriteTemporary(Replacement& r, const void* data, size_t n, bool* notCreated
   if (ok && ::fsync(fd) != 0) ok = false;
   if (::close(fd) != 0) ok = false;
   if (!ok) {
-    ::unlink(r.temp.c_str());
+    ::unlinkat(at, r.temp.c_str(), 0);
     r.temp.clear();
   }
   return ok;
@@ -397,18 +487,20 @@ bool WriteTemporary(Replacement& r, const void* data, size_t n, bool* notCreated
 // Keeps the old file aside under a temporary name: a second link to it, or
 // where the file system has none, the file itself renamed away.
 bool KeepOld(Replacement& r) {
+  const int at = r.target.at;
+  const char* target = r.target.path.c_str();
   struct stat st;
-  if (::lstat(r.target.c_str(), &st) != 0) return errno == ENOENT;
+  if (::fstatat(at, target, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
   r.backup = TemporaryName(r.target);
-  if (::link(r.target.c_str(), r.backup.c_str()) == 0) return true;
-  r.moved = ::rename(r.target.c_str(), r.backup.c_str()) == 0;
+  if (::linkat(at, target, at, r.backup.c_str(), 0) == 0) return true;
+  r.moved = ::renameat(at, target, at, r.backup.c_str()) == 0;
   if (!r.moved) r.backup.clear();
   return r.moved;
 }
 
 bool Place(Replacement& r) {
-  if (!g_failingRenameTarget.empty() && r.target == g_failingRenameTarget) return false;
-  r.placed = ::rename(r.temp.c_str(), r.target.c_str()) == 0;
+  if (!g_failingRenameTarget.empty() && r.target == FollowLinks(Locate(g_failingRenameTarget.c_str()))) return false;
+  r.placed = ::renameat(r.target.at, r.temp.c_str(), r.target.at, r.target.path.c_str()) == 0;
   if (r.placed) r.temp.clear();
   return r.placed;
 }
@@ -417,13 +509,14 @@ bool Place(Replacement& r) {
 void Undo(std::vector<Replacement>& group) {
   for (auto it = group.rbegin(); it != group.rend(); ++it) {
     Replacement& r = *it;
+    const int at = r.target.at;
     if (!r.backup.empty() && (r.placed || r.moved))
-      ::rename(r.backup.c_str(), r.target.c_str());
+      ::renameat(at, r.backup.c_str(), at, r.target.path.c_str());
     else if (!r.backup.empty())
-      ::unlink(r.backup.c_str());
+      ::unlinkat(at, r.backup.c_str(), 0);
     else if (r.placed)
-      ::unlink(r.target.c_str());
-    if (!r.temp.empty()) ::unlink(r.temp.c_str());
+      ::unlinkat(at, r.target.path.c_str(), 0);
+    if (!r.temp.empty()) ::unlinkat(at, r.temp.c_str(), 0);
   }
 }
 
@@ -436,7 +529,7 @@ bool ReplaceGroup(const FileContents* files, size_t count, bool* notCreated) {
       return false;
     }
     // Through a link the file it points to is replaced; the link stays.
-    group[i].target = FollowLinks(NativePath(files[i].gamePath.c_str()));
+    group[i].target = FollowLinks(Locate(files[i].gamePath.c_str()));
     if (!WriteTemporary(group[i], files[i].data, files[i].size, notCreated)) {
       Undo(group);
       return false;
@@ -457,14 +550,14 @@ bool ReplaceGroup(const FileContents* files, size_t count, bool* notCreated) {
     }
   }
   for (const Replacement& r : group)
-    if (!r.backup.empty()) ::unlink(r.backup.c_str());
+    if (!r.backup.empty()) ::unlinkat(r.target.at, r.backup.c_str(), 0);
   // Make the renames themselves durable.
-  std::vector<std::string> folders;
+  std::vector<Location> folders;
   for (const Replacement& r : group) {
-    const std::string folder = FolderOf(r.target);
+    const Location folder{r.target.at, FolderOf(r.target.path)};
     if (std::find(folders.begin(), folders.end(), folder) != folders.end()) continue;
     folders.push_back(folder);
-    int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dfd = ::openat(folder.at, folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
       ::fsync(dfd);
       ::close(dfd);
@@ -493,7 +586,7 @@ bool WriteFilesAtomic(const std::vector<FileContents>& files) {
 }
 
 void FailRenameOntoForTests(const char* gamePath) {
-  g_failingRenameTarget = gamePath && *gamePath ? FollowLinks(NativePath(gamePath)) : std::string();
+  g_failingRenameTarget = gamePath ? gamePath : "";
 }
 
 }  // namespace plat

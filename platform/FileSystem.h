@@ -19,6 +19,13 @@ std::string NativePath(const char* gamePath);
 // Only the separator translation, still in Shift-JIS.
 std::string SjisSlashes(const char* gamePath);
 
+// The game folder: from here on, every function below that takes a game path
+// finds a path under `gamePath` in the folder `folderFd` is open on (opened
+// again, so no lock on folderFd is kept), wherever that folder has gone
+// since: renamed, replaced by another, or a link on the way changed. Other
+// paths, and NativePath, are read as they stand. A null path or -1 ends it.
+void HoldGameFolder(const char* gamePath, int folderFd);
+
 enum class FileAccess { Read, Write, ReadWrite };
 enum class FileOpen {
   CreateAlways,  // empty an existing file, or create it

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/FileSystem.h"
+
 namespace plat {
 
 InstanceLock::~InstanceLock() { Release(); }
@@ -32,15 +34,20 @@ bool NamedThere(int fd, int dirFd, const std::string& name) {
          opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
+// The lock file's name for the folder of `s`.
+std::string LockFileName(const struct stat& s) {
+  char name[64];
+  std::snprintf(name, sizeof name, "morvelin-%llx-%llx.lock", static_cast<unsigned long long>(s.st_dev),
+                static_cast<unsigned long long>(s.st_ino));
+  return name;
+}
+
 }  // namespace
 
 std::string InstanceLock::FileName(const char* programDir) {
   struct stat s {};
   if (::stat(programDir && *programDir ? programDir : ".", &s) != 0) return {};
-  char name[64];
-  std::snprintf(name, sizeof name, "morvelin-%llx-%llx.lock", static_cast<unsigned long long>(s.st_dev),
-                static_cast<unsigned long long>(s.st_ino));
-  return name;
+  return LockFileName(s);
 }
 
 InstanceLock::Outcome InstanceLock::NoPlace(const std::string& place, const char* why) {
@@ -57,6 +64,7 @@ InstanceLock::Outcome InstanceLock::LockFolder(const std::string& game) {
     return error == EWOULDBLOCK ? Outcome::Taken : NoPlace(game, std::strerror(error));
   }
   folderFd_ = fd;
+  Hold(game, fd);
   return Outcome::Locked;
 }
 
@@ -64,12 +72,20 @@ InstanceLock::Outcome InstanceLock::LockFile(const std::string& game) {
   const char* folder = std::getenv("MORVELIN_LOCK_DIR");
   if (!folder || !*folder) folder = std::getenv("XDG_RUNTIME_DIR");
   if (!folder || !*folder) return NoPlace("no lock folder", "MORVELIN_LOCK_DIR and XDG_RUNTIME_DIR are not set");
-  const std::string name = FileName(game.c_str());
-  if (name.empty()) return Outcome::NoPlace;  // the game folder's failure says why
+  // The folder as it is now names the file, and is the folder held.
+  const int gameFd = ::open(game.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  struct stat s {};
+  if (gameFd < 0 || ::fstat(gameFd, &s) != 0) {
+    if (gameFd >= 0) ::close(gameFd);
+    return Outcome::NoPlace;  // the game folder's failure says why
+  }
   const int dirFd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd < 0) return NoPlace(folder, std::strerror(errno));
-  const Outcome o = LockIn(dirFd, folder, name);
-  if (o != Outcome::Locked) ::close(dirFd);
+  Outcome o = dirFd < 0 ? NoPlace(folder, std::strerror(errno)) : LockIn(dirFd, folder, LockFileName(s));
+  if (o == Outcome::Locked)
+    Hold(game, gameFd);
+  else if (dirFd >= 0)
+    ::close(dirFd);
+  ::close(gameFd);
   return o;
 }
 
@@ -100,6 +116,11 @@ InstanceLock::Outcome InstanceLock::LockIn(int dirFd, const std::string& folder,
   return NoPlace(path, "the lock file keeps being replaced");
 }
 
+void InstanceLock::Hold(const std::string& game, int gameFd) {
+  HoldGameFolder(game.c_str(), gameFd);
+  holding_ = true;
+}
+
 bool InstanceLock::Acquire(const char* programDir) {
   Release();
   failure_.clear();
@@ -124,6 +145,8 @@ void InstanceLock::Release() {
   }
   folderFd_ = fileFd_ = lockDirFd_ = -1;
   fileName_.clear();
+  if (holding_) HoldGameFolder(nullptr, -1);
+  holding_ = false;
 }
 
 }  // namespace plat

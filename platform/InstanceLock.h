@@ -10,7 +10,11 @@ namespace plat {
 // for reading, or its file system has no such locks), a lock file named after
 // the folder's device and inode in the user's own lock folder
 // (MORVELIN_LOCK_DIR, else XDG_RUNTIME_DIR) stands in; it is removed when
-// released. Locks last until released or the process ends.
+// released. Locks last until released or the process ends. While a lock is
+// held, the file layer finds the game's files in the folder it locked,
+// wherever that folder goes (HoldGameFolder): a folder renamed or replaced
+// while playing keeps its own files, and nothing of this copy is written
+// into the folder put in its place.
 class InstanceLock {
  public:
   InstanceLock() = default;
@@ -32,12 +36,14 @@ class InstanceLock {
   Outcome LockFile(const std::string& game);
   Outcome LockIn(int dirFd, const std::string& folder, const std::string& name);
   Outcome NoPlace(const std::string& place, const char* why);
+  void Hold(const std::string& game, int gameFd);
 
   int folderFd_ = -1;   // the game folder, locked
   int lockDirFd_ = -1;  // the lock folder holding fileName_
   int fileFd_ = -1;     // fileName_ there, locked
   std::string fileName_;
   int owner_ = -1;  // the process that made the lock file
+  bool holding_ = false;  // the file layer holds the game folder for this lock
   std::string failure_;
 };
 

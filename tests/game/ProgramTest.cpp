@@ -1,18 +1,23 @@
 // The program as a process, headless: a game folder without a game, a second
 // instance while the first holds the lock, and the options.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <thread>
 
 #include "app/MOSysConfig.h"
 #include "app/MOSysMain.h"
 #include "platform/InstanceLock.h"
 #include "platform/Window.h"
+#include "support/PlayHarness.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -32,6 +37,23 @@ class ProgramTest : public ::testing::Test {
                             dir.path() + "' " + env + " '" MORVELIN_BINARY "' " + args + " >'" + out + "' 2>&1";
     const int status = std::system(cmd.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, dir.Read("output.txt")};
+  }
+  // Starts the program as Start does, without waiting for it; its id.
+  pid_t Launch(const std::string& args) {
+    const std::string cmd = "MORVELIN_HEADLESS=1 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy MORVELIN_LOCK_DIR='" +
+                            dir.path() + "' exec '" MORVELIN_BINARY "' " + args + " >'" + dir / "output.txt" +
+                            "' 2>&1";
+    const pid_t pid = fork();
+    if (pid == 0) {
+      execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    return pid;
+  }
+  // The exit code of a launched program, -1 when it did not exit.
+  static int Wait(pid_t pid) {
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
   testing_support::TempDir dir;
@@ -148,6 +170,44 @@ TEST_F(ProgramTest, OptionsAreReadBeforeAnythingStarts) {
   EXPECT_EQ(version.code, 0);
   EXPECT_EQ(version.output, std::string(g_sysMain.GetTitle()) + "\n");
   EXPECT_EQ(Start("--game-dir").code, 2);
+}
+
+// Every file below a folder, with its bytes.
+std::map<std::string, std::string> Contents(const testing_support::TempDir& dir, const std::string& folder) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir / folder))
+    if (e.is_regular_file()) out[e.path().string()] = dir.Read(e.path().string().substr(dir.path().size() + 1));
+  return out;
+}
+
+// `mv game moved; cp -a sample game` while the game plays: the folder put in
+// its place is free for a copy of its own, and the exit writes the system
+// file into the folder the game holds, wherever it went, and nothing into
+// the other.
+TEST_F(ProgramTest, AGameFolderMovedWhilePlayingGetsItsSystemFileAtTheExit) {
+  namespace fs = std::filesystem;
+  const std::string game = dir / "game", moved = dir / "moved";
+  fs::copy(testing_support::SampleGameDir(), game, fs::copy_options::recursive);
+  // Compiled as it starts (mode 3): the compiled story shows it is under way.
+  const std::string compiled = game + "/morvelin_sce.dat";
+  fs::remove(compiled);
+  const pid_t pid = Launch("--game-dir '" + game + "' 3");
+  ASSERT_GT(pid, 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!fs::exists(compiled) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  fs::rename(game, moved);
+  fs::copy(testing_support::SampleGameDir(), game, fs::copy_options::recursive);
+  const auto newcomer = Contents(dir, "game");
+  {
+    plat::InstanceLock second, first;
+    EXPECT_TRUE(second.Acquire(game.c_str()) && second.IsHeld()) << "a copy of its own cannot start on it";
+    EXPECT_FALSE(first.Acquire(moved.c_str())) << "the game no longer holds its folder";
+  }
+  kill(pid, SIGTERM);
+  EXPECT_EQ(Wait(pid), 0) << dir.Read("output.txt");
+  EXPECT_TRUE(dir.Exists(std::string("moved/") + MOSysConfig::kFileName)) << dir.Read("output.txt");
+  EXPECT_TRUE(Contents(dir, "game") == newcomer) << "the folder put in its place was written to";
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include "platform/FileSystem.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -248,6 +251,101 @@ TEST(FileSystem, MoveAsideNeverReplaces) {
   EXPECT_EQ(dir.Read("real/s.dat.old"), "first");
   EXPECT_EQ(dir.Read("real/s.dat.old-2"), "second");
   EXPECT_FALSE(plat::MoveAside((dir / "real/s.dat").c_str(), ".old", &name)) << "nothing left to move";
+}
+
+// Every file of a folder below it, by name, with its bytes (a folder: "/").
+std::map<std::string, std::string> Contents(const TempDir& dir, const std::string& folder) {
+  std::map<std::string, std::string> out;
+  for (auto& e : std::filesystem::recursive_directory_iterator(dir / folder)) {
+    const std::string name = e.path().string().substr(dir.path().size() + 1);
+    out[name] = e.is_directory() ? "/" : dir.Read(name);
+  }
+  return out;
+}
+
+// The held game folder moved away while the game runs, another put where it
+// was: every call through the game's path finds, writes and removes in the
+// held folder (case folded and links followed there too), and leaves the
+// newcomer as it was. Other paths are not redirected, and once the hold ends
+// the path is read as it stands again.
+TEST(FileSystem, TheHeldGameFolderIsFoundWhereverItGoes) {
+  const struct {
+    const char* what;
+    const char* opened;    // the game path the game was given
+    const char* newcomer;  // the folder found there afterwards
+    std::function<void(const TempDir&)> move;
+  } cases[] = {
+      {"renamed and replaced", "game", "game",
+       [](const TempDir& dir) {
+         std::filesystem::rename(dir / "game", dir / "held");
+         dir.Write("game/a.dat", "newcomer's a");
+       }},
+      {"a link to it swapped", "current", "other",
+       [](const TempDir& dir) {
+         std::filesystem::remove(dir / "current");
+         dir.Write("other/a.dat", "newcomer's a");
+         std::filesystem::create_directory_symlink("other", dir / "current");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.Write("held/a.dat", "old a");
+    dir.Write("held/cg/Pic.png", "pic");
+    std::filesystem::create_symlink("cg/Pic.png", dir / "held/pic.lnk");
+    if (std::string(c.opened) == "game")
+      std::filesystem::rename(dir / "held", dir / "game");
+    else
+      std::filesystem::create_directory_symlink("held", dir / "current");
+    const std::string game = dir / c.opened + "\\";
+    const int fd = open((dir / c.opened).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    plat::HoldGameFolder(game.c_str(), fd);
+    close(fd);
+    c.move(dir);
+    const std::string newcomer = c.newcomer;
+    const auto before = Contents(dir, newcomer);
+
+    int64_t size = 0;
+    EXPECT_EQ(plat::GetPathKind((game + "A.DAT").c_str(), &size), plat::PathKind::File);
+    EXPECT_EQ(size, 5);
+    EXPECT_TRUE(plat::DirectoryExists((game + "CG").c_str()));
+    EXPECT_TRUE(plat::FileExists((game + "cg\\pic.png").c_str()));
+    EXPECT_TRUE(plat::SameFile((game + "pic.lnk").c_str(), (dir / "held/cg/Pic.png").c_str()));
+    plat::File f;
+    ASSERT_TRUE(f.Open((game + "a.dat").c_str(), plat::FileAccess::Read, plat::FileOpen::OpenExisting));
+    char bytes[16] = {};
+    size_t got = 0;
+    ASSERT_TRUE(f.Read(bytes, sizeof bytes, &got));
+    EXPECT_EQ(std::string(bytes, got), "old a");
+    ASSERT_TRUE(f.Open((game + "log.txt").c_str(), plat::FileAccess::Write, plat::FileOpen::CreateAlways));
+    ASSERT_TRUE(f.Write("log", 3, nullptr));
+    f.Close();
+    ASSERT_TRUE(plat::WriteFileAtomic((game + "a.dat").c_str(), "new a", 5));
+    ASSERT_TRUE(plat::WriteFileAtomic((game + "pic.lnk").c_str(), "new pic", 7));
+    ASSERT_TRUE(plat::WriteFilesAtomic({{game + "b.dat", "b", 1}, {game + "cg/c.dat", "c", 1}}));
+    ASSERT_TRUE(plat::WriteFileAtomic((game + "/d.dat").c_str(), "d", 1)) << "a doubled separator";
+    std::string aside;
+    ASSERT_TRUE(plat::MoveAside((game + "b.dat").c_str(), ".old", &aside));
+    EXPECT_EQ(aside, "b.dat.old");
+    EXPECT_TRUE(plat::RemoveFile((game + "cg/c.dat").c_str()));
+    ASSERT_TRUE(plat::WriteFileAtomic((dir / "outside.dat").c_str(), "o", 1));
+
+    EXPECT_EQ(Contents(dir, newcomer), before);
+    EXPECT_EQ(dir.Read("held/a.dat"), "new a");
+    EXPECT_EQ(dir.Read("held/cg/Pic.png"), "new pic");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "held/pic.lnk"));
+    EXPECT_EQ(dir.Read("held/log.txt"), "log");
+    EXPECT_EQ(dir.Read("held/b.dat.old"), "b");
+    EXPECT_EQ(dir.Read("held/d.dat"), "d");
+    EXPECT_FALSE(dir.Exists("held/cg/c.dat"));
+    EXPECT_EQ(dir.Read("outside.dat"), "o");
+
+    plat::HoldGameFolder(nullptr, -1);
+    ASSERT_TRUE(plat::WriteFileAtomic((game + "a.dat").c_str(), "a by path", 9));
+    EXPECT_EQ(dir.Read(newcomer + "/a.dat"), "a by path");
+    EXPECT_EQ(dir.Read("held/a.dat"), "new a");
+  }
 }
 
 }  // namespace

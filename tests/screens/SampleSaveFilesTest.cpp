@@ -1,7 +1,14 @@
 // The save and system files on the whole program with a copy of the sample
-// game, headless: a start after an auto-save cut off before the system file.
+// game, headless: a start after an auto-save cut off before the system file,
+// and a game folder moved and replaced while playing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "app/MOSysConfig.h"
@@ -12,6 +19,8 @@
 #include "SamplePlay.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 class SampleSaveFiles : public SamplePlay {
  protected:
@@ -24,6 +33,23 @@ class SampleSaveFiles : public SamplePlay {
     return System().lastAutoSaveSlot;
   }
   static MOSystemData& System() { return *g_sysConfig.GetData(); }
+  // Every file below a folder of the test's, by name, with its bytes.
+  std::map<std::string, std::string> Contents(const std::string& folder) const {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(dir / folder))
+      if (e.is_regular_file()) out[e.path().string()] = dir.Read(e.path().string().substr(dir.path().size() + 1));
+    return out;
+  }
+  // The block of one of the game's files below the test's folder, decoded;
+  // zeroed when it does not decode to `size` bytes.
+  template <typename Block>
+  std::unique_ptr<Block> Decoded(const std::string& name, size_t size = sizeof(Block)) const {
+    const std::string plain = record_support::DecodeFile(dir.Read(name), true);
+    auto block = std::make_unique<Block>();
+    EXPECT_EQ(plain.size(), size) << name;
+    if (plain.size() == size) std::memcpy(static_cast<void*>(block.get()), plain.data(), std::min(size, sizeof(Block)));
+    return block;
+  }
 };
 
 // The game was killed after an auto-save's slot was written and before the
@@ -55,6 +81,33 @@ TEST_F(SampleSaveFiles, AnAutoSaveCutOffBeforeTheSystemFileIsNotTheNextOneOverwr
       << "the auto-save cut off was overwritten";
   for (const std::string& b : boxes) ADD_FAILURE() << b;
   Quit(h);
+}
+
+// `mv game moved; cp -a sample game` while playing: the auto-save after it,
+// its picture and the system file at the exit go to the folder the game
+// holds, wherever it went; the folder put in its place stays as it was.
+TEST_F(SampleSaveFiles, AGameFolderMovedAndReplacedWhilePlayingKeepsItsOwnFiles) {
+  fs::copy(testing_support::SampleGameDir(), dir / "game", fs::copy_options::recursive);
+  PlayHarness h(16, 100000, false);
+  Start(h, dir / "game");
+  ASSERT_TRUE(ClickTo(h, 221, 69, 300, [] { return On(kStagePlay); }));
+  Settle(h, 120);
+  fs::rename(dir / "game", dir / "moved");
+  fs::copy(testing_support::SampleGameDir(), dir / "game", fs::copy_options::recursive);
+  const auto newcomer = Contents("game");
+  ASSERT_TRUE(ClickTo(h, 500, 200, 3000, [] { return System().lastAutoSaveSlot == 100; }, 25));
+  Quit(h);
+
+  EXPECT_TRUE(Contents("game") == newcomer) << "the folder put in the game's place was written to";
+  // Slots 0 to 100 of the save file, and the system file.
+  const auto slots = Decoded<std::array<MOSaveSlot, 101>>("moved/" + std::string(MOSysSave::kFileName),
+                                                          sizeof(MOSaveSlot) * MOSysSave::kSlotCount);
+  EXPECT_EQ((*slots)[100].used, 1);
+  const auto system = Decoded<MOSystemData>("moved/" + std::string(MOSysConfig::kFileName));
+  EXPECT_EQ(system->lastAutoSaveSlot, 100);
+  EXPECT_EQ(system->autoSaveRing, 1u);
+  EXPECT_TRUE(dir.Exists("moved/cg/pSaveThumb100.png"));
+  for (const std::string& b : boxes) ADD_FAILURE() << b;
 }
 
 }  // namespace
