@@ -345,4 +345,37 @@ TEST(InstanceLock, WhereTheFolderTakesNoneTheUsersOwnLockFolderStandsIn) {
   ::chmod(game.c_str(), 0755);
 }
 
+// Where the folder takes no lock, a forked child that lets go of its copy of
+// the lock leaves the parent's lock file in place: only the process that made
+// the file removes it, so the parent still refuses a second copy.
+TEST(InstanceLock, AForkedChildThatLetsGoKeepsTheParentsLockFile) {
+  testing_support::TempDir dir;
+  for (const char* f : {"game", "locks"}) fs::create_directory(dir / f);
+  const uid_t user = OpenToAnotherUser(dir);
+  const std::string game = dir / "game", locks = dir / "locks";
+  ::chmod(game.c_str(), 0311);  // searched, not read
+  if (::chown(locks.c_str(), user, user) != 0) FAIL() << std::strerror(errno);
+  ::chmod(locks.c_str(), 0700);
+  const std::string file = locks + "/" + InstanceLock::FileName(game.c_str());
+  const Copy copy{game, locks.c_str(), nullptr, nullptr};
+  EXPECT_EQ(InChild([&]() -> std::string {
+              InstanceLock held;
+              if (!Acquire(held, copy) || !held.IsHeld()) return "no lock: " + held.Failure();
+              if (!fs::is_regular_file(file)) return "no lock file";
+              const std::string child = InChild([&]() -> std::string {
+                held.Release();
+                return {};
+              });
+              if (!child.empty()) return "the child: " + child;
+              if (!fs::is_regular_file(file)) return "the child removed the lock file";
+              InstanceLock second;
+              if (Acquire(second, copy)) return "a second copy ran";
+              held.Release();
+              if (fs::exists(file)) return "the lock file was left";
+              return {};
+            }, user),
+            "");
+  ::chmod(game.c_str(), 0755);
+}
+
 }  // namespace
