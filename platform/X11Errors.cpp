@@ -1,35 +1,47 @@
 #include "platform/X11Errors.h"
 
+#include <SDL.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <set>
 #include <tuple>
+
+// Last: the X headers it brings define short macro names.
+#include <SDL_syswm.h>
 
 namespace plat {
 
 namespace {
 
+struct Watched {
+  bool ownerTellsEnd = true;
+  bool gone = false;
+  bool endTold = false;
+};
+
 // The handler runs on whichever thread reads a connection.
 std::mutex g_mutex;
-unsigned long g_watched = 0;
-bool g_gone = false;
+std::map<unsigned long, Watched> g_watched;
 std::set<std::tuple<int, int, int>> g_told;  // error code, request, minor request
 
 bool IsWindowError(int code) { return code == BadWindow || code == BadDrawable; }
-// After the window is gone: also a graphics context SDL asked for on it,
-// which was never made, and is freed as SDL cleans up.
-bool IsTeardownError(int code) { return IsWindowError(code) || code == BadGC; }
+
+// A watched window is gone; one whose owner tells its end.
+bool AnyGone() {
+  return std::any_of(g_watched.begin(), g_watched.end(), [](const auto& e) { return e.second.gone; });
+}
+bool OwnersWindowGone() {
+  return std::any_of(g_watched.begin(), g_watched.end(),
+                     [](const auto& e) { return e.second.gone && e.second.ownerTellsEnd; });
+}
 
 // Xlib calls this outside its display lock; it must send no request.
 int OnXError(Display* display, XErrorEvent* e) {
-  {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    if (g_watched != 0 && e->resourceid == g_watched && IsWindowError(e->error_code)) g_gone = true;
-    if (g_gone && IsTeardownError(e->error_code)) return 0;
-    if (!g_told.insert({e->error_code, e->request_code, e->minor_code}).second) return 0;
-  }
+  if (!TakeX11Error(e->error_code, e->request_code, e->minor_code, e->resourceid)) return 0;
   char text[160] = "";
   XGetErrorText(display, e->error_code, text, sizeof text);
   char request[96] = "";
@@ -50,25 +62,78 @@ int OnXError(Display* display, XErrorEvent* e) {
 
 void InstallX11ErrorHandler() { XSetErrorHandler(OnXError); }
 
-void WatchX11Window(unsigned long id) {
+bool TakeX11Error(int code, int request, int minorRequest, unsigned long resource) {
   std::lock_guard<std::mutex> lock(g_mutex);
-  g_watched = id;
-  g_gone = false;
+  const auto it = resource != 0 ? g_watched.find(resource) : g_watched.end();
+  if (it != g_watched.end()) {
+    Watched& w = it->second;
+    w.gone = w.gone || IsWindowError(code);
+    if (w.gone) {
+      // The one line of its end: the first error about it.
+      const bool tell = !w.ownerTellsEnd && !w.endTold && !OwnersWindowGone();
+      w.endTold = true;
+      return tell;
+    }
+  }
+  if (code == BadGC && AnyGone()) return false;
+  if (IsWindowError(code) && OwnersWindowGone()) return false;
+  return g_told.insert({code, request, minorRequest}).second;
+}
+
+void WatchX11Window(unsigned long id, bool ownerTellsEnd) {
+  if (id == 0) return;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  // One window whose owner tells its end at a time: a new one ends the
+  // teardown of the last.
+  if (ownerTellsEnd) std::erase_if(g_watched, [](const auto& e) { return e.second.ownerTellsEnd; });
+  g_watched[id] = Watched{ownerTellsEnd};
 }
 
 void UnwatchX11Window(unsigned long id) {
   std::lock_guard<std::mutex> lock(g_mutex);
-  if (g_watched == id && !g_gone) g_watched = 0;
+  const auto it = g_watched.find(id);
+  if (it != g_watched.end() && !it->second.gone) g_watched.erase(it);
 }
 
 void NoteX11WindowDestroyed(unsigned long id) {
   std::lock_guard<std::mutex> lock(g_mutex);
-  if (id != 0 && id == g_watched) g_gone = true;
+  const auto it = g_watched.find(id);
+  if (it != g_watched.end()) it->second.gone = true;
+}
+
+void NoteX11Event(const void* sdlEvent) {
+  const SDL_Event* e = static_cast<const SDL_Event*>(sdlEvent);
+  if (e->type == SDL_SYSWMEVENT && e->syswm.msg && e->syswm.msg->subsystem == SDL_SYSWM_X11 &&
+      e->syswm.msg->msg.x11.event.type == DestroyNotify)
+    NoteX11WindowDestroyed(e->syswm.msg->msg.x11.event.xdestroywindow.window);
 }
 
 bool IsX11WindowGone(unsigned long id) {
   std::lock_guard<std::mutex> lock(g_mutex);
-  return id != 0 && id == g_watched && g_gone;
+  const auto it = g_watched.find(id);
+  return it != g_watched.end() && it->second.gone;
+}
+
+unsigned long X11WindowId(void* sdlWindow) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!sdlWindow || !SDL_GetWindowWMInfo(static_cast<SDL_Window*>(sdlWindow), &info) ||
+      info.subsystem != SDL_SYSWM_X11)
+    return 0;
+  return info.info.x11.window;
+}
+
+void EndX11UnmapWait(void* sdlWindow) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!sdlWindow || !SDL_GetWindowWMInfo(static_cast<SDL_Window*>(sdlWindow), &info) ||
+      info.subsystem != SDL_SYSWM_X11)
+    return;
+  XEvent unmap{};
+  unmap.xunmap.type = UnmapNotify;
+  unmap.xunmap.display = info.info.x11.display;
+  unmap.xunmap.event = unmap.xunmap.window = info.info.x11.window;
+  XPutBackEvent(info.info.x11.display, &unmap);
 }
 
 }  // namespace plat

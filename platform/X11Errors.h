@@ -1,11 +1,15 @@
 // Protocol errors on the process's X connections (the window layer's, SDL's
 // second one, the GL library's). Xlib's default handler prints the error and
 // ends the process; this one tells the first error of each kind in one line
-// on standard error and the program goes on. The game window is watched: a
-// DestroyNotify for it, or a BadWindow or BadDrawable naming it, marks it
-// gone (another client destroyed it); from then on BadWindow, BadDrawable
-// and BadGC errors are expected (SDL's answer to the window's end, its
-// teardown) and not told.
+// on standard error and the program goes on. The program's windows are
+// watched (the game window, the debug windows, the boxes): a DestroyNotify
+// for one, or a BadWindow or BadDrawable naming it, marks it gone (another
+// client destroyed it). One such end is told in one line: the first error
+// naming the window, or none where its owner tells the end itself (the game
+// window); the later errors naming it are not told. Once a watched window is
+// gone, BadGC errors are expected (a graphics context SDL asked for on it,
+// never made, freed as SDL cleans up) and not told; once the game window is
+// gone, no BadWindow or BadDrawable is either (SDL's teardown after it).
 #pragma once
 
 namespace plat {
@@ -14,13 +18,31 @@ namespace plat {
 // (SDL's handler passes errors on to the one it found) and again after.
 void InstallX11ErrorHandler();
 
-// Watches the game window by its X id (one at a time; a new one replaces
-// the last). Unwatch forgets a window that is not gone; one that is stays
-// watched, for the errors of its teardown.
-void WatchX11Window(unsigned long id);
+// Watches a window by its X id, afresh. `ownerTellsEnd`: its owner tells its
+// end (the game window), so no error is told once it is gone. Unwatch
+// forgets a window that is not gone; one that is stays watched, for the
+// errors of its teardown.
+void WatchX11Window(unsigned long id, bool ownerTellsEnd = true);
 void UnwatchX11Window(unsigned long id);
 // A DestroyNotify for a window arrived.
 void NoteX11WindowDestroyed(unsigned long id);
+// Takes an SDL event (as void*): an SDL_SYSWMEVENT of a DestroyNotify
+// notes its window so.
+void NoteX11Event(const void* sdlEvent);
 bool IsX11WindowGone(unsigned long id);
+
+// The handler's choice for one error, which it also notes (a watched window
+// gone): true when the error is told.
+bool TakeX11Error(int code, int request, int minorRequest, unsigned long resource);
+
+// The X id of an SDL window (SDL_Window*); 0 on other drivers.
+unsigned long X11WindowId(void* sdlWindow);
+
+// SDL hides a window it counts as shown, also as it destroys it, by waiting
+// with no time limit for the window's unmap, which a window another client
+// destroyed never sends. Called with such an SDL window (SDL_Window*) before
+// SDL hides or destroys it: an unmap of it goes in front of the display's
+// event queue, and that wait ends at once.
+void EndX11UnmapWait(void* sdlWindow);
 
 }  // namespace plat
