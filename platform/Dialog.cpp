@@ -10,6 +10,7 @@
 #include "platform/FontLibrary.h"
 #include "platform/SjisText.h"
 #include "platform/Window.h"
+#include "platform/X11Errors.h"
 
 namespace plat {
 namespace {
@@ -29,6 +30,9 @@ struct DialogState {
   DialogProc proc = nullptr;
   bool headless = true;
   SDL_Window* window = nullptr;
+  // Its X id (0 on other drivers), and a window gone headless (tests).
+  unsigned long xid = 0;
+  bool gone = false;
   std::vector<ItemState> items;
   int focus = 0;
   DialogRect rect;
@@ -55,6 +59,13 @@ ItemState* FindItem(DialogState* d, int id) {
     if (it.item.id == id) return &it;
   return nullptr;
 }
+
+// Another client destroyed the dialog's window: nothing is asked of it any
+// more but its end.
+bool Gone(const DialogState& d) { return d.gone || (d.xid != 0 && IsX11WindowGone(d.xid)); }
+
+// The window to draw in and place, unless it is gone.
+SDL_Window* Live(const DialogState& d) { return Gone(d) ? nullptr : d.window; }
 
 // Frame sizes (0 without a window manager), as last known while shown: a
 // hidden window has no frame, and its outer position must not move by it.
@@ -112,6 +123,45 @@ void Draw(DialogState& d) {
   c.ShowIn(d.window);
 }
 
+// The game window takes the keyboard focus, as the owner of a window that
+// closes would; without a window manager it would go nowhere.
+void FocusGameWindow() {
+  Window* game = Window::Current();
+  if (game && game->NativeWindow() && !game->IsGone())
+    SDL_SetWindowInputFocus(static_cast<SDL_Window*>(game->NativeWindow()));
+}
+
+// Destroys the dialog's window. SDL hides it first, waiting for its unmap:
+// a gone window gets that wait ended, its last placement kept.
+void LetGoWindow(DialogState& d) {
+  if (d.window) {
+    if (Gone(d)) {
+      DialogRect r;
+      GetDialogRect(&d, &r);
+      EndX11UnmapWait(d.window);
+    }
+    SDL_DestroyWindow(d.window);
+    d.window = nullptr;
+  }
+  UnwatchX11Window(d.xid);
+  d.xid = 0;
+  d.gone = false;
+}
+
+// A dialog whose window another client destroyed is closed as by its close
+// button: its procedure hears kMsgClose, and the window is let go.
+void CloseGoneDialogs() {
+  std::vector<DialogState*> gone;
+  for (auto& d : Dialogs())
+    if (Gone(*d)) gone.push_back(d.get());
+  for (DialogState* d : gone) {
+    if (!Find(d)) continue;  // a procedure destroyed it
+    if (d->shown) DialogCloseRequest(d);
+    ShowDialog(d, false);  // whatever the procedure did: it shows nowhere
+    LetGoWindow(*d);
+  }
+}
+
 int VkOf(SDL_Keycode k) {
   if (k >= SDLK_0 && k <= SDLK_9) return '0' + (k - SDLK_0);
   if (k >= SDLK_KP_1 && k <= SDLK_KP_9) return '1' + (k - SDLK_KP_1);
@@ -151,7 +201,7 @@ void DestroyDialog(WindowHandle h) {
   auto& all = Dialogs();
   for (auto it = all.begin(); it != all.end(); ++it) {
     if (it->get() != d) continue;
-    if (d->window) SDL_DestroyWindow(d->window);
+    LetGoWindow(*d);
     if (!d->headless) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     all.erase(it);
     return;
@@ -213,7 +263,7 @@ void FocusDialogItem(WindowHandle h, int id) {
   d->focus = id;
   it->selected = it->item.kind == DialogItemKind::kEdit;
   d->changed = true;
-  if (d->window && d->shown) SDL_RaiseWindow(d->window);
+  if (Live(*d) && d->shown) SDL_RaiseWindow(d->window);
 }
 
 int FocusedDialogItem(WindowHandle h) {
@@ -245,7 +295,7 @@ void MoveDialog(WindowHandle h, int left, int top, int width, int height) {
   DialogState* d = Find(h);
   if (!d) return;
   d->rect = DialogRect{left, top, std::max(1, width), std::max(1, height)};
-  if (d->window) {
+  if (Live(*d)) {
     int bl = 0, bt = 0;
     Borders(d, &bl, &bt);
     SDL_SetWindowSize(d->window, d->rect.width, d->rect.height);
@@ -264,6 +314,8 @@ void ShowDialog(WindowHandle h, bool show) {
     d->window = SDL_CreateWindow(Cp932ToUtf8(d->source.caption).c_str(), r.left, r.top, r.width, r.height,
                                  SDL_WINDOW_SHOWN);
     if (!d->window) return;
+    d->xid = X11WindowId(d->window);
+    WatchX11Window(d->xid, false);
     d->shown = true;
     MoveDialog(d, r.left, r.top, r.width, r.height);  // past the frame, once it is known
   } else if (d->window) {
@@ -273,12 +325,10 @@ void ShowDialog(WindowHandle h, bool show) {
       MoveDialog(d, r.left, r.top, r.width, r.height);
     } else {
       const bool focused = SDL_GetKeyboardFocus() == d->window;
-      SDL_HideWindow(d->window);
-      // The keyboard focus goes back to the game window, as to the owner of
-      // a window that closes; without a window manager it would go nowhere.
-      Window* game = Window::Current();
-      if (focused && game && game->NativeWindow())
-        SDL_SetWindowInputFocus(static_cast<SDL_Window*>(game->NativeWindow()));
+      // A gone window is not hidden (SDL would wait for its unmap): it goes.
+      if (Gone(*d)) LetGoWindow(*d);
+      else SDL_HideWindow(d->window);
+      if (focused) FocusGameWindow();
     }
   }
   d->shown = show;
@@ -298,7 +348,7 @@ void PaintDialog(WindowHandle h) {
     it.highlighted = it.item.kind == DialogItemKind::kLabel && it.item.id != 0 && d->proc &&
                      d->proc(d, kMsgCtlColorStatic, static_cast<uintptr_t>(it.item.id), 0) != 0;
   d->changed = false;
-  if (d->window && d->shown) Draw(*d);
+  if (Live(*d) && d->shown) Draw(*d);
 }
 
 bool IsDialogItemHighlighted(WindowHandle h, int id) {
@@ -307,6 +357,7 @@ bool IsDialogItemHighlighted(WindowHandle h, int id) {
 }
 
 void PaintChangedDialogs() {
+  CloseGoneDialogs();
   for (auto& d : Dialogs())
     if (d->changed) PaintDialog(d.get());
 }
@@ -391,5 +442,11 @@ bool RouteDialogEvent(const void* event) {
   }
   return true;
 }
+
+namespace headless {
+void InjectDialogGone(WindowHandle h) {
+  if (DialogState* d = Find(h)) d->gone = true;
+}
+}  // namespace headless
 
 }  // namespace plat

@@ -76,7 +76,10 @@ bool IsDialogVisible(WindowHandle dialog);
 void PaintDialog(WindowHandle dialog);
 // As of the last paint.
 bool IsDialogItemHighlighted(WindowHandle dialog, int id);
-// Paints every dialog whose items changed since its last paint.
+// Paints every dialog whose items changed since its last paint. First a
+// dialog whose window another client destroyed closes as by its close
+// button (kMsgClose), and its window is let go without waiting on it; a
+// later ShowDialog makes a new one.
 void PaintChangedDialogs();
 
 // Input, from the routed SDL events or injected by tests. A click on a shown
@@ -91,5 +94,11 @@ void DialogCloseRequest(WindowHandle dialog);
 // Takes an SDL event (as void*) addressed to a dialog's window; true when
 // it was one, so the game window never sees it.
 bool RouteDialogEvent(const void* sdlEvent);
+
+namespace headless {
+// Tests: the dialog's window destroyed by another client, as seen at the
+// next PaintChangedDialogs.
+void InjectDialogGone(WindowHandle dialog);
+}  // namespace headless
 
 }  // namespace plat

@@ -12,7 +12,7 @@ libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
 libpixman-1-dev
 fonts-ipafont-gothic fonts-dejavu-core
 ffmpeg sox vorbis-tools
-xvfb xauth xdotool x11-apps openbox libxtst6
+xvfb xauth xdotool x11-apps x11-utils openbox libxtst6
 genisoimage
 clang libclang-rt-14-dev
 "

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include "app/MODisplayMode.h"
+#include "app/MOSysConfig.h"
 #include "app/MOSysMain.h"
 #include "game/MOAppGraphicsHost.h"
 #include "game/MOWinMain.h"
@@ -109,6 +110,34 @@ TEST_F(DebugWindowStart, ADebugWindowsCloseHidesItAndOnlyTheGameWindowsCloseQuit
   plat::headless::InjectClose();
   EXPECT_FALSE(MOLoopPass());
   EXPECT_EQ(g_sysMain.GetStageNo(), kStageQuit);
+}
+
+// Destroyed by another program, a debug window is closed as by the player:
+// its position is stored at once, it hides, and the game and its exit go
+// on (a display's window layer sees it at every pump).
+TEST_F(DebugWindowStart, ADebugWindowDestroyedByAnotherProgramIsClosedAndTheExitGoesOn) {
+  ASSERT_TRUE(Start("6"));
+  plat::WindowHandle flag = g_sysFlagWindow.GetDialog();
+  plat::WindowHandle sce = static_cast<plat::WindowHandle>(g_sceMain.GetDebugDialog());
+  plat::DialogRect r;
+  ASSERT_TRUE(plat::GetDialogRect(flag, &r));
+  plat::MoveDialog(flag, 44, -3, r.width, r.height);
+  plat::MoveDialog(sce, 700, 40, MOSysFlagWindow::kSceWidth, MOSysFlagWindow::kSceHeight);
+  plat::headless::InjectDialogGone(flag);
+  plat::headless::InjectDialogGone(sce);
+  plat::PaintChangedDialogs();
+  EXPECT_FALSE(plat::IsDialogVisible(flag));
+  EXPECT_FALSE(plat::IsDialogVisible(sce));
+  EXPECT_EQ(dir.Read("FlagDebugWindowSetting.ini"), "44\r\n-3");
+  EXPECT_EQ(dir.Read("SceDebugWindowSetting.ini"), "700\r\n40");
+  ASSERT_TRUE(MOLoopPass());
+  g_sysFlagWindow.SetStatusLine(0, "9");
+  EXPECT_EQ(plat::DialogItemText(flag, 1213), " 9");
+  plat::headless::InjectClose();
+  EXPECT_FALSE(MOLoopPass());
+  EXPECT_EQ(MOShutDown(), kExitOk);
+  EXPECT_TRUE(plat::FileExists((dir / MOSysConfig::kFileName).c_str()));
+  EXPECT_EQ(dir.Read("FlagDebugWindowSetting.ini"), "44\r\n-3");
 }
 
 }  // namespace

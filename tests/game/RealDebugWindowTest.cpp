@@ -1,10 +1,17 @@
 // The debug windows as real SDL windows on an X display (Xvfb in CI):
 // positions kept across restarts, clicks and keys that stay in the flag
-// window, and the game window's input left alone. Runs only with
+// window, the game window's input left alone, and windows another program
+// destroys closed as by the player. Runs only with
 // MORVELIN_REAL_WINDOW=1 and a DISPLAY; MORVELIN_DEBUG_SCREENSHOT=<file.png>
 // also saves the screen with both windows.
+#include <signal.h>
+#include <unistd.h>
+
+#include <optional>
+#include <set>
 #include <string>
 
+#include "app/MOSysConfig.h"
 #include "app/MOSysMain.h"
 #include "app/MOSysSave.h"
 #include "game/MOWinMain.h"
@@ -127,6 +134,59 @@ TEST_F(RealDebugWindowTest, ClicksAndKeysInTheFlagWindowStayThere) {
   // The game window still takes its own keys.
   Xdotool(g_sysMain.GetTitle(), "windowfocus %1 key --window %1 Return");
   EXPECT_TRUE(RunUntil([&] { return SawInput(); }));
+}
+
+// Another program destroys both debug windows (as `xdotool windowclose`
+// does), with a window manager and without: each is closed as by the
+// player (hidden, its position stored), the game goes on with one X error
+// line for each, and SIGTERM then ends it through its shutdown with 0 and
+// the system file written.
+TEST_F(RealDebugWindowTest, DebugWindowsDestroyedByAnotherProgramCloseAndSigtermEndsWithZero) {
+  const std::string sysFile = dir / MOSysConfig::kFileName;
+  for (const bool manager : {false, true}) {
+    SCOPED_TRACE(manager ? "openbox" : "no window manager");
+    std::optional<WindowManager> wm;
+    if (manager) {
+      wm.emplace();
+      ASSERT_TRUE(wm->Ready());
+    }
+    for (const char* f : {"FlagDebugWindowSetting.ini", "SceDebugWindowSetting.ini", MOSysConfig::kFileName})
+      remove((dir / f).c_str());
+    StderrLines said;
+    Start("6");
+    plat::WindowHandle flag = g_sysFlagWindow.GetDialog();
+    plat::WindowHandle sce = static_cast<plat::WindowHandle>(g_sceMain.GetDebugDialog());
+    const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    RunUntil([&] { return std::chrono::steady_clock::now() > settle; });
+    const plat::DialogRect flagAt = Rect(flag), sceAt = Rect(sce);
+    // Every window of the program but the first, the game window.
+    const std::string windows = "xdotool search --onlyvisible --pid " + std::to_string(getpid()) + " | sort -n";
+    ASSERT_EQ(system(("[ $(" + windows + " | wc -l) -eq 3 ] && for w in $(" + windows +
+                      " | tail -n +2); do xdotool windowclose $w; done").c_str()),
+              0);
+    ASSERT_TRUE(RunUntil([&] { return !plat::IsDialogVisible(flag) && !plat::IsDialogVisible(sce); }));
+    EXPECT_EQ(dir.Read("FlagDebugWindowSetting.ini"), std::to_string(flagAt.left) + "\r\n" + std::to_string(flagAt.top));
+    EXPECT_EQ(dir.Read("SceDebugWindowSetting.ini"), std::to_string(sceAt.left) + "\r\n" + std::to_string(sceAt.top));
+    // The story goes on writing to them, as in play.
+    g_sysFlagWindow.FlagChanged(0, 7);
+    g_sysFlagWindow.SetStatusLine(0, "7");
+    g_sysFlagWindow.SetScenarioLine(sce, MOSysFlagWindow::kScenarioFirstLineId, "12 MP 7");
+    const auto played = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    RunUntil([&] { return std::chrono::steady_clock::now() > played; });
+    EXPECT_NE(g_sysMain.GetStageNo(), kStageQuit);
+    kill(getpid(), SIGTERM);
+    EXPECT_TRUE(RunUntil([] { return g_sysMain.GetStageNo() == kStageQuit; }));
+    {
+      HangGuard guard("the shutdown after the debug windows were destroyed", std::chrono::seconds(20));
+      EXPECT_EQ(MOShutDown(), kExitOk);
+    }
+    EXPECT_EQ(access(sysFile.c_str(), F_OK), 0);
+    const std::vector<std::string> errors = LinesStartingWith(said.Take(), "morvelin: X error ");
+    std::set<std::string> named;  // the window each names, after " on "
+    for (const std::string& e : errors) named.insert(e.substr(e.rfind(" on ")));
+    EXPECT_EQ(errors.size(), 2u) << testing::PrintToString(errors);
+    EXPECT_EQ(named.size(), 2u) << testing::PrintToString(errors);
+  }
 }
 
 }  // namespace

@@ -3,10 +3,18 @@
 // directory are a temporary folder, its scenario loads stand in as loaded.
 #pragma once
 
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app/MOSysMain.h"
 #include "game/MOWinMain.h"
@@ -14,6 +22,112 @@
 #include "tests/app/StageTestSupport.h"
 
 namespace stagetest {
+
+// A window manager (openbox) on the display for the scope; Ready() once it
+// manages windows.
+class WindowManager {
+ public:
+  WindowManager() {
+    pid_ = fork();
+    if (pid_ == 0) {
+      freopen("/dev/null", "w", stdout);
+      freopen("/dev/null", "w", stderr);
+      execl("/usr/bin/openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Its check window on the root window names it, and exists.
+    ready_ = pid_ > 0 && system("timeout 5 sh -c 'until w=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | "
+                                "sed -n \"s/.*window id # //p\") && [ -n \"$w\" ] && xwininfo -id \"$w\" "
+                                ">/dev/null 2>&1; do sleep 0.05; done'") == 0;
+  }
+  ~WindowManager() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  WindowManager(const WindowManager&) = delete;
+  WindowManager& operator=(const WindowManager&) = delete;
+  bool Ready() const { return ready_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool ready_ = false;
+};
+
+// Ends the process with exit code 1 and a line naming `what` when the scope
+// lasts longer than `limit`: a wait that would never end fails the run.
+class HangGuard {
+ public:
+  HangGuard(const char* what, std::chrono::seconds limit)
+      : thread_([this, what, limit] {
+          std::unique_lock<std::mutex> lock(mutex_);
+          if (done_.wait_for(lock, limit, [this] { return over_; })) return;
+          // Standard output, beside the test's report: standard error may be captured.
+          std::printf("%s has not ended after %lld s\n", what, static_cast<long long>(limit.count()));
+          std::fflush(stdout);
+          std::_Exit(1);
+        }) {}
+  ~HangGuard() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      over_ = true;
+    }
+    done_.notify_one();
+    thread_.join();
+  }
+  HangGuard(const HangGuard&) = delete;
+  HangGuard& operator=(const HangGuard&) = delete;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable done_;
+  bool over_ = false;
+  std::thread thread_;
+};
+
+// What the process writes on standard error from here, as lines; Take ends
+// the capture (the destructor too, when a failed check skipped Take).
+class StderrLines {
+ public:
+  StderrLines() { testing::internal::CaptureStderr(); }
+  ~StderrLines() {
+    if (!taken_) testing::internal::GetCapturedStderr();
+  }
+  StderrLines(const StderrLines&) = delete;
+  StderrLines& operator=(const StderrLines&) = delete;
+  std::vector<std::string> Take() {
+    taken_ = true;
+    const std::string all = testing::internal::GetCapturedStderr();
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < all.size();) {
+      const size_t end = all.find('\n', at);
+      lines.push_back(all.substr(at, end == std::string::npos ? std::string::npos : end - at));
+      at = end == std::string::npos ? all.size() : end + 1;
+    }
+    return lines;
+  }
+
+ private:
+  bool taken_ = false;
+};
+
+// The lines that start with `prefix`.
+inline std::vector<std::string> LinesStartingWith(const std::vector<std::string>& lines, const std::string& prefix) {
+  std::vector<std::string> out;
+  for (const std::string& l : lines)
+    if (l.rfind(prefix, 0) == 0) out.push_back(l);
+  return out;
+}
+
+// Clicks the left button at (x, y) of an X window's client area, placed as
+// xwininfo reports it (under a window manager xdotool's geometry is the
+// frame's); true when xdotool did.
+inline bool ClickInWindow(const std::string& windowIdShell, int x, int y) {
+  const std::string cmd = "w=" + windowIdShell + " && eval $(xwininfo -id \"$w\" | awk '/Absolute upper-left X/ "
+                          "{print \"X=\" $4} /Absolute upper-left Y/ {print \"Y=\" $4}') && xdotool mousemove "
+                          "$((X+" + std::to_string(x) + ")) $((Y+" + std::to_string(y) + ")) click 1";
+  return system(cmd.c_str()) == 0;
+}
 
 class RealWindowFixture : public ::testing::Test {
  protected:

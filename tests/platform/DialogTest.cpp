@@ -79,4 +79,34 @@ TEST(Dialog, ClicksAndKeysReachTheProcedureAsCommandsAndPoints) {
   plat::MoveDialog(nullptr, 0, 0, 1, 1);
 }
 
+// A dialog whose window another program destroyed closes once, as by its
+// close button, and is shown again only in a window of its own.
+TEST(Dialog, AWindowDestroyedByAnotherProgramClosesTheDialogOnce) {
+  struct Case {
+    const char* what;
+    bool shown;
+    std::vector<std::string> calls;  // what the procedure hears
+  } const cases[] = {
+      {"shown", true, {"16:0:0,0"}},
+      {"hidden", false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    plat::WindowHandle d = plat::CreateDialog(Sample(), Recorder, true);
+    plat::ShowDialog(d, c.shown);
+    g_calls.clear();
+    plat::headless::InjectDialogGone(d);
+    plat::PaintChangedDialogs();
+    plat::PaintChangedDialogs();
+    EXPECT_EQ(g_calls, c.calls);
+    EXPECT_FALSE(plat::IsDialogVisible(d));
+    plat::ShowDialog(d, true);
+    EXPECT_TRUE(plat::IsDialogVisible(d));
+    plat::PaintChangedDialogs();
+    EXPECT_TRUE(plat::IsDialogVisible(d));
+    plat::DestroyDialog(d);
+    EXPECT_EQ(g_calls.back(), "2:0:0,0");
+  }
+}
+
 }  // namespace
