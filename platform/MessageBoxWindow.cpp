@@ -13,6 +13,7 @@
 #include "platform/MessageBox.h"
 #include "platform/SjisText.h"
 #include "platform/Window.h"
+#include "platform/X11Errors.h"
 
 // Last: the X headers it brings define short macro names.
 #include <SDL_syswm.h>
@@ -276,13 +277,16 @@ bool MessageBoxWindow::Run(const std::string& text, const std::string& caption, 
 
   Window* game = Window::Current();
   SDL_Window* owner = game ? static_cast<SDL_Window*>(game->NativeWindow()) : nullptr;
+  // Another client destroyed the game window: the game ends at its next pump.
+  const unsigned long ownerXid = X11WindowId(owner);
+  auto ownerGone = [&] { return game && (game->IsGone() || IsX11WindowGone(ownerXid)); };
   const bool ownerShown =
-      owner && !game->IsGone() && !(SDL_GetWindowFlags(owner) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED));
+      owner && !ownerGone() && !(SDL_GetWindowFlags(owner) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED));
   SDL_Rect area{0, 0, 1024, 768};
   const int display = owner ? SDL_GetWindowDisplayIndex(owner) : 0;
   SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &area);
   MessageBoxWindow box(text, kind, font, area.w - 2 * kMargin, area.h - 4 * kMargin);
-  if (CloseSignalled()) {  // the program is ending: no box, the answer of Esc
+  if (CloseSignalled() || ownerGone()) {  // the program is ending: no box, the answer of Esc
     box.Cancel();
     *answer = box.Answer();
     return true;
@@ -296,6 +300,15 @@ bool MessageBoxWindow::Run(const std::string& text, const std::string& caption, 
   SDL_RaiseWindow(w);
   SDL_SetWindowInputFocus(w);
   const uint32_t boxId = SDL_GetWindowID(w);
+  const unsigned long boxXid = X11WindowId(w);
+  WatchX11Window(boxXid, false);
+  // DestroyNotify events come as SDL_SYSWMEVENT, also where no game window
+  // watches for them.
+  const bool sysWmEvents = SDL_EventState(SDL_SYSWMEVENT, SDL_QUERY) == SDL_ENABLE;
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  // The program is ending, or another client destroyed the box or the game
+  // window: the box closes with the answer of Esc.
+  auto ending = [&] { return CloseSignalled() || ownerGone() || IsX11WindowGone(boxXid); };
   const uint32_t ownerId = owner ? SDL_GetWindowID(owner) : 0;
 
   auto paint = [&](bool behind) {
@@ -321,7 +334,7 @@ bool MessageBoxWindow::Run(const std::string& text, const std::string& caption, 
   paint(false);
   std::vector<SDL_Event> released;
   while (!box.Done()) {
-    if (CloseSignalled()) {
+    if (ending()) {
       box.Cancel();
       break;
     }
@@ -330,7 +343,9 @@ bool MessageBoxWindow::Run(const std::string& text, const std::string& caption, 
     bool repaintBox = false, repaintBehind = false;
     do {
       const uint32_t id = EventWindowId(e);
-      if (e.type == SDL_QUIT) {
+      if (e.type == SDL_SYSWMEVENT) {
+        NoteX11Event(&e);
+      } else if (e.type == SDL_QUIT) {
         MessageQueue::Main().Post(Message{kMsgClose, 0, 0});
       } else if (id == boxId && e.type == SDL_WINDOWEVENT) {
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) box.Cancel();
@@ -351,14 +366,21 @@ bool MessageBoxWindow::Run(const std::string& text, const std::string& caption, 
         RouteDialogEvent(&e);  // a debug window: its repaint or close
       }
     } while (!box.Done() && SDL_PollEvent(&e));
-    if (box.Done()) break;
+    if (box.Done() || ending()) continue;
     if (repaintBehind) paint(true);
     if (repaintBox) paint(false);
     PaintChangedDialogs();
   }
+  const bool boxGone = IsX11WindowGone(boxXid);
+  // What the box covered: the game's last picture again (the uncovering
+  // may have come to the box's loop).
+  if (boxGone && ownerShown && !ownerGone()) paint(true);
+  if (boxGone) EndX11UnmapWait(w);
   SDL_DestroyWindow(w);
+  UnwatchX11Window(boxXid);
+  if (!sysWmEvents) SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
   for (SDL_Event& e : released) SDL_PushEvent(&e);
-  if (ownerShown && !game->IsGone()) {
+  if (ownerShown && !ownerGone()) {
     SDL_RaiseWindow(owner);
     SDL_SetWindowInputFocus(owner);
   }

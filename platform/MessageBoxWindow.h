@@ -5,7 +5,9 @@
 // close answer no (OK for an OK box); a click presses a button when it is
 // released over it. While it waits, the game window behind shows its last
 // picture again whenever it is uncovered, the debug windows repaint, input
-// to them goes nowhere, and a SIGINT or SIGTERM closes the box as Esc does.
+// to them goes nowhere, and a SIGINT or SIGTERM closes the box as Esc does;
+// so does another client destroying the box (the game window behind shows
+// its last picture again) or the game window (no box opens after that).
 #pragma once
 
 #include <functional>

@@ -294,6 +294,7 @@ struct Window::State {
     }
     if (xid) UnwatchX11Window(xid);
     presenter.reset();
+    if (window && gone) EndX11UnmapWait(window);  // SDL would wait for its unmap
     if (window) SDL_DestroyWindow(window);
     if (videoInit) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }

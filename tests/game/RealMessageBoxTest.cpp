@@ -1,8 +1,9 @@
 // The platform's own message box on an X display (Xvfb in CI), opened by a
 // missing picture of the running game: its screenshot holds the text as the
 // game's font draws it, the game window behind shows its last picture again
-// when uncovered, Return closes it and the game goes on, and SIGTERM or
-// SIGINT close it and end the game through its shutdown. Runs only with
+// when uncovered, Return closes it and the game goes on, SIGTERM or SIGINT
+// close it and end the game through its shutdown, and it closes when another
+// program destroys it or the game window. Runs only with
 // MORVELIN_REAL_WINDOW=1 and a DISPLAY; MORVELIN_BOX_SCREENSHOT=<file.png>
 // also saves the screen with the box.
 #include <stdio.h>
@@ -10,12 +11,15 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/MOSysConfig.h"
+#include "app/MOSysMain.h"
 #include "graphics/MO2DLayerControl.h"
 #include "graphics/MOLayer.h"
 #include "graphics/MOLayerGroup.h"
@@ -149,6 +153,11 @@ class RealMessageBoxTest : public RealWindowFixture {
   // background once it has been drawn, recording every paint; true when the
   // steps closed the box (the load came back null) and ended.
   bool OpenBoxWhile(const std::string& name, const std::string& steps) {
+    return RunBoxWhile([&] { return !g_textureControl.Load(nullptr, name.c_str(), 0, 1); }, steps);
+  }
+  // As above, the box opened by `open`, which tells whether it closed as
+  // expected.
+  bool RunBoxWhile(const std::function<bool()>& open, const std::string& steps) {
     views.clear();
     const std::string drawn = dir / "drawn", closed = dir / "closed", forced = dir / "forced", done = dir / "done";
     for (const std::string& f : {drawn, closed, forced, done}) remove(f.c_str());
@@ -163,7 +172,7 @@ class RealMessageBoxTest : public RealWindowFixture {
                                     << "i=0; until [ -e closed ] || [ $i -ge 100 ]; do i=$((i+1)); sleep 0.05; done\n"
                                     << "[ -e closed ] || { touch forced; xdotool key Return; }\ntouch done\n";
     EXPECT_EQ(system(("sh '" + (dir / "steps.sh") + "' > '" + (dir / "steps.log") + "' 2>&1 &").c_str()), 0);
-    const bool none = !g_textureControl.Load(nullptr, name.c_str(), 0, 1);
+    const bool none = open();
     std::ofstream{closed};
     plat::MessageBoxWindow::SetPaintHook(nullptr);
     for (int i = 0; i < 200 && access(done.c_str(), F_OK) != 0; ++i)
@@ -171,8 +180,27 @@ class RealMessageBoxTest : public RealWindowFixture {
     return none && access(done.c_str(), F_OK) == 0 && access(forced.c_str(), F_OK) != 0;
   }
 
+  // The game up again, under a window manager when `manager` is set.
+  void Restart(bool manager) {
+    if (MOGetWindow()) MOShutDown();
+    wm.reset();
+    if (manager) {
+      wm.emplace();
+      ASSERT_TRUE(wm->Ready());
+    }
+    Start();
+  }
+  bool SawInput() const {
+    for (const std::string& c : stage->calls)
+      if (c.rfind("input", 0) == 0) return true;
+    return false;
+  }
+
   RecStage* stage = nullptr;
   std::vector<plat::MessageBoxWindow::View> views;
+  std::optional<WindowManager> wm;
+  // The program's windows, oldest (the game window) first.
+  const std::string windows = "xdotool search --onlyvisible --pid " + std::to_string(getpid()) + " | sort -n";
 };
 
 TEST_F(RealMessageBoxTest, MissingPictureBoxShowsItsTextOverTheGameAndReturnGoesOn) {
@@ -228,6 +256,68 @@ TEST_F(RealMessageBoxTest, CloseSignalsCloseTheBoxAndEndTheGameThroughItsShutdow
     g_sysConfig.SetDefaults();
     ASSERT_TRUE(g_sysConfig.Load());
     EXPECT_EQ(g_sysConfig.GetData()->textSpeed, 123u);
+  }
+}
+
+// Another program destroys the box (as `xdotool windowclose` does), with a
+// window manager and without: it is answered as Esc answers it, with one X
+// error line; the game window shows its picture again where the box was,
+// and a click on it acts.
+TEST_F(RealMessageBoxTest, ABoxDestroyedByAnotherProgramIsAnsweredAsEscAndTheGameGoesOn) {
+  for (const bool manager : {false, true}) {
+    SCOPED_TRACE(manager ? "openbox" : "no window manager");
+    if (manager) Restart(true);
+    StderrLines said;
+    int answer = 0;
+    {
+      HangGuard guard("a box destroyed by another program", std::chrono::seconds(30));
+      ASSERT_TRUE(RunBoxWhile(
+          [&] {
+            answer = plat::ShowMessageBox("destroyed", g_sysMain.GetTitle(), plat::kBoxYesNo);
+            return true;
+          },
+          "[ $(" + windows + " | wc -l) -eq 2 ] && xdotool windowclose $(" + windows +
+              " | tail -1); sleep 0.5; xwd -root -silent > c.xwd"));
+    }
+    EXPECT_EQ(answer, plat::kAnswerNo);
+    plat::MessageBoxWindow::View box;
+    for (const auto& v : views)
+      if (!v.behind && box.width == 0) box = v;
+    ASSERT_GT(box.width, 0);
+    // Nothing ran between the box's end and the screenshot but the box's own exit.
+    const Screen c = Read(dir / "c.xwd");
+    EXPECT_TRUE(c.IsGameColor(box.left + box.width / 2, box.top + box.height / 2)) << "the box's picture stayed";
+    stage->calls.clear();
+    ASSERT_TRUE(ClickInWindow("$(" + windows + " | head -1)", 500, 400));
+    EXPECT_TRUE(RunUntil([&] { return SawInput(); })) << "the click did nothing";
+    EXPECT_NE(g_sysMain.GetStageNo(), kStageQuit);
+    const std::vector<std::string> lines = said.Take();
+    EXPECT_EQ(LinesStartingWith(lines, "morvelin: X error ").size(), 1u) << testing::PrintToString(lines);
+  }
+}
+
+// Another program destroys the game window while a box waits, with a window
+// manager and without: the box closes, and the game ends as when its window
+// is destroyed, with its one line and exit code 1.
+TEST_F(RealMessageBoxTest, ABoxWhoseGameWindowIsDestroyedClosesAndTheGameEndsWithOne) {
+  const std::string sysFile = dir / MOSysConfig::kFileName;
+  for (const bool manager : {false, true}) {
+    SCOPED_TRACE(manager ? "openbox" : "no window manager");
+    if (manager) Restart(true);
+    remove(sysFile.c_str());
+    StderrLines said;
+    {
+      HangGuard guard("a box whose game window was destroyed, and the shutdown", std::chrono::seconds(30));
+      EXPECT_TRUE(OpenBoxWhile(manager ? "missingUnderAGoneFrame" : "missingUnderAGoneWindow", "[ $(" + windows + " | wc -l) -eq 2 ] && "
+                               "xdotool windowclose $(" + windows + " | head -1)"));
+      EXPECT_TRUE(RunUntil([] { return g_sysMain.GetStageNo() == kStageQuit; }));
+      EXPECT_EQ(MOShutDown(), kExitFailure);
+    }
+    EXPECT_EQ(access(sysFile.c_str(), F_OK), 0);
+    const std::vector<std::string> lines = said.Take();
+    EXPECT_EQ(LinesStartingWith(lines, "morvelin: "),
+              std::vector<std::string>{"morvelin: the game window was destroyed; the game ends"})
+        << testing::PrintToString(lines);
   }
 }
 
