@@ -138,9 +138,10 @@ void LetGoWindow(DialogState& d) {
     if (Gone(d)) {
       DialogRect r;
       GetDialogRect(&d, &r);
-      EndX11UnmapWait(d.window);
+      DestroyGoneX11Window(d.window);
+    } else {
+      SDL_DestroyWindow(d.window);
     }
-    SDL_DestroyWindow(d.window);
     d.window = nullptr;
   }
   UnwatchX11Window(d.xid);

@@ -375,8 +375,8 @@ bool MessageBoxWindow::Run(const std::string& text, const std::string& caption, 
   // What the box covered: the game's last picture again (the uncovering
   // may have come to the box's loop).
   if (boxGone && ownerShown && !ownerGone()) paint(true);
-  if (boxGone) EndX11UnmapWait(w);
-  SDL_DestroyWindow(w);
+  if (boxGone) DestroyGoneX11Window(w);
+  else SDL_DestroyWindow(w);
   UnwatchX11Window(boxXid);
   if (!sysWmEvents) SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
   for (SDL_Event& e : released) SDL_PushEvent(&e);

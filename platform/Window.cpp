@@ -292,10 +292,14 @@ struct Window::State {
       SDL_DelEventWatch(NoteDestroyNotify, nullptr);
       SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
     }
+    // Also a window destroyed since the game last looked.
+    const bool lost = gone || IsX11WindowGone(xid);
     if (xid) UnwatchX11Window(xid);
     presenter.reset();
-    if (window && gone) EndX11UnmapWait(window);  // SDL would wait for its unmap
-    if (window) SDL_DestroyWindow(window);
+    if (window) {
+      if (lost) DestroyGoneX11Window(window);
+      else SDL_DestroyWindow(window);
+    }
     if (videoInit) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 

@@ -123,17 +123,29 @@ unsigned long X11WindowId(void* sdlWindow) {
   return info.info.x11.window;
 }
 
-void EndX11UnmapWait(void* sdlWindow) {
+void DestroyGoneX11Window(void* sdlWindow) {
+  if (!sdlWindow) return;
+  SDL_Window* window = static_cast<SDL_Window*>(sdlWindow);
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (!sdlWindow || !SDL_GetWindowWMInfo(static_cast<SDL_Window*>(sdlWindow), &info) ||
-      info.subsystem != SDL_SYSWM_X11)
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
+    SDL_DestroyWindow(window);
     return;
+  }
+  Display* display = info.info.x11.display;
+  ::Window id = info.info.x11.window;
   XEvent unmap{};
   unmap.xunmap.type = UnmapNotify;
-  unmap.xunmap.display = info.info.x11.display;
-  unmap.xunmap.event = unmap.xunmap.window = info.info.x11.window;
-  XPutBackEvent(info.info.x11.display, &unmap);
+  unmap.xunmap.send_event = True;
+  unmap.xunmap.display = display;
+  unmap.xunmap.event = unmap.xunmap.window = id;
+  XPutBackEvent(display, &unmap);
+  SDL_DestroyWindow(window);
+  auto isPutBack = [](Display*, XEvent* e, XPointer w) -> Bool {
+    return e->type == UnmapNotify && e->xunmap.send_event && e->xunmap.window == *reinterpret_cast<::Window*>(w);
+  };
+  XEvent left;
+  XCheckIfEvent(display, &left, isPutBack, reinterpret_cast<XPointer>(&id));
 }
 
 }  // namespace plat

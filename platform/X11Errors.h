@@ -40,9 +40,10 @@ unsigned long X11WindowId(void* sdlWindow);
 
 // SDL hides a window it counts as shown, also as it destroys it, by waiting
 // with no time limit for the window's unmap, which a window another client
-// destroyed never sends. Called with such an SDL window (SDL_Window*) before
-// SDL hides or destroys it: an unmap of it goes in front of the display's
-// event queue, and that wait ends at once.
-void EndX11UnmapWait(void* sdlWindow);
+// destroyed never sends (under a window manager SDL may still count such a
+// window as shown). Destroys such an SDL window (SDL_Window*) with an unmap
+// of it put in front of the display's event queue, where that wait finds it
+// at once; the unmap is taken back if SDL did not wait.
+void DestroyGoneX11Window(void* sdlWindow);
 
 }  // namespace plat

@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -96,6 +98,18 @@ std::string ReadAll(const std::string& path) {
   return s;
 }
 
+// A shell command's standard output.
+std::string Output(const std::string& cmd) {
+  std::string s;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) s.append(buf, n);
+    pclose(p);
+  }
+  return s;
+}
+
 class RealGameTest : public stagetest::RealWindowFixture {
  protected:
   void SetUp() override {
@@ -131,8 +145,8 @@ class RealGameTest : public stagetest::RealWindowFixture {
   }
   // xdotool on the program's window on `display`; its exit code.
   int Xdotool(const std::string& display, pid_t pid, const std::string& command) {
-    return Shell("DISPLAY=" + display + " xdotool search --onlyvisible --pid " + std::to_string(pid) + " --name '^" +
-                 title + "$' " + command + " >/dev/null 2>&1");
+    return Shell("DISPLAY=" + display + " xdotool search --all --onlyvisible --pid " + std::to_string(pid) +
+                 " --name '^" + title + "$' " + command + " >/dev/null 2>&1");
   }
   // F, past the logo's waits and then on the title, until the window covers
   // the screen (12 s at most); true when it does.
@@ -146,7 +160,7 @@ class RealGameTest : public stagetest::RealWindowFixture {
   }
   // The program's window shows on `display` within 3 s.
   bool WindowShows(const std::string& display, pid_t pid) {
-    return Shell("DISPLAY=" + display + " timeout 3 xdotool search --sync --onlyvisible --pid " +
+    return Shell("DISPLAY=" + display + " timeout 3 xdotool search --sync --all --onlyvisible --pid " +
                  std::to_string(pid) + " --name '^" + title + "$' >/dev/null 2>&1") == 0;
   }
 
@@ -502,7 +516,8 @@ class RealTitleTest : public RealGameTest {
 // ended with the scope.
 class Client {
  public:
-  Client(const std::vector<std::string>& args, const std::string& errFile) : pid_(Spawn(args, {}, errFile)) {}
+  Client(const std::vector<std::string>& args, const std::string& errFile, const std::vector<std::string>& env = {})
+      : pid_(Spawn(args, env, errFile)) {}
   ~Client() {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
@@ -614,6 +629,227 @@ TEST_F(RealTitleTest, UnderAWindowManagerTheClickThatActivatesTheWindowPressesTh
       << ReadAll(dir / "xlogo.txt");
   EXPECT_TRUE(Passes([] { return !Active(); })) << "the game kept the focus";
   ClickLoadThenEsc();
+}
+
+// A program of the game on an X server of its own, driven from outside as a
+// player would, by xdotool; the window's state read from its pictures (xwd)
+// and its client geometry (xwininfo: under a window manager xdotool's
+// geometry is the frame's).
+class Player {
+ public:
+  Player(const std::string& display, const std::string& title) : on_("DISPLAY=" + display + " "), title_(title) {}
+
+  const std::string& Window() const { return window_; }
+  // The game's window, shown (3 s at most): its X id, also through an
+  // xdotool search that asks for the pid and the name together.
+  bool FindWindow(pid_t pid) {
+    window_.clear();
+    const std::string search = on_ + "xdotool search --all --onlyvisible --pid " + std::to_string(pid) + " --name '^" +
+                               title_ + "$'";
+    for (int i = 0; i < 60 && window_.empty(); ++i) {
+      const std::string ids = Output(search + " 2>/dev/null");
+      window_ = ids.substr(0, ids.find('\n'));
+      if (window_.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return !window_.empty();
+  }
+  int Key(const std::string& keys) { return Shell(on_ + "xdotool key --window " + window_ + " " + keys + " >/dev/null 2>&1"); }
+  // The window's picture once two looks 150 ms apart agree (3 s at most).
+  std::string Picture() {
+    std::string last = Look();
+    for (int i = 0; i < 20; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      const std::string now = Look();
+      if (now == last) return now;
+      last = now;
+    }
+    return last;
+  }
+  // The client area's width and height, "WxH".
+  std::string Size() {
+    const std::string info = Output(on_ + "xwininfo -id " + window_ + " 2>/dev/null");
+    auto field = [&](const char* name) {
+      const size_t at = info.find(name);
+      return at == std::string::npos ? std::string() : std::to_string(std::atoi(info.c_str() + at + std::strlen(name)));
+    };
+    return field("Width: ") + "x" + field("Height: ");
+  }
+  // Space until the title shows: each Space passes a page of the logo and
+  // does nothing on the title. The pointer stays in a corner, off the
+  // buttons. The title's picture is the one two Spaces a second apart leave
+  // as it was, the first time; then it is looked for (20 s at most).
+  bool ReachTitle() {
+    Shell(on_ + "xdotool mousemove --window " + window_ + " 3 3 >/dev/null 2>&1");
+    const auto until = Clock::now() + std::chrono::seconds(20);
+    if (!titlePicture_.empty()) {
+      while (Clock::now() < until) {
+        if (Look() == titlePicture_) return true;
+        Key("space");
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      }
+      return false;
+    }
+    std::string before = Picture();
+    for (int unchanged = 0; Clock::now() < until;) {
+      Key("space");
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      const std::string after = Picture();
+      unchanged = after == before ? unchanged + 1 : 0;
+      if (unchanged == 2) {
+        titlePicture_ = after;
+        return true;
+      }
+      before = after;
+    }
+    return false;
+  }
+  // F on the title until the window covers the 1280x1024 screen (12 s at most).
+  bool FullScreen() {
+    for (int i = 0; i < 40; ++i) {
+      Key("f");
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      if (Size() == "1280x1024") return true;
+    }
+    return false;
+  }
+  // Esc on the title: the exit box shows over it (5 s at most).
+  bool OpenExitBox() {
+    Key("Escape");
+    const auto until = Clock::now() + std::chrono::seconds(5);
+    while (Clock::now() < until) {
+      const std::string now = Picture();
+      if (!now.empty() && now != titlePicture_) return true;
+    }
+    return false;
+  }
+  // A new game from the title (its first button): in play once its first
+  // message is written out and the picture stays (10 s at most).
+  bool Play() {
+    Key("Down Return");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const auto until = Clock::now() + std::chrono::seconds(10);
+    std::string last = Picture();
+    while (Clock::now() < until) {
+      const std::string now = Picture();
+      if (!now.empty() && now == last && now != titlePicture_) return true;
+      last = now;
+    }
+    return false;
+  }
+  // `xdotool windowclose`: the window destroyed by another program.
+  int Destroy() { return Shell(on_ + "xdotool windowclose " + window_ + " >/dev/null 2>&1"); }
+
+ private:
+  std::string Look() { return Output(on_ + "xwd -silent -id " + window_ + " 2>/dev/null | md5sum"); }
+
+  std::string on_, title_, window_;
+  std::string titlePicture_;
+};
+
+// Another program destroys the game window on the title, in play, in full
+// screen and under the title's exit box, under openbox and with no window
+// manager, ten rounds each: every run ends within a second (2.5 s in the
+// sanitizer's build) with exit code 1 and its one line, the system file
+// written (with the display mode of full screen there). Under a window manager SDL took the destroyed window for
+// shown and waited for ever for its unmap as it hid it before destroying it
+// (half the runs, every full-screen one), holding the folder's lock. Each
+// case and window manager on an X server of its own, side by side.
+TEST_F(RealGameTest, AGameWindowDestroyedUnderAWindowManagerOrNoneEndsTheGameWithinASecond) {
+  enum Where { kTitle, kPlay, kFullScreen, kExitBox };
+  const char* const names[] = {"on the title", "in play", "in full screen", "under the exit box"};
+  constexpr int kRounds = 10;
+#ifdef __SANITIZE_ADDRESS__
+  // The sanitizer's debug build runs the game's last frame several times slower.
+  constexpr double kLimit = 2.5;
+#else
+  constexpr double kLimit = 1.0;
+#endif
+  const std::string ends = "morvelin: the game window was destroyed; the game ends\n";
+  struct Run {
+    std::string failure;  // empty: ended with 1 in time, its line said, the file written
+    double seconds = 0;
+  };
+  struct Series {
+    Where where;
+    bool openbox;
+    std::vector<Run> runs;
+    std::string setup;  // why the series could not run
+  };
+  std::vector<Series> all;
+  for (const bool openbox : {false, true})
+    for (const Where where : {kTitle, kPlay, kFullScreen, kExitBox}) all.push_back(Series{where, openbox, {}, ""});
+  auto serve = [&](size_t n) {
+    Series& series = all[n];
+    const std::string tag = std::to_string(n);
+    Xserver x(dir / ("xvfb" + tag + ".txt"));
+    if (x.Display().empty()) {
+      series.setup = "no X server: " + ReadAll(dir / ("xvfb" + tag + ".txt"));
+      return;
+    }
+    std::unique_ptr<Client> wm;
+    if (series.openbox) {
+      wm = std::make_unique<Client>(std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"},
+                                    dir / ("openbox" + tag + ".txt"), std::vector<std::string>{"DISPLAY=" + x.Display()});
+      if (Shell("DISPLAY=" + x.Display() + " timeout 5 sh -c 'until xdotool get_num_desktops >/dev/null 2>&1; do "
+                "sleep 0.05; done'") != 0) {
+        series.setup = "openbox did not start: " + ReadAll(dir / ("openbox" + tag + ".txt"));
+        return;
+      }
+    }
+    const std::string folder = dir / ("game" + tag);
+    std::filesystem::copy(game, folder, std::filesystem::copy_options::recursive);
+    const std::string system = folder + "/" + MOSysConfig::kFileName;
+    const std::string err = dir / ("stderr" + tag + ".txt");
+    Player player(x.Display(), title);
+    for (int round = 0; round < kRounds; ++round) {
+      std::filesystem::remove(system);
+      const pid_t pid = Spawn({MORVELIN_BINARY, "--game-dir", folder}, {"DISPLAY=" + x.Display(), "MORVELIN_HEADLESS=0",
+                              "SDL_AUDIODRIVER=dummy", "MORVELIN_LOCK_DIR=" + dir.path()}, err);
+      Run r;
+      int code = -1;
+      bool ready = player.FindWindow(pid) && player.ReachTitle();
+      if (ready && series.where == kPlay) ready = player.Play();
+      if (ready && series.where == kFullScreen) ready = player.FullScreen();
+      if (ready && series.where == kExitBox) ready = player.OpenExitBox();
+      if (!ready) {
+        r.failure = "not " + std::string(names[series.where]) + ": " + ReadAll(err);
+      } else if (player.Destroy() != 0) {
+        r.failure = "xdotool windowclose failed";
+      } else {
+        const auto destroyed = Clock::now();
+        code = WaitFor(pid, std::chrono::seconds(5));
+        r.seconds = std::chrono::duration<double>(Clock::now() - destroyed).count();
+        const std::string said = ReadAll(err);
+        if (code != 1) r.failure = "exit code " + std::to_string(code);
+        else if (r.seconds >= kLimit) r.failure = "ended after " + std::to_string(r.seconds) + " s";
+        else if (said != ends) r.failure = "said: " + said;
+        else if (!std::filesystem::exists(system)) r.failure = "no system file";
+        else if (StoredDisplayMode(system) != (series.where == kFullScreen ? 1 : 0))
+          r.failure = "stored display mode " + std::to_string(StoredDisplayMode(system));
+      }
+      if (code < 0) {
+        kill(pid, SIGKILL);
+        WaitFor(pid, std::chrono::seconds(5));
+      }
+      series.runs.push_back(r);
+    }
+  };
+  std::vector<std::thread> servers;
+  for (size_t n = 0; n < all.size(); ++n) servers.emplace_back(serve, n);
+  for (std::thread& t : servers) t.join();
+  for (const Series& series : all) {
+    const std::string what = std::string(names[series.where]) + (series.openbox ? ", openbox" : ", no window manager");
+    EXPECT_EQ(series.setup, "") << what;
+    int ended = 0;
+    double slowest = 0;
+    for (const Run& r : series.runs) {
+      EXPECT_EQ(r.failure, "") << what;
+      ended += r.failure.empty();
+      slowest = std::max(slowest, r.seconds);
+    }
+    std::printf("window destroyed %s: %d of %zu runs ended with 1 within %.1f s, the slowest in %.2f s\n",
+                what.c_str(), ended, series.runs.size(), kLimit, slowest);
+  }
 }
 
 }  // namespace
