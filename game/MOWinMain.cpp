@@ -307,7 +307,10 @@ int MOShutDown() {
   const bool windowGone = g_window && g_window->IsGone();
   if (windowGone) std::fprintf(stderr, "morvelin: the game window was destroyed; the game ends\n");
   plat::EndTimerPeriod(1);
-  // The debug windows store their positions as they close.
+  // Written before any window is taken down.
+  g_sysConfig.Save();
+  g_sysMain.DeleteThumbnailFile();
+  // The debug windows store their positions (files of their own) as they close.
   plat::SendDialogMessage(g_flagDialog, plat::kMsgClose, 0, 0);
   plat::SendDialogMessage(g_sceDialog, plat::kMsgClose, 0, 0);
   g_sysFlagWindow.Init(nullptr);
@@ -315,8 +318,6 @@ int MOShutDown() {
   plat::DestroyDialog(g_flagDialog);
   plat::DestroyDialog(g_sceDialog);
   g_flagDialog = g_sceDialog = nullptr;
-  g_sysConfig.Save();
-  g_sysMain.DeleteThumbnailFile();
   g_textureControl.ReleaseAll();
   g_layerControl.FreeAllLayers();
   g_sysMain.Release();

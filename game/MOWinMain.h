@@ -33,8 +33,9 @@ bool MOStartUp(void* instance, void* previousInstance, const char* commandLine, 
 // One pass of the loop: the waiting messages (in the backlog list, each with
 // its own frame) and a frame. False once the current screen is 25.
 bool MOLoopPass();
-// Shutdown after the loop; returns the exit code: 0, or 1 when another
-// program destroyed the window.
+// Shutdown after the loop, the system file written before any window is
+// taken down; returns the exit code: 0, or 1 when another program destroyed
+// the window.
 int MOShutDown();
 
 // The window procedure.

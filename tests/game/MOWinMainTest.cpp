@@ -16,13 +16,16 @@
 #include "app/MOSysSave.h"
 #include "game/MOAppGraphicsHost.h"
 #include "graphics/MOSystemData.h"
+#include "platform/Dialog.h"
 #include "platform/Headless.h"
 #include "platform/InstanceLock.h"
 #include "platform/LocalTime.h"
+#include "platform/MessageBox.h"
 #include "platform/PeriodicTimer.h"
 #include "platform/Window.h"
 #include "scenario/MOSceMain.h"
 #include "scenario/MOSceSystem.h"
+#include "scenario/MOSysFlagWindow.h"
 #include "support/MOStagePlaceholder.h"
 #include "tests/app/RecordFileSupport.h"
 #include "tests/app/StageTestSupport.h"
@@ -158,6 +161,36 @@ TEST_F(WinMainTest, ClosingTheWindowEndsTheLoopAndSavesTheSystemFile) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
     EXPECT_TRUE(dir.Exists(MOSysConfig::kFileName));
   }
+}
+
+// The system file is written before any window is taken down: the box of a
+// system file that cannot be written comes while the game window and both
+// debug windows still stand, and the debug windows still store their
+// positions as they close.
+TEST_F(WinMainTest, TheSystemFileIsWrittenBeforeAnyWindowIsTakenDown) {
+  ASSERT_TRUE(Start("6"));
+  ASSERT_TRUE(MOLoopPass());
+  const plat::WindowHandle flag = g_sysFlagWindow.GetDialog();
+  const auto sce = static_cast<plat::WindowHandle>(g_sceMain.GetDebugDialog());
+  // No file can take the place of a folder.
+  std::filesystem::create_directory(dir / MOSysConfig::kFileName);
+  int boxes = 0;
+  bool standing = false;
+  plat::SetMessageBoxSink([&](const std::string&, const std::string&, unsigned) {
+    ++boxes;
+    standing = MOGetWindow() && plat::IsDialogVisible(flag) && plat::IsDialogVisible(sce);
+    return plat::kAnswerOk;
+  });
+  plat::headless::InjectClose();
+  EXPECT_FALSE(MOLoopPass());
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(MOShutDown(), kExitOk);
+  testing::internal::GetCapturedStderr();
+  plat::SetMessageBoxSink(nullptr);
+  EXPECT_EQ(boxes, 1);
+  EXPECT_TRUE(standing);
+  EXPECT_TRUE(dir.Exists("FlagDebugWindowSetting.ini"));
+  EXPECT_TRUE(dir.Exists("SceDebugWindowSetting.ini"));
 }
 
 TEST_F(WinMainTest, WindowProcedureTurnsMessagesIntoInputCodes) {
