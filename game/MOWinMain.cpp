@@ -28,6 +28,7 @@
 #include "platform/InstanceLock.h"
 #include "platform/PeriodicTimer.h"
 #include "platform/Random.h"
+#include "platform/ShutdownGuard.h"
 #include "platform/Window.h"
 #include "scenario/MOSceMain.h"
 #include "scenario/MOSceSystem.h"
@@ -89,6 +90,9 @@ void SubmitPermanentLayers() {
 // on while the globals they reach go.
 void StopSound() { g_sysMain.GetSound().Shutdown(); }
 
+// How long a shutdown may still run once the system file is written.
+constexpr uint32_t kShutdownLimitMs = 3000;
+
 // Ends the run from the start-up sequence: the window goes, nothing is saved.
 bool EndStartUp(int* exitCode, int code) {
   g_sysMain.Release();
@@ -108,12 +112,14 @@ bool EndStartUp(int* exitCode, int code) {
 // window system, and the process ends.
 int EndOnDisplayLost() {
   std::fprintf(stderr, "morvelin: the display was lost; the game ends\n");
+  plat::BeginShutdown(kExitFailure);
   StopSound();
   if (g_systemLoaded) {
     g_sysConfig.EndCoalescedSaves();
     g_sysConfig.Save();
     g_sysMain.DeleteThumbnailFile();
   }
+  plat::LimitShutdown(kShutdownLimitMs);
   g_instanceLock.Release();
   return kExitFailure;
 }
@@ -301,15 +307,24 @@ bool MOLoopPass() {
   return g_sysMain.GetStageNo() != kStageQuit;
 }
 
-int MOShutDown() {
+namespace {
+
+// The shutdown, its last line (ShutdownGuard) left on: from its start a
+// close signal ends the process at once, and so does a shutdown still
+// running kShutdownLimitMs after the system file was written, with the code
+// this returns.
+int ShutDown() {
   // Another program destroyed the window: the close runs as any other, and
   // the game ends as on a lost display, with a line and exit code 1.
   const bool windowGone = g_window && g_window->IsGone();
   if (windowGone) std::fprintf(stderr, "morvelin: the game window was destroyed; the game ends\n");
+  const int code = windowGone ? kExitFailure : kExitOk;
+  plat::BeginShutdown(code);
   plat::EndTimerPeriod(1);
   // Written before any window is taken down.
   g_sysConfig.Save();
   g_sysMain.DeleteThumbnailFile();
+  plat::LimitShutdown(kShutdownLimitMs);
   // The debug windows store their positions (files of their own) as they close.
   plat::SendDialogMessage(g_flagDialog, plat::kMsgClose, 0, 0);
   plat::SendDialogMessage(g_sceDialog, plat::kMsgClose, 0, 0);
@@ -331,7 +346,15 @@ int MOShutDown() {
   plat::CloseDisplay();
   g_systemLoaded = false;
   g_instanceLock.Release();
-  return windowGone ? kExitFailure : kExitOk;
+  return code;
+}
+
+}  // namespace
+
+int MOShutDown() {
+  const int code = ShutDown();
+  plat::EndShutdown();
+  return code;
 }
 
 int WinMain(void* instance, void* previousInstance, const char* commandLine, int32_t showCommand) {
@@ -339,7 +362,8 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
   if (!MOStartUp(instance, previousInstance, commandLine, showCommand, &exitCode)) return exitCode;
   while (MOLoopPass()) {
   }
-  return MOShutDown();
+  // The last line stays on to the end of the process (its exit handlers).
+  return ShutDown();
 }
 
 intptr_t MainWndProc(plat::WindowHandle window, uint32_t message, uintptr_t wparam, intptr_t lparam) {

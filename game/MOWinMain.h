@@ -35,7 +35,9 @@ bool MOStartUp(void* instance, void* previousInstance, const char* commandLine, 
 bool MOLoopPass();
 // Shutdown after the loop, the system file written before any window is
 // taken down; returns the exit code: 0, or 1 when another program destroyed
-// the window.
+// the window. While it runs, a close signal ends the process at once with
+// that code, and so does a shutdown still running 3 s after the system file
+// was written (in WinMain to the end of the process).
 int MOShutDown();
 
 // The window procedure.

@@ -20,6 +20,7 @@
 #include "platform/GfxWindowPresenter.h"
 #include "platform/Headless.h"
 #include "platform/PeriodicTimer.h"
+#include "platform/ShutdownGuard.h"
 #include "platform/SjisText.h"
 #include "platform/X11Errors.h"
 
@@ -187,7 +188,11 @@ uintptr_t SdlButtons(uint32_t state) {
 
 uint32_t BitsPerPixel(uint32_t format) { return SDL_BYTESPERPIXEL(format) == 4 ? 32 : SDL_BITSPERPIXEL(format); }
 
-void OnCloseSignal(int) { g_closeSignals.fetch_add(1); }
+// During a shutdown a close ends the process at once (ShutdownGuard).
+void OnCloseSignal(int) {
+  EndIfShuttingDown();
+  g_closeSignals.fetch_add(1);
+}
 
 // The drivers that show a window, in the order tried: in a Wayland session
 // Wayland, then X11 (XWayland); else X11, then Wayland. Each needs its

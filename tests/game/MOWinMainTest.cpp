@@ -3,6 +3,7 @@
 // request, a second instance, a small desktop, a missing game and shutdown.
 #include "game/MOWinMain.h"
 
+#include <signal.h>
 #include <stdlib.h>
 #include <time.h>
 #include <unistd.h>
@@ -191,6 +192,40 @@ TEST_F(WinMainTest, TheSystemFileIsWrittenBeforeAnyWindowIsTakenDown) {
   EXPECT_TRUE(standing);
   EXPECT_TRUE(dir.Exists("FlagDebugWindowSetting.ini"));
   EXPECT_TRUE(dir.Exists("SceDebugWindowSetting.ini"));
+}
+
+using WinMainDeathTest = WinMainTest;
+
+// A close signal while the game shuts down ends the process at once, with
+// the exit code of what ended the game. The box of a system file that cannot
+// be written stands for a shutdown that waits; the signal comes during it.
+TEST_F(WinMainDeathTest, ACloseSignalDuringTheShutdownEndsTheProcessWithItsCode) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* what;
+    void (*end)();
+    int code;
+  } const cases[] = {
+      {"closed", plat::headless::InjectClose, kExitOk},
+      {"destroyed by another program", plat::headless::InjectWindowGone, kExitFailure},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EXIT(
+        {
+          if (!Start()) std::_Exit(8);
+          std::filesystem::create_directory(dir / MOSysConfig::kFileName);
+          plat::SetMessageBoxSink([](const std::string&, const std::string&, unsigned) {
+            raise(SIGTERM);
+            return plat::kAnswerOk;
+          });
+          c.end();
+          MOLoopPass();
+          MOShutDown();
+          std::_Exit(9);
+        },
+        ::testing::ExitedWithCode(c.code), "");
+  }
 }
 
 TEST_F(WinMainTest, WindowProcedureTurnsMessagesIntoInputCodes) {
