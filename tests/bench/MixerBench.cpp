@@ -2,7 +2,8 @@
 // one looping music ring refilled chunk by chunk, as a share of one core at
 // the output rate; and the same scene with effects on ten of the sounds and
 // six others placed in space; and one sound through the reverb, its density
-// still or changed every 20 ms.
+// still or changed every 20 ms, or through the equaliser, its centre still or
+// changed every block.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -143,27 +144,43 @@ void BM_MixSceneWithEffectsAnd3D(benchmark::State& state) { MixScene(state, true
 BENCHMARK(BM_MixScene)->Arg(256)->Arg(1024)->Arg(4096);
 BENCHMARK(BM_MixSceneWithEffectsAnd3D)->Arg(256)->Arg(1024)->Arg(4096);
 
-// A looping stereo second through the default reverb, 20 ms pulled at a time;
-// with the argument 1 its density goes between 0 and 100 after every pull.
-void BM_ReverbDensity(benchmark::State& state) {
+// A looping stereo second through one effect with its defaults, `pullFrames`
+// pulled at a time; with the argument 1 `retune` changes its settings after
+// every pull.
+template <class Params, class Retune>
+void ThroughEffect(benchmark::State& state, plat::SoundEffectKind kind, size_t pullFrames, Retune retune) {
   std::unique_ptr<plat::SoundDevice> device = CaptureDevice(state);
   if (!device) return;
-  const plat::SoundEffectKind reverb = plat::SoundEffectKind::Reverb;
   auto b = Filled(*device, PcmFormat::Make(2, 44100, 16), 44100 * 4, plat::kSoundCtrlEffects, 3);
   plat::SoundEffect* effect = nullptr;
-  if (!b || b->SetEffects(&reverb, 1) != SoundResult::Ok || b->GetEffect(reverb, 0, &effect) != SoundResult::Ok) {
-    state.SkipWithError("no reverb");
+  if (!b || b->SetEffects(&kind, 1) != SoundResult::Ok || b->GetEffect(kind, 0, &effect) != SoundResult::Ok) {
+    state.SkipWithError("no effect");
     return;
   }
   b->Play(plat::kSoundPlayLooping);
-  plat::ReverbParams params;
+  Params params;
   const bool changing = state.range(0) != 0;
-  PullEach(state, *device, 882, [&] {
+  PullEach(state, *device, pullFrames, [&] {
     if (!changing) return;
-    params.density = 100 - params.density;
+    retune(params);
     effect->SetParams(params);
   });
 }
+
+// The reverb, 20 ms at a time, its density going between 0 and 100.
+void BM_ReverbDensity(benchmark::State& state) {
+  ThroughEffect<plat::ReverbParams>(state, plat::SoundEffectKind::Reverb, 882,
+                                    [](plat::ReverbParams& p) { p.density = 100 - p.density; });
+}
 BENCHMARK(BM_ReverbDensity)->Arg(0)->Arg(1);
+
+// The equaliser, one mixer block at a time, its centre going between 80 and
+// 16000 Hz.
+void BM_EqCentre(benchmark::State& state) {
+  ThroughEffect<plat::ParamEqParams>(state, plat::SoundEffectKind::ParamEq, 256, [](plat::ParamEqParams& p) {
+    p.centerHz = p.centerHz == 80 ? 16000 : 80;
+  });
+}
+BENCHMARK(BM_EqCentre)->Arg(0)->Arg(1);
 
 }  // namespace
