@@ -1,5 +1,9 @@
 // Internal to the sound layer: a second-order filter of one channel at the
-// mix rate, with the designs the effects use.
+// mix rate, with the designs the effects use. It is a state-variable filter
+// of trapezoidal integrators: its two states are the integrators', whose
+// energy no setting makes grow by itself, and the input is scaled so that
+// they hold about the input's level however narrow the filter. Settings
+// changed while it runs, at any rate, keep it near its steady level.
 #pragma once
 
 #include <array>
@@ -9,8 +13,11 @@ namespace sound_detail {
 
 class SoundBiquad {
  public:
+  // One step of the integrators' states and the output, from the states and
+  // the input.
   struct Coefficients {
-    double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+    double s11 = 1, s12 = 0, s21 = 0, s22 = 1, in1 = 0, in2 = 0;
+    double out1 = 0, out2 = 0, through = 1;
   };
 
   // A peak of `gainDb` at `hz`, half of it `octaves` / 2 to either side.
@@ -25,19 +32,20 @@ class SoundBiquad {
   static constexpr unsigned kShelfSections = 4;
   static std::array<Coefficients, kShelfSections> HighShelf(double hz, double gain);
 
-  // New coefficients keep the filter's state.
+  // New coefficients keep the integrators' state.
   void Set(const Coefficients& c) { c_ = c; }
-  void Clear() { z1_ = z2_ = 0; }
+  void Clear() { s1_ = s2_ = 0; }
   float Process(float x) {
-    const double y = c_.b0 * x + z1_;
-    z1_ = c_.b1 * x - c_.a1 * y + z2_;
-    z2_ = c_.b2 * x - c_.a2 * y;
+    const double y = c_.out1 * s1_ + c_.out2 * s2_ + c_.through * x;
+    const double s1 = c_.in1 * x + c_.s12 * s2_ + c_.s11 * s1_;
+    s2_ = c_.in2 * x + c_.s21 * s1_ + c_.s22 * s2_;
+    s1_ = s1;
     return static_cast<float>(y);
   }
 
  private:
   Coefficients c_;
-  double z1_ = 0, z2_ = 0;
+  double s1_ = 0, s2_ = 0;
 };
 
 }  // namespace sound_detail

@@ -10,8 +10,15 @@ void SoundParamEq::Configure(const SoundEffectParams& params) {
 }
 
 void SoundParamEq::Process(float* const* ch, uint32_t frames) {
-  for (unsigned c = 0; c < channels_; ++c)
-    for (uint32_t j = 0; j < frames; ++j) ch[c][j] = filters_[c].Process(ch[c][j]);
+  if (channels_ == 2) {
+    // Both sides in one pass, so that the two filters' steps overlap.
+    for (uint32_t j = 0; j < frames; ++j) {
+      ch[0][j] = filters_[0].Process(ch[0][j]);
+      ch[1][j] = filters_[1].Process(ch[1][j]);
+    }
+    return;
+  }
+  for (uint32_t j = 0; j < frames; ++j) ch[0][j] = filters_[0].Process(ch[0][j]);
 }
 
 void SoundParamEq::Reset() {
