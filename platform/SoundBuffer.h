@@ -114,7 +114,9 @@ class SoundBuffer {
   // (0 removes all); they process the sound in this order. Needs
   // kSoundCtrlEffects and a stopped, unlocked buffer (else InvalidCall). What
   // they hold of the sound so far (echoes, reverb) is dropped whenever the
-  // play cursor is moved, and a one-shot sound's effects end with it.
+  // play cursor is moved, and a one-shot sound's effects end with it. An
+  // effect whose numbers are lost starts again, passing that block of the
+  // sound as it came.
   SoundResult SetEffects(const SoundEffectKind* kinds, size_t count);
   // The index-th effect of that kind (0 for the first); NotFound when absent.
   // The pointer is valid until the effects are set again.

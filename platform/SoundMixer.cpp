@@ -377,17 +377,54 @@ inline int32_t ToMix(float v, float gain) {
   return static_cast<int32_t>(std::lrint(std::clamp(v * gain, -131072.f, 131072.f)));
 }
 
-// Resamples, runs the effects on the outputs and mixes them at the gains.
+// Whether every sample of the block is a number (none infinite): x * 0 is 0
+// for a number and NaN for the rest, and so is their sum.
+bool AllFinite(const float* x, uint32_t n) {
+  uint32_t j = 0;
+  float sum = 0;
+#if defined(__SSE__)
+  const __m128 zero = _mm_setzero_ps();
+  __m128 sums = zero;
+  for (; j + 4 <= n; j += 4) sums = _mm_add_ps(sums, _mm_mul_ps(_mm_loadu_ps(x + j), zero));
+  float lanes[4];
+  _mm_storeu_ps(lanes, sums);
+  sum = lanes[0] + lanes[1] + lanes[2] + lanes[3];
+#endif
+  for (; j < n; ++j) sum += x[j] * 0.f;
+  return sum == 0;
+}
+
+// Copies a block of samples. Blocks this short copy faster in this loop than
+// through the library's copy.
+void CopyBlock(const float* from, uint32_t n, float* to) {
+  uint32_t j = 0;
+#if defined(__SSE__)
+  for (; j + 4 <= n; j += 4) _mm_storeu_ps(to + j, _mm_loadu_ps(from + j));
+#endif
+  for (; j < n; ++j) to[j] = from[j];
+}
+
+// Resamples, runs the effects on the outputs and mixes them at the gains. An
+// effect whose output is no longer all numbers starts again and passes the
+// block as it came.
 void MixThroughEffects(BufferState& b, int32_t* acc, uint32_t n) {
   float left[MixerCore::kBlockFrames], right[MixerCore::kBlockFrames];
   const uint32_t got = MixAnyFormat(b, RawSink{left, right}, n);
   if (got == 0) return;
   FlushTinyValues flush;
   float* channels[2] = {left, right};
+  const unsigned count = b.format.channels;
+  float dry[2][MixerCore::kBlockFrames];
   SoundEffectParams params;
   for (size_t e = 0; e < b.processors.size(); ++e) {
     if (b.effects[e]->TakeChangedParams(&params)) b.processors[e]->Configure(params);
+    for (unsigned c = 0; c < count; ++c) CopyBlock(channels[c], got, dry[c]);
     b.processors[e]->Process(channels, got);
+    bool finite = true;
+    for (unsigned c = 0; c < count; ++c) finite = finite && AllFinite(channels[c], got);
+    if (finite) continue;
+    b.processors[e]->Reset();
+    for (unsigned c = 0; c < count; ++c) CopyBlock(dry[c], got, channels[c]);
   }
   const float* r = b.format.channels == 2 ? right : left;
   const float gl = b.gainLeft * (32768.f / kUnityGain), gr = b.gainRight * (32768.f / kUnityGain);
