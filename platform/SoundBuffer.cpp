@@ -157,12 +157,14 @@ SoundResult SoundBuffer::Play(uint32_t flags) {
   std::lock_guard<std::mutex> lock(b.mutex);
   if (b.lost) return SoundResult::BufferLost;
   b.looping = (flags & kSoundPlayLooping) != 0;
-  if (b.pos >= b.frames) {
+  const bool ended = b.pos >= b.frames;
+  if (ended) {
     b.pos = 0;
     b.frac = 0;
     b.historyCount = 0;
-    b.ResetEffects();
   }
+  // A stopped sound played from its start starts its effects afresh.
+  if (ended || (b.pos == 0 && b.frac == 0 && !b.playing.load(std::memory_order_relaxed))) b.ResetEffects();
   b.playing.store(true, std::memory_order_relaxed);
   return SoundResult::Ok;
 }

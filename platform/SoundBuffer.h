@@ -68,7 +68,8 @@ class SoundBuffer {
 
   // Starts playing from the play cursor, once or with kSoundPlayLooping. A
   // one-shot buffer that has played to its end starts again from the
-  // beginning. Playing buffers take the new flags.
+  // beginning; a stopped buffer played from its beginning starts its effects
+  // afresh. Playing buffers take the new flags.
   SoundResult Play(uint32_t flags);
   // Stops; the play cursor stays where it is.
   SoundResult Stop();
@@ -114,9 +115,9 @@ class SoundBuffer {
   // (0 removes all); they process the sound in this order. Needs
   // kSoundCtrlEffects and a stopped, unlocked buffer (else InvalidCall). What
   // they hold of the sound so far (echoes, reverb) is dropped whenever the
-  // play cursor is moved, and a one-shot sound's effects end with it. An
-  // effect whose numbers are lost starts again, passing that block of the
-  // sound as it came.
+  // play cursor is moved or the sound plays again from its beginning, and a
+  // one-shot sound's effects end with it. An effect whose numbers are lost
+  // starts again, passing that block of the sound as it came.
   SoundResult SetEffects(const SoundEffectKind* kinds, size_t count);
   // The index-th effect of that kind (0 for the first); NotFound when absent.
   // The pointer is valid until the effects are set again.

@@ -553,4 +553,22 @@ TEST_F(SoundEffectMix, EffectsFollowTheCursor) {
   EXPECT_EQ(out[0][4410], 0.25);
 }
 
+TEST_F(SoundEffectMix, ASoundStoppedAtItsStartPlaysItsEffectsAfresh) {
+  // A looping tone of 128 frames at half the mix rate, through an echo 1 ms
+  // behind it: after one pass the cursor is back at the start; stopped there
+  // and played again, it sounds as it did the first time, with no echo of
+  // the pass before.
+  auto b = Make16(1, plat::kMixRate / 2, Sine(1, 128, 1000, 0.5), kCtrlEffects);
+  const SoundEffectKind kind = SoundEffectKind::Echo;
+  ASSERT_EQ(b->SetEffects(&kind, 1), SoundResult::Ok);
+  plat::SoundEffect* e = nullptr;
+  ASSERT_EQ(b->GetEffect(kind, 0, &e), SoundResult::Ok);
+  ASSERT_EQ(e->SetParams(plat::EchoParams{50, 0, 1, 1, 0}), SoundResult::Ok);
+  const auto first = Play(*b, 256, plat::kSoundPlayLooping);
+  ASSERT_EQ(b->Stop(), SoundResult::Ok);
+  ASSERT_EQ(PlayCursor(*b), 0u);
+  const auto again = Play(*b, 256, plat::kSoundPlayLooping);
+  for (size_t i = 0; i < 256; ++i) ASSERT_EQ(again[0][i], first[0][i]) << i;
+}
+
 }  // namespace
