@@ -102,9 +102,29 @@ tick=$(getconf CLK_TCK)
 now_ns() { date +%s%N; }
 # CPU time of the process in clock ticks (every thread, also those gone).
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$gpid/stat"; }
-# CPU time of its threads now, in nanoseconds.
-cpu_ns() { cat /proc/"$gpid"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%d\n", s }'; }
-switches() { cat /proc/"$gpid"/task/*/status 2>/dev/null | awk '/ctxt_switches/ { s += $2 } END { print s }'; }
+# CPU time of its threads now, in nanoseconds; nothing when none could be
+# read (the game is gone). Summed by the shell, in 64 bits: awk's printf
+# clamps an integer at 2^31 - 1 (2.1 s of CPU) and prints larger sums in
+# floating point.
+cpu_ns() {
+  s=0
+  n=0
+  for f in /proc/"$gpid"/task/*/schedstat; do
+    { read -r ns _ <"$f"; } 2>/dev/null || continue
+    s=$((s + ns))
+    n=$((n + 1))
+  done
+  if [ "$n" -gt 0 ]; then echo "$s"; fi
+}
+switches() {
+  s=0
+  for f in /proc/"$gpid"/task/*/status; do
+    { while read -r key value _; do
+      case "$key" in *ctxt_switches:) s=$((s + value)) ;; esac
+    done <"$f"; } 2>/dev/null || true
+  done
+  echo "$s"
+}
 field() { awk -v f="$1:" '$1 == f { print $2 }' "/proc/$gpid/status"; }
 click() {
   xdotool mousemove --window "$win" "$1" "$2"
@@ -114,15 +134,24 @@ click() {
   xdotool mouseup 1
 }
 shot() { [ -n "$keep" ] && import -window root "$keep/run$run-$1.png" 2>/dev/null || true; }
-# CPU percent of one core between now and $1 seconds later.
+# CPU percent of one core between now and $1 seconds later, to a tenth;
+# "unmeasured" when the game's threads could not be read at either end or
+# their sum went down (a thread that ended took its time with it).
 cpu_over() {
   a=$(cpu_ns)
   t0=$(now_ns)
   sleep "$1"
   b=$(cpu_ns)
   t1=$(now_ns)
-  echo "$a $b $t0 $t1" | awk '{ printf "%.1f\n", ($2 - $1) * 100 / ($4 - $3) }'
+  if [ -z "$a" ] || [ -z "$b" ] || [ "$b" -lt "$a" ]; then
+    echo unmeasured
+    return
+  fi
+  tenths=$(( ((b - a) * 2000 / (t1 - t0) + 1) / 2 ))
+  echo "$((tenths / 10)).$((tenths % 10))"
 }
+
+percent() { if [ "$1" = unmeasured ]; then echo "$1"; else echo "$1 %"; fi; }
 
 [ -n "$keep" ] && mkdir -p "$keep"
 : >"$work/results"
@@ -183,22 +212,29 @@ while [ $run -le "$runs" ]; do
     printf "%.3f %.1f %.1f %d %.0f %s %s\n", ($2 - $1) / 1e9, ($4 - $3) * 100 / $13 / secs, $9 / 1024, $10,
       ($6 - $5) / secs, $11, $12 }' >>"$work/results"
   set -- $(tail -1 "$work/results")
-  printf 'run %d: start %s s; wait %s %% CPU, %s MiB, %s threads, %s switches/s; transition %s %%; typing %s %%; load %s\n' \
-    "$run" "$1" "$2" "$3" "$4" "$5" "$6" "$7" "$(cut -d' ' -f1-3 /proc/loadavg)"
+  printf 'run %d: start %s s; wait %s %% CPU, %s MiB, %s threads, %s switches/s; transition %s; typing %s; load %s\n' \
+    "$run" "$1" "$2" "$3" "$4" "$5" "$(percent "$6")" "$(percent "$7")" "$(cut -d' ' -f1-3 /proc/loadavg)"
   run=$((run + 1))
 done
 
-# Minimum and median of each column.
-summary() {
-  sort -n | awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%s / %s", v[1], m }'
+# Minimum and median of column $1 with its unit $2, of the runs that
+# measured it.
+col() {
+  cut -d' ' -f"$1" "$work/results" | sort -n | awk -v unit="$2" '
+    $1 == "unmeasured" { u++; next }
+    { v[++n] = $1 }
+    END {
+      if (n) printf "%s / %s%s", v[1], (n % 2) ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2, unit
+      else printf "unmeasured"
+      if (u) printf " (%d of %d runs unmeasured)", u, n + u
+    }'
 }
-col() { cut -d' ' -f"$1" "$work/results" | summary; }
 echo "min / median of $runs runs:"
-echo "  start to first frame   $(col 1) s"
-echo "  click wait CPU         $(col 2) %"
-echo "  resident memory        $(col 3) MiB"
-echo "  threads                $(col 4)"
-echo "  context switches       $(col 5) /s"
-echo "  transition CPU         $(col 6) %"
-echo "  typing CPU             $(col 7) %"
+echo "  start to first frame   $(col 1 " s")"
+echo "  click wait CPU         $(col 2 " %")"
+echo "  resident memory        $(col 3 " MiB")"
+echo "  threads                $(col 4 "")"
+echo "  context switches       $(col 5 " /s")"
+echo "  transition CPU         $(col 6 " %")"
+echo "  typing CPU             $(col 7 " %")"
 echo "  machine load           $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min)"
