@@ -1,6 +1,10 @@
-// Every test of this program starts from the globals' defaults.
+// Every test of this program starts from the defaults of the globals it
+// reaches: the platform's up to the scenario engine's (the screens keep
+// none of their own).
 #include "support/GlobalDefaults.h"
 
 namespace {
-const bool kInstalled = testing_support::StartEachTestFromTheDefaults();
+using namespace testing_support;
+const bool kInstalled =
+    StartEachTestFromTheDefaults({ResetPlatformGlobals, ResetGraphicsGlobals, ResetAppGlobals, ResetScenarioGlobals});
 }  // namespace

@@ -1,0 +1,8 @@
+// Every test of this program starts from the defaults of the globals it
+// reaches: the platform's (the framework keeps none of its own).
+#include "support/GlobalDefaults.h"
+
+namespace {
+using namespace testing_support;
+const bool kInstalled = StartEachTestFromTheDefaults({ResetPlatformGlobals});
+}  // namespace
