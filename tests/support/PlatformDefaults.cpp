@@ -11,6 +11,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/PeriodicTimer.h"
 #include "platform/Random.h"
+#include "platform/ShutdownGuard.h"
 #include "platform/SoundDevice.h"
 #include "platform/Window.h"
 #include "support/GlobalDefaults.h"
@@ -26,6 +27,9 @@ void ResetPlatformGlobals() {
   plat::FailRenameOntoForTests(nullptr);
   plat::SetDefaultSoundDeviceOptions({});
   plat::ClearSoundFaults();
+  // A shutdown a test began, and the game folder a lock it took holds.
+  plat::EndShutdown();
+  plat::HoldGameFolder(nullptr, -1);
   // The clocks, the random numbers and the timers' driven mode.
   plat::ReleaseClock();
   plat::ReleaseLocalTime();
