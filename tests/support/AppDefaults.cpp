@@ -24,8 +24,7 @@ void ResetAppGlobals() {
   g_userInterface.SetScrollHook(nullptr);
   g_systemMessageBox.Close();
   // Settings, the running game and the save slots.
-  *g_sysConfig.GetData() = *MOSysConfig().GetData();
-  g_sysConfig.SetFontNames(nullptr);
+  g_sysConfig = MOSysConfig();
   *g_sysSave.GetGameData() = MOSaveSlot{};
   for (int32_t n = 0; n < MOSysSave::kSlotCount; ++n) g_sysSave.ClearSlot(n);
 }
