@@ -143,9 +143,11 @@ struct HeldFolder {
   int fd = -1;
 };
 
+// Never destroyed: the game's instance lock, a static too, lets go of the
+// folder as exit() destroys it.
 HeldFolder& Held() {
-  static HeldFolder held;
-  return held;
+  static auto* held = new HeldFolder;
+  return *held;
 }
 
 // Where a game path is: below the held game folder when it names a file
