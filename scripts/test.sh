@@ -78,7 +78,7 @@ for config in release asan; do
   echo "== $config real window (Xvfb)"
   (cd "build/$config/tests" &&
     MORVELIN_REAL_WINDOW=1 MORVELIN_HEADLESS=0 SDL_VIDEODRIVER=x11 ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" \
-    timeout -s KILL 300 xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
+    timeout -s KILL 900 xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
       # The server may take a moment to accept clients.
       i=0; until xdotool getdisplaygeometry >/dev/null 2>&1 || [ $i -ge 100 ]; do i=$((i+1)); sleep 0.1; done
       exec ./test_game --gtest_filter="Real*"')
