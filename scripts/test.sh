@@ -13,7 +13,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # the same orders. The programs run at once, the longest in parts (gtest's
 # shards; program:parts), each part into its own log, shown when it fails.
 seed="${MORVELIN_SHUFFLE_SEED:-1}"
-programs="test_platform:3 test_framework test_graphics test_app:2 test_scenario:2 test_screens:4 test_game test_tools"
+programs="test_platform:4 test_framework test_graphics test_app:2 test_scenario:2 test_screens:4 test_game test_tools"
 runs=
 for program in $programs; do
   total="${program#*:}"

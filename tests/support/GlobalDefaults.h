@@ -2,8 +2,9 @@
 // environment the program started with and the globals of the floors it
 // reaches (its services, the system data, the running game's record, the
 // save slots, the platform's settings and test doubles) are put back before
-// each test, so a test passes alone, in any order and repeated. The test fonts are the default font configuration
-// of the whole process, as the text tests need them.
+// each test, so a test passes alone, in any order and repeated. The test
+// fonts are the default font configuration of the whole process, as the text
+// tests need them.
 #pragma once
 
 #include <initializer_list>
