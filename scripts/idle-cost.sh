@@ -18,7 +18,7 @@
 # N defaults to 5, DIR to build/release (the sample game of that build);
 # --keep writes the screenshots of each run (the title, the click wait, the
 # typing, the middle of the transition) into DIR. Needs Xvfb, xdotool, a C
-# compiler and ImageMagick's import for the screenshots.
+# compiler, and ImageMagick's import for --keep.
 set -eu
 cd "$(dirname "$0")/.."
 runs=5
@@ -35,7 +35,9 @@ done
 game="$build/morvelin"
 sample="$build/sample"
 [ -x "$game" ] && [ -d "$sample" ] || { echo "idle-cost.sh: build first ($game, $sample)" >&2; exit 2; }
-for tool in Xvfb xdotool cc; do
+tools="Xvfb xdotool cc"
+[ -z "$keep" ] || tools="$tools import"
+for tool in $tools; do
   command -v "$tool" >/dev/null || { echo "idle-cost.sh: $tool is missing" >&2; exit 2; }
 done
 
