@@ -136,8 +136,8 @@ void FocusGameWindow() {
 void LetGoWindow(DialogState& d) {
   if (d.window) {
     if (Gone(d)) {
-      DialogRect r;
-      GetDialogRect(&d, &r);
+      DialogRect kept;
+      GetDialogRect(&d, &kept);  // stores the placement in d.rect
       DestroyGoneX11Window(d.window);
     } else {
       SDL_DestroyWindow(d.window);

@@ -64,7 +64,7 @@ InstanceLock::Outcome InstanceLock::LockFolder(const std::string& game) {
     return error == EWOULDBLOCK ? Outcome::Taken : NoPlace(game, std::strerror(error));
   }
   folderFd_ = fd;
-  Hold(game, fd);
+  HoldGameFolder(game.c_str(), fd);
   return Outcome::Locked;
 }
 
@@ -82,7 +82,7 @@ InstanceLock::Outcome InstanceLock::LockFile(const std::string& game) {
   const int dirFd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   Outcome o = dirFd < 0 ? NoPlace(folder, std::strerror(errno)) : LockIn(dirFd, folder, LockFileName(s));
   if (o == Outcome::Locked)
-    Hold(game, gameFd);
+    HoldGameFolder(game.c_str(), gameFd);
   else if (dirFd >= 0)
     ::close(dirFd);
   ::close(gameFd);
@@ -116,11 +116,6 @@ InstanceLock::Outcome InstanceLock::LockIn(int dirFd, const std::string& folder,
   return NoPlace(path, "the lock file keeps being replaced");
 }
 
-void InstanceLock::Hold(const std::string& game, int gameFd) {
-  HoldGameFolder(game.c_str(), gameFd);
-  holding_ = true;
-}
-
 bool InstanceLock::Acquire(const char* programDir) {
   Release();
   failure_.clear();
@@ -133,6 +128,8 @@ bool InstanceLock::Acquire(const char* programDir) {
 }
 
 void InstanceLock::Release() {
+  // A lock held holds the game folder in the file layer.
+  if (folderFd_ >= 0 || fileFd_ >= 0) HoldGameFolder(nullptr, -1);
   // Closing lets go; a forked child that closes its copies lets go of nothing
   // its parent holds, and removes no file.
   if (folderFd_ >= 0) ::close(folderFd_);
@@ -145,8 +142,6 @@ void InstanceLock::Release() {
   }
   folderFd_ = fileFd_ = lockDirFd_ = -1;
   fileName_.clear();
-  if (holding_) HoldGameFolder(nullptr, -1);
-  holding_ = false;
 }
 
 }  // namespace plat

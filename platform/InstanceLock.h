@@ -36,14 +36,12 @@ class InstanceLock {
   Outcome LockFile(const std::string& game);
   Outcome LockIn(int dirFd, const std::string& folder, const std::string& name);
   Outcome NoPlace(const std::string& place, const char* why);
-  void Hold(const std::string& game, int gameFd);
 
   int folderFd_ = -1;   // the game folder, locked
   int lockDirFd_ = -1;  // the lock folder holding fileName_
   int fileFd_ = -1;     // fileName_ there, locked
   std::string fileName_;
   int owner_ = -1;  // the process that made the lock file
-  bool holding_ = false;  // the file layer holds the game folder for this lock
   std::string failure_;
 };
 

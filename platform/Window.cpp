@@ -24,9 +24,6 @@
 #include "platform/SjisText.h"
 #include "platform/X11Errors.h"
 
-// Last: the X headers it brings define short macro names.
-#include <SDL_syswm.h>
-
 namespace plat {
 
 namespace {
@@ -262,9 +259,7 @@ bool g_displayHeld = false;
 // Every X event SDL reads passes here (with SDL_SYSWMEVENT on), whichever
 // loop takes the events: a message box's too.
 int NoteDestroyNotify(void*, SDL_Event* e) {
-  if (e->type == SDL_SYSWMEVENT && e->syswm.msg && e->syswm.msg->subsystem == SDL_SYSWM_X11 &&
-      e->syswm.msg->msg.x11.event.type == DestroyNotify)
-    NoteX11WindowDestroyed(e->syswm.msg->msg.x11.event.xdestroywindow.window);
+  NoteX11Event(e);
   return 1;
 }
 
@@ -311,10 +306,7 @@ struct Window::State {
   // Watches the X window behind the SDL window, also after SDL made it anew
   // (for the OpenGL renderer): that one's end is no loss of the window.
   void FollowXWindow() {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    unsigned long id = 0;
-    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) id = info.info.x11.window;
+    const unsigned long id = X11WindowId(window);
     if (id == xid) return;
     if (xid) UnwatchX11Window(xid);
     xid = id;

@@ -114,21 +114,26 @@ bool IsX11WindowGone(unsigned long id) {
   return it != g_watched.end() && it->second.gone;
 }
 
+namespace {
+
+// What the X11 driver knows of an SDL window; false on other drivers.
+bool X11Info(SDL_Window* window, SDL_SysWMinfo* info) {
+  SDL_VERSION(&info->version);
+  return window && SDL_GetWindowWMInfo(window, info) && info->subsystem == SDL_SYSWM_X11;
+}
+
+}  // namespace
+
 unsigned long X11WindowId(void* sdlWindow) {
   SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!sdlWindow || !SDL_GetWindowWMInfo(static_cast<SDL_Window*>(sdlWindow), &info) ||
-      info.subsystem != SDL_SYSWM_X11)
-    return 0;
-  return info.info.x11.window;
+  return X11Info(static_cast<SDL_Window*>(sdlWindow), &info) ? info.info.x11.window : 0;
 }
 
 void DestroyGoneX11Window(void* sdlWindow) {
   if (!sdlWindow) return;
   SDL_Window* window = static_cast<SDL_Window*>(sdlWindow);
   SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
+  if (!X11Info(window, &info)) {
     SDL_DestroyWindow(window);
     return;
   }
