@@ -39,6 +39,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using stagetest::EndChild;
+using stagetest::WaitFor;
 
 // Runs a shell command; its exit code.
 int Shell(const std::string& cmd) {
@@ -73,18 +75,6 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
   ::close(err);
   ::close(null);
   return pid;
-}
-
-// Waits up to `limit` for the child; its exit code, -1 when it still runs,
-// 128 + signal when a signal ended it.
-int WaitFor(pid_t pid, std::chrono::milliseconds limit) {
-  const auto until = Clock::now() + limit;
-  for (;;) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (Clock::now() > until) return -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
 }
 
 std::string ReadAll(const std::string& path) {
@@ -519,12 +509,7 @@ class Client {
   Client(const std::vector<std::string>& args, const std::string& errFile, const std::vector<std::string>& env = {})
       : pid_(Spawn(args, env, errFile)) {}
   ~Client() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    if (WaitFor(pid_, std::chrono::seconds(5)) < 0) {
-      kill(pid_, SIGKILL);
-      WaitFor(pid_, std::chrono::seconds(5));
-    }
+    if (pid_ > 0) EndChild(pid_);
   }
   Client(const Client&) = delete;
   Client& operator=(const Client&) = delete;

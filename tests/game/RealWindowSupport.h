@@ -23,6 +23,28 @@
 
 namespace stagetest {
 
+// The exit code of the child `pid` (128 + the signal that ended it) once it
+// ends within `limit`; -1 while it still runs.
+inline int WaitFor(pid_t pid, std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (std::chrono::steady_clock::now() > until) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+// Ends the child `pid` with SIGTERM, or SIGKILL when it is still there 5 s
+// later (openbox can stay in its main loop after SIGTERM).
+inline void EndChild(pid_t pid) {
+  kill(pid, SIGTERM);
+  if (WaitFor(pid, std::chrono::seconds(5)) < 0) {
+    kill(pid, SIGKILL);
+    WaitFor(pid, std::chrono::seconds(5));
+  }
+}
+
 // A window manager (openbox) on the display for the scope; Ready() once it
 // manages windows.
 class WindowManager {
@@ -35,15 +57,15 @@ class WindowManager {
       execl("/usr/bin/openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
       _exit(127);
     }
-    // Its check window on the root window names it, and exists.
+    // Its check window on the root window names it, and exists; and it has
+    // named its desktops, later in its start.
     ready_ = pid_ > 0 && system("timeout 5 sh -c 'until w=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | "
                                 "sed -n \"s/.*window id # //p\") && [ -n \"$w\" ] && xwininfo -id \"$w\" "
-                                ">/dev/null 2>&1; do sleep 0.05; done'") == 0;
+                                ">/dev/null 2>&1 && xdotool get_num_desktops >/dev/null 2>&1; do sleep 0.05; "
+                                "done'") == 0;
   }
   ~WindowManager() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
+    if (pid_ > 0) EndChild(pid_);
   }
   WindowManager(const WindowManager&) = delete;
   WindowManager& operator=(const WindowManager&) = delete;
