@@ -201,14 +201,16 @@ class MOSceMain {
   struct TokenizerMark {
     uint32_t cursor = 0;
     int32_t line = 0;
+    int32_t endFetchLine = -1;
   };
 
   // Compiler pieces (MOSceMainCompile.cpp and beside it).
   bool NextToken();                    // into token_; false at the end or on an error
   bool FetchToken(char* buffer);       // the same into a buffer of kTokenBuffer
   int32_t FetchInt();                  // GetInt into token_
-  // After a fetch that began at `line` and found no token.
-  void KeepLastTokenLine(int32_t line);
+  // After a fetch that began at `line`: notes a fetch that found no token at
+  // the end of the source.
+  void NoteFetchEnd(bool found, int32_t line);
   bool CompileAll(const char* base);
   bool CompileKeyword(const MOSceKeyword& keyword);
   bool CompileLayout(const char* layout);
@@ -318,6 +320,10 @@ class MOSceMain {
   bool selectEndReached_ = false;      // a live break jumps to the Select's end
   bool failed_ = false;          // an error that fails the compile was logged
   bool tokenError_ = false;      // the last fetch stopped on a NUL byte
+  // The line counter before the first fetch that found no token at the end
+  // of the source, else -1: reports stand at the last token's line, while
+  // the counter (and the line map) go on past the line ends after it.
+  int32_t endFetchLine_ = -1;
   uint32_t longTokenReportedTo_ = 0;
   int32_t compileResult_ = -1;
   GFileLog compileLog_;

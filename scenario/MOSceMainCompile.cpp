@@ -133,7 +133,7 @@ void MOSceMain::AppendLineRef(GString& text) {
   text.Append(number);
 }
 
-int32_t MOSceMain::TokenLine() const { return source_.GetLine() + 1; }
+int32_t MOSceMain::TokenLine() const { return (endFetchLine_ >= 0 ? endFetchLine_ : source_.GetLine()) + 1; }
 
 void MOSceMain::Log(const char* text, int32_t line) {
   if (!logStarted_) OpenCompileLog();
@@ -198,9 +198,10 @@ bool MOSceMain::FetchToken(char* buffer) {
       tokenError_ = true;
       LogError(kTextNulByte, TokenLine());
     }
-    KeepLastTokenLine(line);
+    NoteFetchEnd(false, line);
     return false;
   }
+  NoteFetchEnd(true, line);
   const size_t n = std::strlen(buffer);
   if (n > static_cast<size_t>(kMaxToken)) {
     // Reported once, though a look-ahead reads the token again.
@@ -219,16 +220,16 @@ bool MOSceMain::NextToken() { return FetchToken(token_); }
 int32_t MOSceMain::FetchInt() {
   const int32_t line = source_.GetLine();
   const int32_t value = source_.GetInt(token_, kTokenBuffer);
-  if (source_.GetStatus() != kFileOk) KeepLastTokenLine(line);
+  NoteFetchEnd(source_.GetStatus() == kFileOk, line);
   return value;
 }
 
 // A fetch that found no token at the end of the source passed the line ends
-// after the last token, which hold none: the line counter goes back to that
-// token's line, where a report of an operand missing there stands, and so
-// does the end opcode.
-void MOSceMain::KeepLastTokenLine(int32_t line) {
-  if (source_.GetCursor() >= source_.GetSize()) source_.SetLine(line);
+// after the last token, which hold none: a report of an operand missing
+// there stands at that token's line.
+void MOSceMain::NoteFetchEnd(bool found, int32_t line) {
+  if (found) endFetchLine_ = -1;
+  else if (endFetchLine_ < 0 && source_.GetCursor() >= source_.GetSize()) endFetchLine_ = line;
 }
 
 // A comment or quoted token that swallowed the rest of the source: once, at
@@ -241,11 +242,14 @@ void MOSceMain::ReportUnclosed() {
   LogWarning(u.kind == '"' ? kTextUnclosedQuote : kTextUnclosedComment, u.line + 1);
 }
 
-MOSceMain::TokenizerMark MOSceMain::MarkTokenizer() const { return {source_.GetCursor(), source_.GetLine()}; }
+MOSceMain::TokenizerMark MOSceMain::MarkTokenizer() const {
+  return {source_.GetCursor(), source_.GetLine(), endFetchLine_};
+}
 
 void MOSceMain::RestoreTokenizer(const TokenizerMark& mark) {
   source_.Seek(static_cast<int32_t>(mark.cursor));
   source_.SetLine(mark.line);
+  endFetchLine_ = mark.endFetchLine;
 }
 
 uint32_t MOSceMain::CheckSourceEncoding(const GFileMem& source, const char* fileName) {
@@ -1112,6 +1116,7 @@ bool MOSceMain::CompileAll(const char* base) {
   textBlockOpen_ = false;
   reachable_ = true;
   reachLine_ = 0;
+  endFetchLine_ = -1;
   if (!ScanSource()) return false;
   source_.Seek(static_cast<int32_t>(CheckSourceEncoding(source_, (std::string(base) + ".txt").c_str())));
 

@@ -190,6 +190,7 @@ void MOSceMain::ResetForTests() {
   messageSerial_ = 0;
   failed_ = false;
   tokenError_ = false;
+  endFetchLine_ = -1;
   longTokenReportedTo_ = 0;
   compileResult_ = -1;
   logStarted_ = false;
