@@ -197,6 +197,7 @@ class MOSceMain {
     // A jump that can run reaches the label.
     bool elseReached = false;
     bool endifReached = false;
+    int32_t line = 0;  // of the if
   };
   struct TokenizerMark {
     uint32_t cursor = 0;

@@ -773,6 +773,7 @@ bool MOSceMain::CompileIf() {
   CopyLabel(entry.endifLabel, NextSystemLabel());
   entry.elseReached = found == 1 && reachable_;
   entry.endifReached = found == 2 && reachable_;
+  entry.line = ifLine;
   RestoreTokenizer(mark);
   return AddJumpRef(found == 1 ? entry.elseLabel : entry.endifLabel);
 }
@@ -1139,6 +1140,8 @@ bool MOSceMain::CompileAll(const char* base) {
     }
     if (reachable_ && (code_.GetCursor() != codeBefore || labels_.size() != labelsBefore)) reachLine_ = line;
   }
+  // An if whose look-ahead stopped at its else, which no endif followed.
+  for (int32_t depth = 1; depth <= ifDepth_; ++depth) LogError(kTextNoEndif, ifStack_[depth].line);
   if (failed_) return false;
   CheckCodeEnd();
   if (!EmitOp(kOpEnd)) return false;

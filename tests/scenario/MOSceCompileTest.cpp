@@ -373,6 +373,31 @@ TEST_F(Compile, BrokenSourcesFailWithTheirLine) {
   }
 }
 
+// An if whose look-ahead stopped at its else: the endif missing after the
+// else is reported at the if, as one missing after the if is, and its jump
+// to the endif is not reported as a label never defined.
+TEST_F(Compile, AnElseWithoutEndifIsReportedAtItsIf) {
+  struct Case {
+    std::string source;
+    std::vector<int> ifLines;
+  };
+  const Case cases[] = {
+      {"x\nif f1 = 1\na\nelse\nb\n", {2}},
+      {"if f1 = 1\nif f2 = 2\nelse\nendif\nelse\nProgram 0 0\n", {1}},
+      {"if f1 = 1\nelse\nif f2 = 2\nelse\n", {1, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    g_sceMain.ResetForTests();
+    std::remove((dir_ / "compile.log").c_str());
+    EXPECT_FALSE(CompileSource(c.source));
+    std::string lines;
+    for (int line : c.ifLines) lines += std::string(kTextNoEndif) + "(Line:" + std::to_string(line) + ")\r\n";
+    EXPECT_EQ(Log(), std::string("\r\n") + kTextLogOpen + "\r\n\r\n\r\n" + lines) << plat::Cp932ToUtf8(Log());
+    EXPECT_FALSE(dir_.Exists("morvelin_sce.dat"));
+  }
+}
+
 TEST_F(Compile, AnOperandMissingAtTheEndIsReportedAtItsLine) {
   struct Case {
     std::string source;  // the keyword on line 3, only line ends and comments after it
