@@ -107,6 +107,13 @@ bool IsOperandForm(const char* t) {
   return IsReference(t) || IsDigits(t[0] == '-' || t[0] == '+' ? t + 1 : t);
 }
 
+// The line ends a token holds: a quoted token may run over lines.
+int32_t LineEndsIn(const char* token) {
+  int32_t n = 0;
+  for (; *token; ++token) n += *token == '\n';
+  return n;
+}
+
 }  // namespace
 
 // --- Log -------------------------------------------------------------------
@@ -1129,7 +1136,8 @@ bool MOSceMain::CompileAll(const char* base) {
     if (!ShowProgress()) return false;
     const uint32_t codeBefore = code_.GetCursor();
     const size_t labelsBefore = labels_.size();
-    const int32_t line = TokenLine();
+    // Where the instruction begins, also when its token runs over lines.
+    const int32_t line = TokenLine() - LineEndsIn(token_);
     if (const MOSceKeyword* keyword = MOSceFindKeyword(token_)) {
       const size_t length = std::min(std::strlen(token_), sizeof keyword_ - 1);
       std::memcpy(keyword_, token_, length);

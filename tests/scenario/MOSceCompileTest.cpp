@@ -445,7 +445,7 @@ TEST_F(Compile, WarningsForLinesABlockDropsAndForUnclosedCommentsAndQuotes) {
       {"a\n/* b */ \"c\"\nReturn\n", {}},
       // What the comment or the quote swallows runs into the end as well.
       {"a\n\nb /* open\nc\nReturn\n", {std::string(kTextUnclosedComment) + "(Line:3)", end + "(Line:3)"}},
-      {"a\n\"open\nb\nReturn\n", {std::string(kTextUnclosedQuote) + "(Line:2)", end + "(Line:5)"}},
+      {"a\n\"open\nb\nReturn\n", {std::string(kTextUnclosedQuote) + "(Line:2)", end + "(Line:2)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
@@ -595,6 +595,11 @@ TEST_F(Compile, CodeThatCanRunIntoTheEndIsAWarning) {
       {"Program 0 0\nSD 1\nx\n", 3},
       // Program taken as the operand of the line before it.
       {"FlagSet f1\nProgram 2 0\n", 2},
+      // At the line where the last instruction's token begins: a quote left
+      // open runs to the end, a closed one over two lines.
+      {"a\nb\n\"c\n", 3},
+      {"a\n\"b\nc\n", 2},
+      {"a\n\"b\nc\"\n", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
