@@ -475,7 +475,8 @@ void MOSceMain::LogFlagNumber(int64_t number) {
   std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(number));
   line.Append(digits);
   line.Append(kTextFlagNumber2);
-  Log(line.GetBuffer(), TokenLine());
+  // During play the source is not being read: no line to name.
+  Log(line.GetBuffer(), compiling_ ? TokenLine() : -1);
 }
 
 // The full number is tested before it is cut to 16 bits.

@@ -227,6 +227,8 @@ TEST_F(Flow, RefusedFlagsInALoopAreLoggedOnceEachAndUpToABound) {
   EXPECT_EQ(count(std::string(kTextFlagNumber1) + "1800" + kTextFlagNumber2), 0u);
   EXPECT_EQ(count(stop), 1u);
   EXPECT_EQ(log.substr(log.size() - stop.size()), stop);
+  // Met in play, where no source line is read.
+  EXPECT_EQ(count("(Line:"), 0u);
   EXPECT_LT(log.size(), 200000u);
 }
 
