@@ -106,6 +106,9 @@ class MOSceMain {
   // "_SYSLABEL_%05d" of the next number.
   const char* NextSystemLabel();
   void OpenCompileLog();
+  // Each run starts a new log: deletes the working directory's
+  // "compile.log" unless this run already wrote to it.
+  void StartRunLog();
   // Appends "(Line:N)" for the last token read.
   void AppendLineRef(GString& text);
   // The closing banner, when this run's log was started.

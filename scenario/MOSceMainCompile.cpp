@@ -118,9 +118,13 @@ int32_t LineEndsIn(const char* token) {
 
 // --- Log -------------------------------------------------------------------
 
+void MOSceMain::StartRunLog() {
+  if (!logStarted_) plat::RemoveFile("compile.log");
+}
+
 void MOSceMain::OpenCompileLog() {
   // The run's first report starts a new log, whichever compile makes it.
-  if (!logStarted_) plat::RemoveFile("compile.log");
+  StartRunLog();
   logStarted_ = true;
   compileLog_.SetPath("compile.log");
   compileLog_.WriteNewlines(1);

@@ -12,9 +12,7 @@
 #include "scenario/MOSceMain.h"
 
 bool MOSceMain::LoadScenario(const char* base, MODebugMode mode) {
-  // Each run starts a new log, unless the definitions' compile of this run
-  // already wrote to it.
-  if (!logStarted_) plat::RemoveFile("compile.log");
+  StartRunLog();
   loadFailure_.clear();
   if (!base) return false;
   const char* dir = MOGraphicsHost::Get().GetBasePath();
