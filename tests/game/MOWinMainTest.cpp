@@ -639,5 +639,39 @@ TEST_F(WinMainTest, ALinkInPlaceOfAFileOfTheGameIsNeverWrittenThrough) {
 }
 
 
+// The temporaries a killed copy left of the files the game writes (its
+// folder's and its pictures') are gone once the game has started, before it
+// writes any of those files again; those of a copy that runs, of this one,
+// and of other files stay.
+TEST_F(WinMainTest, TemporariesAKilledCopyLeftAreRemovedAtStart) {
+  const std::string dead = std::to_string(EndedProcess()), self = std::to_string(getpid());
+  const std::string left[] = {
+      std::string(MOSysConfig::kFileName) + ".tmp-" + dead + "-0",
+      std::string(MOSysSave::kFileName) + ".tmp-" + dead + "-7",
+      "MORVELIN_SAVE.DAT.tmp-" + dead + "-8",
+      "morvelin_sce.dat.tmp-" + dead + "-1",
+      "morvelin_define.dat.tmp-" + dead + "-2",
+      "modebug.bin.tmp-" + dead + "-3",
+      "cg/pSaveThumb001.png.tmp-" + dead + "-4",
+      "cg/pSaveThumb105.png.tmp-" + dead + "-5",
+      "cg/pSaveThumbChange.png.tmp-" + dead + "-6",
+  };
+  const std::string kept[] = {
+      std::string(MOSysConfig::kFileName) + ".tmp-1-0",            // a copy that runs
+      std::string(MOSysConfig::kFileName) + ".tmp-" + self + "-0",  // this one's
+      "notes.txt.tmp-" + dead + "-0",                               // not the game's
+      "cg/pSaveThumb1.png.tmp-" + dead + "-0",
+      "cg/picture.png.tmp-" + dead + "-0",
+      std::string(MOSysSave::kFileName) + ".tmp-" + dead + "-x",
+      "morvelin_save.dat.tmp",
+  };
+  for (const std::string& name : left) dir.Write(name, "left by a kill");
+  for (const std::string& name : kept) dir.Write(name, "kept");
+  ASSERT_TRUE(Start());
+  for (const std::string& name : left) EXPECT_FALSE(dir.Exists(name)) << name;
+  for (const std::string& name : kept) EXPECT_EQ(dir.Read(name), "kept") << name;
+  EXPECT_EQ(MOShutDown(), kExitOk);
+}
+
 }  // namespace
 }  // namespace stagetest
