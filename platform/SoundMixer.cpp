@@ -325,6 +325,8 @@ uint32_t MixFormat(BufferState& b, const Sink& sink, uint32_t n) {
         sink.Put(i + j, l, r);
       }
       b.pos += k;
+      // A looping buffer's cursor stays inside it.
+      if (b.looping && b.pos == frames) b.pos = 0;
       b.historyCount = 0;
       i += k;
       continue;
