@@ -5,6 +5,7 @@
 #include "platform/SoundCompressor.h"
 #include "platform/SoundDistortion.h"
 #include "platform/SoundEcho.h"
+#include "platform/SoundFadedEffect.h"
 #include "platform/SoundGargle.h"
 #include "platform/SoundModulatedDelay.h"
 #include "platform/SoundParamEq.h"
@@ -22,10 +23,10 @@ std::unique_ptr<SoundEffectProcessor> SoundEffectProcessor::Make(SoundEffectKind
       case SoundEffectKind::Echo: p = std::make_unique<SoundEcho>(channels); break;
       case SoundEffectKind::Chorus: p = std::make_unique<SoundModulatedDelay>(channels, 20.f); break;
       case SoundEffectKind::Compressor: p = std::make_unique<SoundCompressor>(channels); break;
-      case SoundEffectKind::Distortion: p = std::make_unique<SoundDistortion>(channels); break;
+      case SoundEffectKind::Distortion: p = std::make_unique<SoundFadedEffect<SoundDistortion>>(channels); break;
       case SoundEffectKind::Flanger: p = std::make_unique<SoundModulatedDelay>(channels, 4.f); break;
       case SoundEffectKind::Gargle: p = std::make_unique<SoundGargle>(channels); break;
-      case SoundEffectKind::ParamEq: p = std::make_unique<SoundParamEq>(channels); break;
+      case SoundEffectKind::ParamEq: p = std::make_unique<SoundFadedEffect<SoundParamEq>>(channels); break;
       case SoundEffectKind::Reverb: p = std::make_unique<SoundReverb>(channels); break;
     }
   } catch (const std::bad_alloc&) {

@@ -67,7 +67,7 @@ std::string Fixed(double v) {
   return os.str();
 }
 
-class SoundEffectRetune : public CaptureTest, public testing::WithParamInterface<Retune> {
+class SoundEffectMixing : public CaptureTest {
  protected:
   // `frames` of the looping noise through the effect, starting with `first`
   // and given `next(k)` after the k-th `every` frames.
@@ -114,6 +114,23 @@ class SoundEffectRetune : public CaptureTest, public testing::WithParamInterface
     EXPECT_GE(quietest, quieter - kSilentBelow);
   }
 };
+
+// The loudest and the clipped samples of the left side of frames [from, from + n).
+struct Peaks {
+  int peak = 0;
+  size_t clipped = 0;
+};
+
+Peaks PeaksOf(const std::vector<int16_t>& mix, size_t from, size_t n) {
+  Peaks p;
+  for (size_t i = from; i < from + n; ++i) {
+    p.peak = std::max(p.peak, std::abs(int{L(mix, i)}));
+    p.clipped += L(mix, i) <= -32767 || L(mix, i) >= 32767;
+  }
+  return p;
+}
+
+class SoundEffectRetune : public SoundEffectMixing, public testing::WithParamInterface<Retune> {};
 
 // The default room with its treble cut, HF reference and HF ratio.
 plat::ReverbParams Room(int32_t roomHf, float hfReference, float hfRatio = 0.83f) {
@@ -200,5 +217,174 @@ TEST_F(SoundRoomRetune, ATrebleCutRetunedAtRandomEveryBlockStaysBelowTheUncutRoo
         uncut, cut, &record);
   RecordProperty("levels", record);
 }
+
+}  // namespace
+
+namespace {
+
+// One change of settings while the sound plays.
+struct Change {
+  const char* name;
+  plat::SoundEffectParams a, b;
+};
+
+std::ostream& operator<<(std::ostream& os, const Change& c) { return os << c.name; }
+
+class SoundEffectChange : public SoundEffectMixing {
+ protected:
+  // `a` held for `at` frames, then `b` for `after`.
+  std::vector<int16_t> Changed(const plat::SoundEffectParams& a, const plat::SoundEffectParams& b, size_t at,
+                               size_t after) {
+    return Mix(a, at + after, at, [&](size_t) { return b; });
+  }
+  Peaks HeldPeaks(const plat::SoundEffectParams& p) {
+    return PeaksOf(Mix(p, kSettle + kWindow, kSettle + kWindow, nullptr), kSettle, kWindow);
+  }
+};
+
+class SoundEffectOneChange : public SoundEffectChange, public testing::WithParamInterface<Change> {};
+
+// Changes that clicked or clipped once, and one of each effect's settings
+// that shape its sound.
+const Change kChanges[] = {
+    {"EqDefaultToLowBoost", plat::ParamEqParams{}, plat::ParamEqParams{80, 1, 15}},
+    {"EqDefaultTo200Hz", plat::ParamEqParams{}, plat::ParamEqParams{200, 3, 9}},
+    {"EqDefaultTo1000Hz", plat::ParamEqParams{}, plat::ParamEqParams{1000, 6, 12}},
+    {"EqHighCutToLowBoost", plat::ParamEqParams{16000, 1, -15}, plat::ParamEqParams{80, 1, 15}},
+    {"DistortionPostEqCentreDown", Distortion(8000, 8000, 8000), Distortion(100, 8000, 8000)},
+    {"DistortionPostEqMoved", plat::DistortionParams{}, Distortion(200, 4000, 8000)},
+};
+
+TEST_P(SoundEffectOneChange, MakesNoSampleFarOverTheLouderSettingHeld) {
+  // Each setting held; then the first held 2 s and the second given once, at
+  // eight instants: the 0.3 s after the change peak at most 6 dB over the
+  // louder held peak and clip nothing that neither setting clips.
+  const Change& c = GetParam();
+  const Peaks a = HeldPeaks(c.a), b = HeldPeaks(c.b);
+  const int louder = std::max(a.peak, b.peak);
+  Peaks worst;
+  for (size_t k = 0; k < 8; ++k) {
+    const size_t at = kSettle + k * 1013;
+    const Peaks p = PeaksOf(Changed(c.a, c.b, at, 3 * kStretch), at, 3 * kStretch);
+    worst.peak = std::max(worst.peak, p.peak);
+    worst.clipped = std::max(worst.clipped, p.clipped);
+  }
+  RecordProperty("peaks", "held " + std::to_string(a.peak) + " " + std::to_string(b.peak) + "; changed " +
+                              std::to_string(worst.peak) + ", clipped " + std::to_string(worst.clipped));
+  EXPECT_LE(20 * std::log10(worst.peak / double(louder)), 6) << worst.peak << " against " << louder;
+  if (a.clipped == 0 && b.clipped == 0) {
+    EXPECT_EQ(worst.clipped, 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachEffect, SoundEffectOneChange, testing::ValuesIn(kChanges),
+                         [](const testing::TestParamInfo<Change>& info) { return std::string(info.param.name); });
+
+class SoundEffectSmallChange : public SoundEffectChange, public testing::WithParamInterface<Change> {};
+
+// Changes too small to hear, on settings whose state holds much of their
+// sound: a narrow boost and a long room.
+const Change kSmallChanges[] = {
+    {"EqNarrowBoost", plat::ParamEqParams{200, 3, 15}, plat::ParamEqParams{200.5f, 3, 15}},
+    {"ReverbLongRoom", Room(0, 5000, 1), [] {
+       plat::ReverbParams p = Room(0, 5000, 1);
+       p.reverb = 199;
+       return p;
+     }()},
+};
+
+TEST_P(SoundEffectSmallChange, CarriesTheSoundOn) {
+  // The first setting held, and the same with the second given after 2 s:
+  // the 20 ms after the change stay within -20 dB of what the effect adds
+  // (an effect that started its state afresh would lose it).
+  const Change& c = GetParam();
+  const size_t at = kSettle, span = kTwentyMs;
+  const auto held = Mix(c.a, at + span, at + span, nullptr), changed = Changed(c.a, c.b, at, span);
+  double added = 0, off = 0;
+  for (size_t i = at; i < at + span; ++i) {
+    added += std::pow(L(held, i) - Noise()[i % kSecond], 2.0);
+    off += std::pow(L(changed, i) - L(held, i), 2.0);
+  }
+  RecordProperty("off", Fixed(10 * std::log10(off / added)));
+  EXPECT_LT(10 * std::log10(off / added), -20);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachEffect, SoundEffectSmallChange, testing::ValuesIn(kSmallChanges),
+                         [](const testing::TestParamInfo<Change>& info) { return std::string(info.param.name); });
+
+// Every pair of an effect's corners, the ends of the settings that shape its
+// sound, toggled.
+struct CornerSet {
+  const char* name;
+  std::vector<plat::SoundEffectParams> corners;
+  std::vector<uint32_t> every;
+  size_t frames;  // how long each pair is toggled
+};
+
+std::ostream& operator<<(std::ostream& os, const CornerSet& c) { return os << c.name; }
+
+// The 2^n corners of `n` settings, `make` taking which are at their high end.
+template <class F>
+std::vector<plat::SoundEffectParams> Corners(unsigned n, F make) {
+  std::vector<plat::SoundEffectParams> out;
+  for (unsigned bits = 0; bits < (1u << n); ++bits) out.push_back(make([bits](unsigned i) { return (bits >> i) & 1; }));
+  return out;
+}
+
+const CornerSet kCornerSets[] = {
+    {"Eq", Corners(3, [](auto high) {
+       return plat::ParamEqParams{high(0) ? 16000.f : 80.f, high(1) ? 36.f : 1.f, high(2) ? 15.f : -15.f};
+     }),
+     {44, 128, kTwentyMs},
+     5 * kSecond},
+    {"Distortion", Corners(3, [](auto high) {
+       return Distortion(high(0) ? 8000.f : 100.f, high(1) ? 8000.f : 100.f, high(2) ? 8000.f : 100.f);
+     }),
+     {44, 128, kTwentyMs},
+     5 * kSecond},
+    {"Reverb", Corners(4, [](auto high) {
+       plat::ReverbParams p;
+       p.decayTime = high(0) ? 20.f : 0.1f;
+       p.decayHfRatio = high(1) ? 2.f : 0.1f;
+       p.hfReference = high(2) ? 20000.f : 20.f;
+       p.density = high(3) ? 100.f : 0.f;
+       return p;
+     }),
+     {128, kTwentyMs},
+     2 * kSecond},
+};
+
+class SoundEffectCorners : public SoundEffectMixing, public testing::WithParamInterface<CornerSet> {};
+
+TEST_P(SoundEffectCorners, EveryPairToggledStaysWithinTheLouderHeld) {
+  // Each pair of corners toggled at each rate (for 5 s, the room's for 2 s,
+  // in which those that ran away went far over): its level stays within 3 dB
+  // of the louder of the two held.
+  const CornerSet& set = GetParam();
+  std::vector<double> held;
+  for (const auto& c : set.corners) held.push_back(Held(c));
+  size_t over = 0, runs = 0;
+  double worst = -1e9;
+  for (size_t i = 0; i < set.corners.size(); ++i)
+    for (size_t j = i + 1; j < set.corners.size(); ++j)
+      for (uint32_t every : set.every) {
+        const auto& a = set.corners[i];
+        const auto& b = set.corners[j];
+        const double level = Level(Mix(a, set.frames, every, [&](size_t k) { return k % 2 ? b : a; }), 0,
+                                   set.frames) -
+                             std::max(held[i], held[j]);
+        ++runs;
+        worst = std::max(worst, level);
+        if (level > kAbove) {
+          ++over;
+          ADD_FAILURE() << "corners " << i << " and " << j << " every " << every << ": " << Fixed(level)
+                        << " dB over the louder held";
+        }
+      }
+  RecordProperty("over", std::to_string(over) + " of " + std::to_string(runs) + ", worst " + Fixed(worst) + " dB");
+}
+
+INSTANTIATE_TEST_SUITE_P(EachEffect, SoundEffectCorners, testing::ValuesIn(kCornerSets),
+                         [](const testing::TestParamInfo<CornerSet>& info) { return std::string(info.param.name); });
 
 }  // namespace
