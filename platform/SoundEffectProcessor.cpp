@@ -1,5 +1,7 @@
 #include "platform/SoundEffectProcessor.h"
 
+#include <algorithm>
+#include <cmath>
 #include <new>
 
 #include "platform/SoundCompressor.h"
@@ -15,6 +17,11 @@ namespace plat {
 namespace sound_detail {
 
 float SamplesOfMs(float ms) { return ms * (kMixRate / 1000.f); }
+
+bool SoundEffectProcessor::RanAway(float inPeak, float outPeak, uint32_t frames) {
+  recentPeak_ = std::max(inPeak, recentPeak_ * std::exp2(frames * (-1 / (20 * std::log10(2.f) * kMixRate))));
+  return outPeak > kRunaway * std::max(recentPeak_, 1.f / 32768);
+}
 
 std::unique_ptr<SoundEffectProcessor> SoundEffectProcessor::Make(SoundEffectKind kind, unsigned channels) {
   std::unique_ptr<SoundEffectProcessor> p;

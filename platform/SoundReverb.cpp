@@ -89,8 +89,6 @@ void SoundReverb::Take(const ReverbParams& p) {
       }
   }
 
-  if (fade) ToLow(was_);
-
   const uint32_t first = static_cast<uint32_t>(std::lround(p.reflectionsDelay * kMixRate));
   const double reflections = std::sqrt(Energy(p.room + p.reflections));
   for (unsigned c = 0; c < 2; ++c) {
@@ -127,6 +125,7 @@ void SoundReverb::Take(const ReverbParams& p) {
       s.lowIn[i] = static_cast<float>(1 - k);
       s.lowLast[i] = 0;
       s.lowKeep[i] = static_cast<float>(k);
+      s.lowCross[i] = static_cast<float>(std::sqrt(k * (1 - k)));
     } else {
       // A first-order shelf rising from 1 to hf / g, about half of the rise
       // (in dB) done at w / 3 and nine tenths at w: no band's loop gain
@@ -139,6 +138,7 @@ void SoundReverb::Take(const ReverbParams& p) {
       s.lineMix[i] = static_cast<float>(r);
       s.lowIn[i] = s.lowLast[i] = static_cast<float>(t / (1 + t));
       s.lowKeep[i] = static_cast<float>((1 - t) / (1 + t));
+      s.lowCross[i] = 0;
     }
     s.loopGain[i] = static_cast<float>(g / std::sqrt(double(kLines)));
     meanLoss += (1 - g * g) / kLines;
@@ -152,6 +152,7 @@ void SoundReverb::Take(const ReverbParams& p) {
   s.lateGain = static_cast<float>(std::sqrt(Energy(p.room + p.reverb) * meanLoss / kLines));
   s.lateLevel = static_cast<float>(std::sqrt(Energy(p.room + p.reverb) / kLines));
   s.lateLoss = static_cast<float>(std::sqrt(meanLoss));
+  if (fade) ToLow();
 }
 
 void SoundReverb::Process(float* const* ch, uint32_t frames) {
@@ -169,7 +170,7 @@ void SoundReverb::Process(float* const* ch, uint32_t frames) {
     }
     done += n;
     if (fadeLeft_ > 0) continue;
-    FromLow(now_);
+    FromLow();
     if (hasPending_) {
       hasPending_ = false;
       Take(pending_);
@@ -254,6 +255,15 @@ bool SoundReverb::Fade(float* const* ch, uint32_t from, uint32_t frames) {
     float y[kLines], z[kLines];
     for (unsigned i = 0; i < kLines; ++i) {
       y[i] = lines_[i].At(length_[i]);
+      if (scaled_[i]) {
+        // Each step of the scaled low passes passes no more energy than it
+        // takes, and so does every mix of them: the loop cannot grow.
+        const float keep = mix(a.lowKeep[i], b.lowKeep[i]), cross = mix(a.lowCross[i], b.lowCross[i]);
+        const float q = lineLow_[i];
+        lineLow_[i] = keep * q + cross * y[i];
+        z[i] = mix(a.loopGain[i], b.loopGain[i]) * (cross * q + (1 - keep) * y[i]);
+        continue;
+      }
       lineLow_[i] = mix(a.lowIn[i], b.lowIn[i]) * y[i] + mix(a.lowLast[i], b.lowLast[i]) * lines_[i].At(length_[i] + 1) +
                     mix(a.lowKeep[i], b.lowKeep[i]) * lineLow_[i];
       // The gains of the input and of the low pass move, not the share and
@@ -289,18 +299,29 @@ bool SoundReverb::Fade(float* const* ch, uint32_t from, uint32_t frames) {
   return !lost;
 }
 
-void SoundReverb::ToLow(const Settings& s) {
+void SoundReverb::ToLow() {
   for (unsigned i = 0; i < kLines; ++i) {
+    const float r = was_.lineMix[i], last = lines_[i].At(length_[i] + 1);
+    scaled_[i] = r == 0 && now_.lineMix[i] == 0;
+    if (scaled_[i]) {
+      // q = low' √(k / (1 − k)).
+      lineLow_[i] = lineState_[i] * was_.lowCross[i] / was_.lowIn[i];
+      continue;
+    }
     // From out' = r in' + (1 − r) low'; near r = 1 the low pass is hardly
     // heard, and out' stands for it.
-    const float r = s.lineMix[i], last = lines_[i].At(length_[i] + 1);
     lineLow_[i] = std::fabs(1 - r) > 1e-3f ? (lineState_[i] - r * last) / (1 - r) : lineState_[i];
   }
 }
 
-void SoundReverb::FromLow(const Settings& s) {
+void SoundReverb::FromLow() {
   for (unsigned i = 0; i < kLines; ++i) {
-    const float r = s.lineMix[i];
+    if (scaled_[i]) {
+      // A low pass that keeps nothing has no state.
+      lineState_[i] = now_.lowCross[i] > 0 ? lineLow_[i] * now_.lowIn[i] / now_.lowCross[i] : 0;
+      continue;
+    }
+    const float r = now_.lineMix[i];
     lineState_[i] = r * lines_[i].At(length_[i] + 1) + (1 - r) * lineLow_[i];
   }
 }

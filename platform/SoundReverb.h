@@ -52,6 +52,10 @@ class SoundReverb final : public SoundEffectProcessor {
     // lowLast in' + lowKeep low': a low pass whose state is a level that
     // no setting weighs, through which the settings move.
     float lineMix[kLines] = {}, lowIn[kLines] = {}, lowLast[kLines] = {}, lowKeep[kLines] = {};
+    // A low pass alone (mix 0) also as q = lowKeep q' + lowCross in, low =
+    // lowCross q' + lowIn in, its state q scaled so that no step of it, nor
+    // of any mix of two such, adds energy.
+    float lowCross[kLines] = {};
     float lateGain = 0;
     // lateGain as the level's share times the lines' loss's: the lines'
     // sound is fitted to new lengths at once, and its loss's share with it.
@@ -64,17 +68,20 @@ class SoundReverb final : public SoundEffectProcessor {
   // `frames` frames from `from` moving from was_ to now_; false when the
   // room lost its numbers.
   bool Fade(float* const* channels, uint32_t from, uint32_t frames);
-  // lineState_ of the filters of `s` into lineLow_, and back.
-  void ToLow(const Settings& s);
-  void FromLow(const Settings& s);
+  // lineState_ of the filters of was_ into lineLow_; lineLow_ into
+  // lineState_ of those of now_.
+  void ToLow();
+  void FromLow();
 
   SoundDelayLine input_;
   std::vector<SoundDelayLine> diffusers_, lines_;
   SoundBiquad roomHf_[SoundBiquad::kShelfSections], oldRoomHf_[SoundBiquad::kShelfSections];
   uint32_t length_[kLines] = {};
   float lineState_[kLines] = {};
-  // During a fade, the low passes' states in place of lineState_.
+  // During a fade, the low passes' states in place of lineState_, scaled
+  // where both ends are low passes alone (`scaled_`).
   float lineLow_[kLines] = {};
+  bool scaled_[kLines] = {};
   Settings now_, was_;
   ReverbParams params_, pending_;
   bool started_ = false, hasPending_ = false;

@@ -141,6 +141,15 @@ plat::ReverbParams Room(int32_t roomHf, float hfReference, float hfRatio = 0.83f
   return p;
 }
 
+// The default room with its decay, HF ratio and HF reference.
+plat::ReverbParams Decaying(float decayTime, float hfRatio, float hfReference) {
+  plat::ReverbParams p;
+  p.decayTime = decayTime;
+  p.decayHfRatio = hfRatio;
+  p.hfReference = hfReference;
+  return p;
+}
+
 // The default distortion with its filters.
 plat::DistortionParams Distortion(float postEqCenterHz, float postEqBandwidthHz, float preLowpassCutoffHz) {
   return {-18, 15, postEqCenterHz, postEqBandwidthHz, preLowpassCutoffHz};
@@ -164,6 +173,14 @@ const Retune kRetunes[] = {
     {"DistortionPostEqCentre", Distortion(100, 100, 8000), Distortion(8000, 100, 8000), {128, kTwentyMs, 44}},
     {"ReverbHfReference", Room(-10000, 20), Room(-10000, 20000), {128, kTwentyMs, kSecond}},
     {"ReverbHfReferenceOnceIn5s", Room(-10000, 5000), Room(-10000, 20), {uint32_t{kWindow}}},
+    {"EqLowBoostHighCut", plat::ParamEqParams{80, 1, 15}, plat::ParamEqParams{16000, 1, -15},
+     {1, 44, 128, kTwentyMs, kSecond}},
+    {"EqWideLowBoostHighCut", plat::ParamEqParams{80, 36, 15}, plat::ParamEqParams{16000, 1, -15}, {128, kTwentyMs}},
+    {"DistortionWidePostEqCentre", Distortion(100, 8000, 8000), Distortion(8000, 8000, 8000),
+     {1, 44, 128, kTwentyMs}},
+    {"ReverbLongHfReference", Decaying(20, 0.1f, 20), Decaying(20, 0.1f, 20000), {44, 128}},
+    {"ReverbHangarHfReference", Decaying(10, 0.23f, 20), Decaying(10, 0.23f, 20000), {64, 300}},
+    {"ReverbDecayRisingTreble", Decaying(0.1f, 2, 5000), Decaying(20, 2, 5000), {1, 44}},
     {"EqBandwidth", plat::ParamEqParams{80, 1, 15}, plat::ParamEqParams{80, 36, 15}, {128, kTwentyMs}},
     {"EqGain", plat::ParamEqParams{80, 1, -15}, plat::ParamEqParams{80, 1, 15}, {128, kTwentyMs}},
     {"DistortionPostEqBandwidth", Distortion(8000, 100, 8000), Distortion(8000, 8000, 8000), {128, kTwentyMs}},
@@ -200,6 +217,20 @@ INSTANTIATE_TEST_SUITE_P(EachEffect, SoundEffectRetune, testing::ValuesIn(kRetun
                          [](const testing::TestParamInfo<Retune>& info) { return std::string(info.param.name); });
 
 using SoundRoomRetune = SoundEffectRetune;
+
+TEST_F(SoundRoomRetune, ARoomToggledBetweenItsEndsComesBackToItsDefaults) {
+  // Decay 0.1 and 20 s at HF ratio 2 toggled every 44 frames for 10 s, then
+  // the defaults: the 5 s after them are as loud as the defaults held.
+  const plat::ReverbParams a = Decaying(0.1f, 2, 5000), b = Decaying(20, 2, 5000), defaults;
+  const double held = Held(defaults);
+  const size_t toggled = 10 * kSecond;
+  const auto mix = Mix(a, toggled + kSettle + kWindow, 44, [&](size_t k) {
+    return k * 44 >= toggled ? defaults : k % 2 ? b : a;
+  });
+  const double after = Level(mix, toggled + kSettle, kWindow);
+  RecordProperty("levels", "held " + Fixed(held) + ", after " + Fixed(after));
+  EXPECT_NEAR(after, held, 1);
+}
 
 TEST_F(SoundRoomRetune, ATrebleCutRetunedAtRandomEveryBlockStaysBelowTheUncutRoom) {
   // The HF reference and the cut drawn afresh for every block of the mixer:
