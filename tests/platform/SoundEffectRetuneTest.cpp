@@ -69,12 +69,13 @@ std::string Fixed(double v) {
 
 class SoundEffectMixing : public CaptureTest {
  protected:
-  // `frames` of the looping noise through the effect, starting with `first`
-  // and given `next(k)` after the k-th `every` frames.
+  // `frames` of the looping noise (or `source`) through the effect, starting
+  // with `first` and given `next(k)` after the k-th `every` frames.
   std::vector<int16_t> Mix(const plat::SoundEffectParams& first, size_t frames, size_t every,
-                           const std::function<plat::SoundEffectParams(size_t)>& next) {
+                           const std::function<plat::SoundEffectParams(size_t)>& next,
+                           const std::vector<int16_t>& source = Noise()) {
     const auto kind = static_cast<SoundEffectKind>(first.index());
-    auto b = Make16(1, plat::kMixRate, Noise(), plat::kSoundCtrlVolume | plat::kSoundCtrlEffects);
+    auto b = Make16(1, plat::kMixRate, source, plat::kSoundCtrlVolume | plat::kSoundCtrlEffects);
     plat::SoundEffect* e = nullptr;
     EXPECT_EQ(b->SetEffects(&kind, 1), SoundResult::Ok);
     EXPECT_EQ(b->GetEffect(kind, 0, &e), SoundResult::Ok);
@@ -343,6 +344,58 @@ TEST_P(SoundEffectSmallChange, CarriesTheSoundOn) {
 INSTANTIATE_TEST_SUITE_P(EachEffect, SoundEffectSmallChange, testing::ValuesIn(kSmallChanges),
                          [](const testing::TestParamInfo<Change>& info) { return std::string(info.param.name); });
 
+class SoundEffectStep : public SoundEffectChange, public testing::WithParamInterface<Change> {};
+
+// A second of 1 kHz at -26 dBFS, looping.
+const std::vector<int16_t>& Tone() {
+  static const std::vector<int16_t> tone = [] {
+    std::vector<int16_t> s(kSecond);
+    for (size_t i = 0; i < s.size(); ++i)
+      s[i] = static_cast<int16_t>(std::lround(1640 * std::sin(2 * 3.14159265358979323846 * 1000 * i / kSecond)));
+    return s;
+  }();
+  return tone;
+}
+
+// The largest step from one sample of the left side to the next in frames
+// [from, from + n).
+int LargestStep(const std::vector<int16_t>& mix, size_t from, size_t n) {
+  int step = 0;
+  for (size_t i = from; i < from + n; ++i) step = std::max(step, std::abs(L(mix, i) - L(mix, i - 1)));
+  return step;
+}
+
+// Changes that move a delay by half the tone's period, or a gain.
+const Change kSteps[] = {
+    {"DistortionGain", plat::DistortionParams{-30, 0, 1000, 2000, 8000}, plat::DistortionParams{0, 0, 1000, 2000, 8000}},
+    {"EchoDelay", plat::EchoParams{50, 0, 100, 100, 0}, plat::EchoParams{50, 0, 100.5f, 100.5f, 0}},
+    {"ChorusDelay", plat::ChorusParams{50, 0, 0, 1, 1, 10, 2}, plat::ChorusParams{50, 0, 0, 1, 1, 10.5f, 2}},
+    {"FlangerDelay", plat::FlangerParams{50, 0, 0, 1, 1, 2, 2}, plat::FlangerParams{50, 0, 0, 1, 1, 2.5f, 2}},
+    {"CompressorGain", plat::CompressorParams{0, 10, 200, -20, 3, 4}, plat::CompressorParams{20, 10, 200, -20, 3, 4}},
+};
+
+TEST_P(SoundEffectStep, MovesTheToneWithoutAStep) {
+  // A tone through the first setting, the second given after 2 s at eight
+  // instants: no step from one sample to the next in the 20 ms after it is
+  // more than 1.5 times the largest of either setting held.
+  const Change& c = GetParam();
+  auto held = [&](const plat::SoundEffectParams& p) {
+    return LargestStep(Mix(p, kSettle + kSecond, kSettle + kSecond, nullptr, Tone()), kSettle, kSecond);
+  };
+  const int larger = std::max(held(c.a), held(c.b));
+  int worst = 0;
+  for (size_t k = 0; k < 8; ++k) {
+    const size_t at = kSettle + k * 1013;
+    worst = std::max(worst, LargestStep(Mix(c.a, at + kTwentyMs, at, [&](size_t) { return c.b; }, Tone()), at,
+                                        kTwentyMs));
+  }
+  RecordProperty("steps", "held " + std::to_string(larger) + ", changed " + std::to_string(worst));
+  EXPECT_LE(worst, 1.5 * larger);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachEffect, SoundEffectStep, testing::ValuesIn(kSteps),
+                         [](const testing::TestParamInfo<Change>& info) { return std::string(info.param.name); });
+
 // Every pair of an effect's corners, the ends of the settings that shape its
 // sound, toggled.
 struct CornerSet {
@@ -383,6 +436,32 @@ const CornerSet kCornerSets[] = {
      }),
      {128, kTwentyMs},
      2 * kSecond},
+    {"Echo", Corners(3, [](auto high) {
+       const float delay = high(0) ? 2000.f : 1.f;
+       return plat::EchoParams{50, high(1) ? 100.f : 0.f, delay, delay, static_cast<int32_t>(high(2))};
+     }),
+     {44, 128, kTwentyMs},
+     5 * kSecond},
+    {"Chorus", Corners(3, [](auto high) {
+       return plat::ChorusParams{50, high(0) ? 100.f : 0.f, high(1) ? 99.f : -99.f, 1.1f, 1, high(2) ? 20.f : 0.f, 3};
+     }),
+     {44, 128, kTwentyMs},
+     5 * kSecond},
+    {"Flanger", Corners(3, [](auto high) {
+       return plat::FlangerParams{50, high(0) ? 100.f : 0.f, high(1) ? 99.f : -99.f, 0.25f, 1, high(2) ? 4.f : 0.f, 2};
+     }),
+     {44, 128, kTwentyMs},
+     5 * kSecond},
+    {"Compressor", Corners(3, [](auto high) {
+       return plat::CompressorParams{0, high(0) ? 500.f : 0.01f, 200, high(1) ? 0.f : -60.f, high(2) ? 100.f : 1.f, 4};
+     }),
+     {44, 128, kTwentyMs},
+     5 * kSecond},
+    {"Gargle", Corners(2, [](auto high) {
+       return plat::GargleParams{high(0) ? 1000u : 1u, uint32_t{high(1)}};
+     }),
+     {44, 128, kTwentyMs},
+     5 * kSecond},
 };
 
 class SoundEffectCorners : public SoundEffectMixing, public testing::WithParamInterface<CornerSet> {};
@@ -390,7 +469,7 @@ class SoundEffectCorners : public SoundEffectMixing, public testing::WithParamIn
 TEST_P(SoundEffectCorners, EveryPairToggledStaysWithinTheLouderHeld) {
   // Each pair of corners toggled at each rate (for 5 s, the room's for 2 s,
   // in which those that ran away went far over): its level stays within 3 dB
-  // of the louder of the two held.
+  // of the louder of the two held, and no 0.1 s falls silent.
   const CornerSet& set = GetParam();
   std::vector<double> held;
   for (const auto& c : set.corners) held.push_back(Held(c));
@@ -401,9 +480,12 @@ TEST_P(SoundEffectCorners, EveryPairToggledStaysWithinTheLouderHeld) {
       for (uint32_t every : set.every) {
         const auto& a = set.corners[i];
         const auto& b = set.corners[j];
-        const double level = Level(Mix(a, set.frames, every, [&](size_t k) { return k % 2 ? b : a; }), 0,
-                                   set.frames) -
-                             std::max(held[i], held[j]);
+        const auto mix = Mix(a, set.frames, every, [&](size_t k) { return k % 2 ? b : a; });
+        const double level = Level(mix, 0, set.frames) - std::max(held[i], held[j]);
+        double quietest = 0;
+        for (size_t from = 0; from + kStretch <= set.frames; from += kStretch)
+          quietest = std::min(quietest, Level(mix, from, kStretch));
+        EXPECT_GE(quietest, std::min(held[i], held[j]) - kSilentBelow) << "corners " << i << " and " << j;
         ++runs;
         worst = std::max(worst, level);
         if (level > kAbove) {
