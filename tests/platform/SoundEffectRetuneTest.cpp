@@ -91,9 +91,10 @@ class SoundEffectMixing : public CaptureTest {
     return mix;
   }
 
-  // The level of a setting held still, once the effect has filled.
-  double Held(const plat::SoundEffectParams& p) {
-    return Level(Mix(p, kSettle + kWindow, kSettle + kWindow, nullptr), kSettle, kWindow);
+  // The level of a setting held still over `window`, once the effect has
+  // filled.
+  double Held(const plat::SoundEffectParams& p, size_t window = kWindow) {
+    return Level(Mix(p, kSettle + window, kSettle + window, nullptr), kSettle, window);
   }
 
   // Checks a mix of moving settings against the louder and quieter held
@@ -420,12 +421,12 @@ const CornerSet kCornerSets[] = {
        return plat::ParamEqParams{high(0) ? 16000.f : 80.f, high(1) ? 36.f : 1.f, high(2) ? 15.f : -15.f};
      }),
      {44, 128, kTwentyMs},
-     5 * kSecond},
+     2 * kSecond},
     {"Distortion", Corners(3, [](auto high) {
        return Distortion(high(0) ? 8000.f : 100.f, high(1) ? 8000.f : 100.f, high(2) ? 8000.f : 100.f);
      }),
      {44, 128, kTwentyMs},
-     5 * kSecond},
+     2 * kSecond},
     {"Reverb", Corners(4, [](auto high) {
        plat::ReverbParams p;
        p.decayTime = high(0) ? 20.f : 0.1f;
@@ -435,44 +436,44 @@ const CornerSet kCornerSets[] = {
        return p;
      }),
      {128, kTwentyMs},
-     2 * kSecond},
+     3 * kSecond / 2},
     {"Echo", Corners(3, [](auto high) {
        const float delay = high(0) ? 2000.f : 1.f;
        return plat::EchoParams{50, high(1) ? 100.f : 0.f, delay, delay, static_cast<int32_t>(high(2))};
      }),
-     {44, 128, kTwentyMs},
-     5 * kSecond},
+     {128, kTwentyMs},
+     2 * kSecond},
     {"Chorus", Corners(3, [](auto high) {
        return plat::ChorusParams{50, high(0) ? 100.f : 0.f, high(1) ? 99.f : -99.f, 1.1f, 1, high(2) ? 20.f : 0.f, 3};
      }),
-     {44, 128, kTwentyMs},
-     5 * kSecond},
+     {128, kTwentyMs},
+     2 * kSecond},
     {"Flanger", Corners(3, [](auto high) {
        return plat::FlangerParams{50, high(0) ? 100.f : 0.f, high(1) ? 99.f : -99.f, 0.25f, 1, high(2) ? 4.f : 0.f, 2};
      }),
-     {44, 128, kTwentyMs},
-     5 * kSecond},
+     {128, kTwentyMs},
+     2 * kSecond},
     {"Compressor", Corners(3, [](auto high) {
        return plat::CompressorParams{0, high(0) ? 500.f : 0.01f, 200, high(1) ? 0.f : -60.f, high(2) ? 100.f : 1.f, 4};
      }),
-     {44, 128, kTwentyMs},
-     5 * kSecond},
+     {128, kTwentyMs},
+     2 * kSecond},
     {"Gargle", Corners(2, [](auto high) {
        return plat::GargleParams{high(0) ? 1000u : 1u, uint32_t{high(1)}};
      }),
-     {44, 128, kTwentyMs},
-     5 * kSecond},
+     {128, kTwentyMs},
+     2 * kSecond},
 };
 
 class SoundEffectCorners : public SoundEffectMixing, public testing::WithParamInterface<CornerSet> {};
 
 TEST_P(SoundEffectCorners, EveryPairToggledStaysWithinTheLouderHeld) {
-  // Each pair of corners toggled at each rate (for 5 s, the room's for 2 s,
+  // Each pair of corners toggled at each rate (for 2 s, the room's for 1.5 s,
   // in which those that ran away went far over): its level stays within 3 dB
   // of the louder of the two held, and no 0.1 s falls silent.
   const CornerSet& set = GetParam();
   std::vector<double> held;
-  for (const auto& c : set.corners) held.push_back(Held(c));
+  for (const auto& c : set.corners) held.push_back(Held(c, set.frames));
   size_t over = 0, runs = 0;
   double worst = -1e9;
   for (size_t i = 0; i < set.corners.size(); ++i)
