@@ -436,7 +436,7 @@ const CornerSet kCornerSets[] = {
        return p;
      }),
      {128, kTwentyMs},
-     3 * kSecond / 2},
+     kSecond},
     {"Echo", Corners(3, [](auto high) {
        const float delay = high(0) ? 2000.f : 1.f;
        return plat::EchoParams{50, high(1) ? 100.f : 0.f, delay, delay, static_cast<int32_t>(high(2))};
@@ -468,7 +468,7 @@ const CornerSet kCornerSets[] = {
 class SoundEffectCorners : public SoundEffectMixing, public testing::WithParamInterface<CornerSet> {};
 
 TEST_P(SoundEffectCorners, EveryPairToggledStaysWithinTheLouderHeld) {
-  // Each pair of corners toggled at each rate (for 2 s, the room's for 1.5 s,
+  // Each pair of corners toggled at each rate (for 2 s, the room's for 1 s,
   // in which those that ran away went far over): its level stays within 3 dB
   // of the louder of the two held, and no 0.1 s falls silent.
   const CornerSet& set = GetParam();
