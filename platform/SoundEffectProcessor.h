@@ -19,7 +19,9 @@ class SoundEffectProcessor {
   // configured before it first processes; null when out of memory.
   static std::unique_ptr<SoundEffectProcessor> Make(SoundEffectKind kind, unsigned channels);
 
-  // Takes a block of its kind, clamped to the ranges.
+  // Takes a block of its kind, clamped to the ranges: before its first
+  // block of sound and after a reset at once, else moving to it without a
+  // step.
   virtual void Configure(const SoundEffectParams& params) = 0;
   // Changes `frames` samples of each channel in place (full scale is 1).
   virtual void Process(float* const* channels, uint32_t frames) = 0;
