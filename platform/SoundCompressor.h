@@ -2,13 +2,14 @@
 // peaks (rising in the attack time, falling in the release time), lowers
 // what lies above the threshold to 1 / ratio of it, and adds the gain; the
 // sound is delayed by the predelay so that the gain is in place when a peak
-// arrives.
+// arrives. New settings while it plays are mixed in over a block.
 #pragma once
 
 #include <vector>
 
 #include "platform/SoundDelayLine.h"
 #include "platform/SoundEffectProcessor.h"
+#include "platform/SoundSettingsFade.h"
 
 namespace plat {
 namespace sound_detail {
@@ -21,10 +22,17 @@ class SoundCompressor final : public SoundEffectProcessor {
   void Reset() override;
 
  private:
+  struct Settings {
+    uint32_t delay = 1;
+    float gain = 1, attack = 0, release = 0, threshold = 1, thresholdLog = 0, slope = 0;
+  };
+  static Settings Make(const CompressorParams& p);
+  // The gain of `s` at the level followed.
+  float Gain(const Settings& s) const;
+
   std::vector<SoundDelayLine> lines_;
-  uint32_t delay_ = 1;
-  float gain_ = 1, attack_ = 0, release_ = 0, threshold_ = 1, thresholdLog_ = 0, slope_ = 0;
   float held_ = 0, level_ = 0;
+  SoundSettingsFade<CompressorParams, Settings> fade_;
 };
 
 }  // namespace sound_detail

@@ -10,8 +10,7 @@ namespace {
 constexpr float kMaxDrive = 10;
 }  // namespace
 
-void SoundDistortion::Configure(const SoundEffectParams& params) {
-  const auto& p = std::get<DistortionParams>(params);
+void SoundDistortion::Set(const DistortionParams& p) {
   const auto low = SoundBiquad::Lowpass(p.preLowpassCutoffHz);
   const auto band = SoundBiquad::Bandpass(p.postEqCenterHz, p.postEqBandwidthHz);
   for (unsigned c = 0; c < 2; ++c) {
@@ -24,8 +23,8 @@ void SoundDistortion::Configure(const SoundEffectParams& params) {
   gain_ = std::pow(10.f, p.gainDb / 20);
 }
 
-void SoundDistortion::Process(float* const* ch, uint32_t frames) {
-  for (unsigned c = 0; c < channels_; ++c) {
+void SoundDistortion::Run(float* const* ch, unsigned count, uint32_t frames) {
+  for (unsigned c = 0; c < count; ++c) {
     float* x = ch[c];
     for (uint32_t j = 0; j < frames; ++j) {
       float v = before_[c].Process(x[j]);
@@ -35,7 +34,7 @@ void SoundDistortion::Process(float* const* ch, uint32_t frames) {
   }
 }
 
-void SoundDistortion::Reset() {
+void SoundDistortion::Clear() {
   for (unsigned c = 0; c < 2; ++c) {
     before_[c].Clear();
     after_[c].Clear();

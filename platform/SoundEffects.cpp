@@ -1,12 +1,13 @@
 #include "platform/SoundEffects.h"
 
 #include <array>
+#include <cmath>
 
 namespace plat {
 
 namespace {
 
-// Into [lo, hi]; NaN becomes lo.
+// Into [lo, hi].
 template <class T>
 T Clamp(T v, T lo, T hi) {
   return v >= lo ? (v <= hi ? v : hi) : lo;
@@ -81,6 +82,29 @@ ReverbParams Clamped(ReverbParams p) {
   return p;
 }
 
+// Whether every field of a block is a number (none infinite).
+template <class... T>
+bool AllFinite(T... v) {
+  return (std::isfinite(v) && ...);
+}
+bool IsFinite(const EchoParams& p) { return AllFinite(p.wetDryMix, p.feedback, p.leftDelayMs, p.rightDelayMs); }
+template <SoundEffectKind K>
+bool IsFinite(const ModulationParams<K>& p) {
+  return AllFinite(p.wetDryMix, p.depth, p.feedback, p.frequency, p.delayMs);
+}
+bool IsFinite(const CompressorParams& p) {
+  return AllFinite(p.gainDb, p.attackMs, p.releaseMs, p.thresholdDb, p.ratio, p.predelayMs);
+}
+bool IsFinite(const DistortionParams& p) {
+  return AllFinite(p.gainDb, p.edge, p.postEqCenterHz, p.postEqBandwidthHz, p.preLowpassCutoffHz);
+}
+bool IsFinite(const GargleParams&) { return true; }
+bool IsFinite(const ParamEqParams& p) { return AllFinite(p.centerHz, p.bandwidthSemitones, p.gainDb); }
+bool IsFinite(const ReverbParams& p) {
+  return AllFinite(p.roomRolloffFactor, p.decayTime, p.decayHfRatio, p.reflectionsDelay, p.reverbDelay, p.diffusion,
+                   p.density, p.hfReference);
+}
+
 // The rooms of the I3DL2 guideline, in the order of the preset numbers.
 constexpr std::array<ReverbParams, kReverbPresetCount> kRooms = {{
     {-1000, -100, 0, 1.49f, 0.83f, -2602, 0.007f, 200, 0.011f, 100, 100, 5000},     // default
@@ -138,6 +162,7 @@ void SoundEffect::Store(const SoundEffectParams& params) {
 SoundResult SoundEffect::SetParams(const SoundEffectParams& params) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (params.index() != params_.index()) return SoundResult::InvalidParam;
+  if (!std::visit([](const auto& p) { return IsFinite(p); }, params)) return SoundResult::InvalidParam;
   Store(params);
   return SoundResult::Ok;
 }

@@ -148,7 +148,11 @@ class SoundEffect {
   SoundEffectKind kind() const { return kind_; }
 
   // Stores all parameters, clamped to their ranges; a block of another
-  // effect's kind is refused. They take effect at the mixer's next block.
+  // effect's kind, or with a field that is not a finite number, is refused
+  // and the parameters stay as they were. They take effect at the mixer's
+  // next block, the sound moving from the old settings to the new over 256
+  // frames (about 6 ms); settings given during that move follow at its end,
+  // the last of them.
   SoundResult SetParams(const SoundEffectParams& params);
   // Reads all parameters into a block of this effect's kind. A new effect
   // holds the defaults.

@@ -325,6 +325,8 @@ uint32_t MixFormat(BufferState& b, const Sink& sink, uint32_t n) {
         sink.Put(i + j, l, r);
       }
       b.pos += k;
+      // A looping buffer's cursor stays inside it.
+      if (b.looping && b.pos == frames) b.pos = 0;
       b.historyCount = 0;
       i += k;
       continue;
@@ -394,6 +396,22 @@ bool AllFinite(const float* x, uint32_t n) {
   return sum == 0;
 }
 
+// The largest magnitude in a block of numbers.
+float PeakOf(const float* x, uint32_t n) {
+  uint32_t j = 0;
+  float peak = 0;
+#if defined(__SSE__)
+  const __m128 sign = _mm_set1_ps(-0.f);
+  __m128 peaks = _mm_setzero_ps();
+  for (; j + 4 <= n; j += 4) peaks = _mm_max_ps(peaks, _mm_andnot_ps(sign, _mm_loadu_ps(x + j)));
+  float lanes[4];
+  _mm_storeu_ps(lanes, peaks);
+  peak = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
+#endif
+  for (; j < n; ++j) peak = std::max(peak, std::fabs(x[j]));
+  return peak;
+}
+
 // Copies a block of samples. Blocks this short copy faster in this loop than
 // through the library's copy.
 void CopyBlock(const float* from, uint32_t n, float* to) {
@@ -405,8 +423,8 @@ void CopyBlock(const float* from, uint32_t n, float* to) {
 }
 
 // Resamples, runs the effects on the outputs and mixes them at the gains. An
-// effect whose output is no longer all numbers starts again and passes the
-// block as it came.
+// effect whose output is no longer all numbers, or has run away, starts
+// again and passes the block as it came.
 void MixThroughEffects(BufferState& b, int32_t* acc, uint32_t n) {
   float left[MixerCore::kBlockFrames], right[MixerCore::kBlockFrames];
   const uint32_t got = MixAnyFormat(b, RawSink{left, right}, n);
@@ -418,11 +436,18 @@ void MixThroughEffects(BufferState& b, int32_t* acc, uint32_t n) {
   SoundEffectParams params;
   for (size_t e = 0; e < b.processors.size(); ++e) {
     if (b.effects[e]->TakeChangedParams(&params)) b.processors[e]->Configure(params);
-    for (unsigned c = 0; c < count; ++c) CopyBlock(channels[c], got, dry[c]);
+    float in = 0, out = 0;
+    for (unsigned c = 0; c < count; ++c) {
+      CopyBlock(channels[c], got, dry[c]);
+      in = std::max(in, PeakOf(dry[c], got));
+    }
     b.processors[e]->Process(channels, got);
     bool finite = true;
-    for (unsigned c = 0; c < count; ++c) finite = finite && AllFinite(channels[c], got);
-    if (finite) continue;
+    for (unsigned c = 0; c < count; ++c) {
+      finite = finite && AllFinite(channels[c], got);
+      out = std::max(out, PeakOf(channels[c], got));
+    }
+    if (!b.processors[e]->RanAway(in, out, got) && finite) continue;
     b.processors[e]->Reset();
     for (unsigned c = 0; c < count; ++c) CopyBlock(dry[c], got, channels[c]);
   }

@@ -1,12 +1,14 @@
 // Internal to the sound layer: chorus and flanger, a delay line whose delay a
 // slow wave moves between delay × (1 − depth) and delay × (1 + depth), with
-// feedback; the right side's wave is shifted by the phase.
+// feedback; the right side's wave is shifted by the phase. New settings
+// while it plays are mixed in over a block.
 #pragma once
 
 #include <vector>
 
 #include "platform/SoundDelayLine.h"
 #include "platform/SoundEffectProcessor.h"
+#include "platform/SoundSettingsFade.h"
 
 namespace plat {
 namespace sound_detail {
@@ -20,14 +22,25 @@ class SoundModulatedDelay final : public SoundEffectProcessor {
   void Reset() override;
 
  private:
-  template <class P>
-  void Take(const P& p);
+  struct Settings {
+    double step = 0;              // of the wave, in cycles
+    double offset[2] = {0, 0};    // each side's shift, in cycles
+    bool sine = true;
+    float wet = 0, dry = 1, feedback = 0, delay = 1, depth = 0;
+  };
+  // Chorus and flanger settings in one.
+  struct Params {
+    bool chorus = true;
+    ChorusParams p;
+    friend bool operator==(const Params&, const Params&) = default;
+  };
+  static Settings Make(const Params& p);
+  void Run(float* const* channels, uint32_t frames);
+  void Fade(float* const* channels, uint32_t frames);
 
   std::vector<SoundDelayLine> lines_;
-  double phase_ = 0, step_ = 0;  // of the wave, in cycles
-  double offset_[2] = {0, 0};    // each side's shift, in cycles
-  bool sine_ = true;
-  float wet_ = 0, dry_ = 1, feedback_ = 0, delay_ = 1, depth_ = 0;
+  double phase_ = 0;  // of the wave, in cycles
+  SoundSettingsFade<Params, Settings> fade_;
 };
 
 }  // namespace sound_detail

@@ -3,14 +3,13 @@
 namespace plat {
 namespace sound_detail {
 
-void SoundParamEq::Configure(const SoundEffectParams& params) {
-  const auto& p = std::get<ParamEqParams>(params);
+void SoundParamEq::Set(const ParamEqParams& p) {
   const auto c = SoundBiquad::Peaking(p.centerHz, p.bandwidthSemitones / 12.0, p.gainDb);
   for (auto& f : filters_) f.Set(c);
 }
 
-void SoundParamEq::Process(float* const* ch, uint32_t frames) {
-  if (channels_ == 2) {
+void SoundParamEq::Run(float* const* ch, unsigned count, uint32_t frames) {
+  if (count == 2) {
     // Both sides in one pass, so that the two filters' steps overlap.
     for (uint32_t j = 0; j < frames; ++j) {
       ch[0][j] = filters_[0].Process(ch[0][j]);
@@ -21,7 +20,7 @@ void SoundParamEq::Process(float* const* ch, uint32_t frames) {
   for (uint32_t j = 0; j < frames; ++j) ch[0][j] = filters_[0].Process(ch[0][j]);
 }
 
-void SoundParamEq::Reset() {
+void SoundParamEq::Clear() {
   for (auto& f : filters_) f.Clear();
 }
 

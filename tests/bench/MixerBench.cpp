@@ -3,7 +3,9 @@
 // the output rate; and the same scene with effects on ten of the sounds and
 // six others placed in space; and one sound through the reverb, its density
 // still or changed every 20 ms, or through the equaliser, its centre still or
-// changed every block.
+// changed every block; and one sound through each effect, its settings held
+// or going between two ends at every block (the cost of a change is the
+// difference over 172 changes a second).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -182,5 +184,61 @@ void BM_EqCentre(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_EqCentre)->Arg(0)->Arg(1);
+
+// A looping stereo second through one effect, one mixer block at a time, at
+// `a` (argument 0) or going between `a` and `b` at every block (argument 1).
+void BM_EffectChange(benchmark::State& state, plat::SoundEffectParams a, plat::SoundEffectParams b) {
+  const auto kind = static_cast<plat::SoundEffectKind>(a.index());
+  std::unique_ptr<plat::SoundDevice> device = CaptureDevice(state);
+  if (!device) return;
+  auto buffer = Filled(*device, PcmFormat::Make(2, 44100, 16), 44100 * 4, plat::kSoundCtrlEffects, 3);
+  plat::SoundEffect* effect = nullptr;
+  if (!buffer || buffer->SetEffects(&kind, 1) != SoundResult::Ok ||
+      buffer->GetEffect(kind, 0, &effect) != SoundResult::Ok) {
+    state.SkipWithError("no effect");
+    return;
+  }
+  effect->SetParams(a);
+  buffer->Play(plat::kSoundPlayLooping);
+  const bool changing = state.range(0) != 0;
+  bool atA = true;
+  PullEach(state, *device, 256, [&] {
+    if (!changing) return;
+    atA = !atA;
+    effect->SetParams(atA ? a : b);
+  });
+}
+BENCHMARK_CAPTURE(BM_EffectChange, Echo, plat::EchoParams{50, 50, 1, 1, 0},
+                  plat::EchoParams{50, 50, 2000, 2000, 1})
+    ->Arg(0)
+    ->Arg(1);
+BENCHMARK_CAPTURE(BM_EffectChange, Chorus, plat::ChorusParams{50, 10, 25, 1.1f, 1, 0, 3},
+                  plat::ChorusParams{50, 10, 25, 1.1f, 1, 20, 3})
+    ->Arg(0)
+    ->Arg(1);
+BENCHMARK_CAPTURE(BM_EffectChange, Compressor, plat::CompressorParams{0, 10, 200, -60, 100, 0},
+                  plat::CompressorParams{20, 10, 200, 0, 1, 4})
+    ->Arg(0)
+    ->Arg(1);
+BENCHMARK_CAPTURE(BM_EffectChange, Distortion, plat::DistortionParams{-18, 15, 100, 8000, 8000},
+                  plat::DistortionParams{-18, 15, 8000, 8000, 8000})
+    ->Arg(0)
+    ->Arg(1);
+BENCHMARK_CAPTURE(BM_EffectChange, Flanger, plat::FlangerParams{50, 100, -50, 0.25f, 1, 0, 2},
+                  plat::FlangerParams{50, 100, -50, 0.25f, 1, 4, 2})
+    ->Arg(0)
+    ->Arg(1);
+BENCHMARK_CAPTURE(BM_EffectChange, Gargle, plat::GargleParams{20, plat::kGargleTriangle},
+                  plat::GargleParams{20, plat::kGargleSquare})
+    ->Arg(0)
+    ->Arg(1);
+BENCHMARK_CAPTURE(BM_EffectChange, ParamEq, plat::ParamEqParams{80, 1, 15},
+                  plat::ParamEqParams{16000, 1, -15})
+    ->Arg(0)
+    ->Arg(1);
+BENCHMARK_CAPTURE(BM_EffectChange, Reverb, plat::ReverbParams{},
+                  plat::ReverbParams{-1000, -10000, 0, 20, 0.1f, -2602, 0.007f, 200, 0.011f, 100, 100, 20})
+    ->Arg(0)
+    ->Arg(1);
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <thread>
 
 #include "SoundTestSupport.h"
@@ -313,6 +314,44 @@ TEST_F(SoundBufferApi, EffectsStartAtTheirDefaultsAndClampTheirParameters) {
   uint32_t preset = 0;
   ASSERT_EQ(reverb->GetReverbPreset(&preset), SoundResult::Ok);
   EXPECT_EQ(preset, plat::kReverbConcertHall);
+}
+
+TEST_F(SoundBufferApi, EffectsRefuseParametersThatAreNotNumbers) {
+  // A block with one field not a finite number is refused whole; the
+  // settings stored before stay.
+  using K = plat::SoundEffectKind;
+  auto b = Make16(1, 44100, std::vector<int16_t>(2000), plat::kSoundCtrlVolume | plat::kSoundCtrlEffects);
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    plat::SoundEffectParams kept, bad;
+  };
+  const Case cases[] = {
+      {plat::EchoParams{40, 30, 100, 200, 1}, plat::EchoParams{40, 30, nan, 200, 1}},
+      {plat::ChorusParams{40, 20, 10, 2, 0, 8, 1}, plat::ChorusParams{40, 20, 10, inf, 0, 8, 1}},
+      {plat::CompressorParams{6, 20, 300, -10, 4, 2}, plat::CompressorParams{6, 20, 300, -inf, 4, 2}},
+      {plat::DistortionParams{-10, 50, 1000, 500, 4000}, plat::DistortionParams{nan, nan, nan, nan, nan}},
+      {plat::FlangerParams{40, 50, 20, 1, 0, 3, 2}, plat::FlangerParams{40, 50, 20, 1, 0, nan, 2}},
+      {plat::ParamEqParams{1000, 6, 9}, plat::ParamEqParams{nan, nan, nan}},
+      {plat::ParamEqParams{1000, 6, 9}, plat::ParamEqParams{1000, 6, inf}},
+      {plat::ReverbParams{-500, -200, 1, 2, 1, -1000, 0.01f, 100, 0.02f, 80, 90, 4000},
+       plat::ReverbParams{-500, -200, 1, nan, 1, -1000, 0.01f, 100, 0.02f, 80, 90, 4000}},
+  };
+  for (const Case& c : cases) {
+    const auto kind = static_cast<K>(c.kept.index());
+    SCOPED_TRACE(static_cast<int>(kind));
+    ASSERT_EQ(b->SetEffects(&kind, 1), SoundResult::Ok);
+    plat::SoundEffect* e = nullptr;
+    ASSERT_EQ(b->GetEffect(kind, 0, &e), SoundResult::Ok);
+    ASSERT_EQ(e->SetParams(c.kept), SoundResult::Ok);
+    EXPECT_EQ(e->SetParams(c.bad), SoundResult::InvalidParam);
+    std::visit(
+        [&](const auto& kept) {
+          std::decay_t<decltype(kept)> got{};
+          EXPECT_EQ(e->GetParams(&got), SoundResult::Ok);
+          EXPECT_TRUE(got == kept);
+        },
+        c.kept);
+  }
 }
 
 TEST_F(SoundBufferApi, ThreeDSettingsWaitForTheCommitWhenDeferred) {

@@ -223,6 +223,31 @@ TEST_F(SoundMix, LoopingWrapsWithoutAGap) {
   EXPECT_EQ(PlayCursor(*half), ((4 * n + 7) / 2 % n) * 2);
 }
 
+TEST_F(SoundMix, ALoopPulledToItsEndHasItsCursorBackAtTheStart) {
+  // Pulled exactly to its end, whether in one pull or across several, a loop
+  // reports its start: a lock there works, and it plays on from there.
+  const size_t n = 100;
+  const std::vector<int16_t> src = Ramp(n);
+  for (size_t pull : {n, n / 4}) {
+    SCOPED_TRACE(pull);
+    auto b = Make16(1, 44100, src);
+    ASSERT_EQ(b->Play(kSoundPlayLooping), SoundResult::Ok);
+    for (size_t done = 0; done < n; done += pull) capture->Pull(pull);
+    EXPECT_EQ(PlayCursor(*b), 0u);
+    void* p = nullptr;
+    uint32_t bytes = 0;
+    EXPECT_EQ(b->Lock(PlayCursor(*b), 2, &p, &bytes, nullptr, nullptr, 0), SoundResult::Ok);
+    if (p) {
+      EXPECT_EQ(b->Unlock(p, bytes, nullptr, 0), SoundResult::Ok);
+    }
+    ASSERT_EQ(b->Stop(), SoundResult::Ok);
+    ASSERT_EQ(b->Play(kSoundPlayLooping), SoundResult::Ok);
+    const std::vector<int16_t> mix = capture->Pull(3);
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(L(mix, i), src[i]) << i;
+    EXPECT_EQ(PlayCursor(*b), 3u * 2);
+  }
+}
+
 TEST_F(SoundMix, PlayOnceStopsAtTheEndAndStaysThere) {
   const std::vector<int16_t> src = Noise(300 * 2, 3);
   auto b = Make16(2, 44100, src);
