@@ -30,6 +30,7 @@ void ResetPlatformGlobals() {
   // A shutdown a test began, and the game folder a lock it took holds.
   plat::EndShutdown();
   plat::HoldGameFolder(nullptr, -1);
+  plat::SetGameFolder(std::string());
   // The clocks, the random numbers and the timers' driven mode.
   plat::ReleaseClock();
   plat::ReleaseLocalTime();
