@@ -27,9 +27,13 @@ bool ListFiles(const char* gameFolder, std::vector<DirectoryEntry>* out) {
     const std::string name = e->d_name;
     if (name == "." || name == "..") continue;
     struct stat st;
-    if (::fstatat(::dirfd(d), name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (::fstatat(::dirfd(d), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     DirectoryEntry entry;
     entry.name = Utf8ToCp932(name, &entry.converted);
+    // A link counts as the file it leads to, when that lies in the game folder.
+    if (S_ISLNK(st.st_mode) && (!entry.converted || !FileExists((std::string(gameFolder) + "\\" + entry.name).c_str())))
+      continue;
+    if (!S_ISLNK(st.st_mode) && !S_ISREG(st.st_mode)) continue;
     out->push_back(std::move(entry));
   }
   ::closedir(d);
