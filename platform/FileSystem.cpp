@@ -226,12 +226,13 @@ bool LiesWithin(int fd, int folderFd) {
   return file == folder || file.compare(0, folder.size() + 1, folder + "/") == 0;
 }
 
+std::atomic<bool> g_noOpenat2{false};  // the kernel lacks openat2 (or tests said so)
+
 // openat; below a held folder (any `at` but AT_FDCWD) the path never leads
 // out of it, through ".." or a link: such a path is missing (ENOENT).
 int OpenAt(int at, const char* path, int flags, mode_t mode) {
   if (at == AT_FDCWD) return ::openat(at, path, flags, mode);
-  static std::atomic<bool> noOpenat2{false};
-  if (!noOpenat2.load(std::memory_order_relaxed)) {
+  if (!g_noOpenat2.load(std::memory_order_relaxed)) {
     struct open_how how {};
     how.flags = static_cast<uint64_t>(flags);
     how.mode = flags & O_CREAT ? mode : 0;
@@ -239,8 +240,10 @@ int OpenAt(int at, const char* path, int flags, mode_t mode) {
     const long fd = ::syscall(SYS_openat2, at, path, &how, sizeof how);
     if (fd >= 0) return static_cast<int>(fd);
     if (errno == EXDEV) errno = ENOENT;
-    if (errno != ENOSYS && errno != EPERM) return -1;
-    noOpenat2.store(true, std::memory_order_relaxed);  // an older kernel, or a filter that refuses the call
+    if (errno == ENOSYS)
+      g_noOpenat2.store(true, std::memory_order_relaxed);  // an older kernel
+    else if (errno != EPERM)  // EPERM: a filter that refuses the call
+      return -1;
   }
   // Climbing through ".." is refused before; a link out is seen once open.
   const int fd = ::openat(at, path, flags, mode);
@@ -717,6 +720,8 @@ bool WriteFilesAtomic(const std::vector<FileContents>& files) {
   bool notCreated = true;
   return ReplaceGroup(files.data(), files.size(), &notCreated);
 }
+
+void ResolveWithoutOpenat2ForTests(bool without) { g_noOpenat2.store(without); }
 
 void FailRenameOntoForTests(const char* gamePath) {
   g_failingRenameTarget = gamePath ? gamePath : "";

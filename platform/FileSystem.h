@@ -133,6 +133,9 @@ struct FileContents {
 // failure every target has its old contents again (or is missing again, when
 // it was), and no temporary is left.
 bool WriteFilesAtomic(const std::vector<FileContents>& files);
+// Tests: paths below the held folder are kept in it as on a kernel without
+// openat2 (false: openat2 is tried again).
+void ResolveWithoutOpenat2ForTests(bool without);
 // Tests: the rename onto this game path fails (null or empty: none does).
 void FailRenameOntoForTests(const char* gamePath);
 

@@ -84,68 +84,80 @@ TEST(GameFolder, AFolderOfAnyNameIsReachedByItsOwnBytes) {
 
 // A game path below the game folder that climbs out of it through "..", or
 // leads out through a link on the way, names nothing: files, listings and
-// movies alike. Links and ".." that stay inside still work.
+// movies alike, with openat2 and without. Links and ".." that stay inside
+// still work, and a folder put in the held one's place serves nothing.
 TEST(GameFolder, NothingOutsideTheFolderIsReadThroughIt) {
-  TempDir dir;
-  dir.Write("outside/secret.png", "secret");
-  dir.Write("game/cg/in.png", "in");
-  fs::copy_file(testing_support::FixturePath("movies/movie.mpg"), dir / "outside/op.mpg");
-  fs::copy_file(testing_support::FixturePath("movies/movie.mpg"), dir / "game/cg/op.mpg");
-  fs::create_symlink(dir / "outside/secret.png", dir / "game/cg/absolute.png");
-  fs::create_symlink("../../outside/secret.png", dir / "game/cg/relative.png");
-  fs::create_symlink(dir / "outside/op.mpg", dir / "game/cg/out.mpg");
-  fs::create_directory_symlink(dir / "outside", dir / "game/away");
-  fs::create_symlink("in.png", dir / "game/cg/beside.png");
-  fs::create_symlink("../cg/in.png", dir / "game/cg/around.png");
-  fs::create_directory_symlink("cg", dir / "game/pictures");
-  const std::string game = dir / "game\\";
+  for (const bool openat2 : {true, false}) {
+    SCOPED_TRACE(openat2 ? "openat2" : "without openat2");
+    plat::ResolveWithoutOpenat2ForTests(!openat2);
+    TempDir dir;
+    dir.Write("outside/secret.png", "secret");
+    dir.Write("game/cg/in.png", "in");
+    fs::copy_file(testing_support::FixturePath("movies/movie.mpg"), dir / "outside/op.mpg");
+    fs::copy_file(testing_support::FixturePath("movies/movie.mpg"), dir / "game/cg/op.mpg");
+    fs::create_symlink(dir / "outside/secret.png", dir / "game/cg/absolute.png");
+    fs::create_symlink("../../outside/secret.png", dir / "game/cg/relative.png");
+    fs::create_symlink(dir / "outside/op.mpg", dir / "game/cg/out.mpg");
+    fs::create_directory_symlink(dir / "outside", dir / "game/away");
+    fs::create_symlink("in.png", dir / "game/cg/beside.png");
+    fs::create_symlink("../cg/in.png", dir / "game/cg/around.png");
+    fs::create_directory_symlink("cg", dir / "game/pictures");
+    const std::string game = dir / "game\\";
 
-  const struct {
-    const char* path;
-    bool inside;
-  } cases[] = {
-      {"cg\\in.png", true},
-      {"cg\\beside.png", true},
-      {"cg\\around.png", true},
-      {"pictures\\in.png", true},
-      {"cg\\..\\cg\\in.png", true},
-      {"cg\\..\\..\\outside\\secret.png", false},
-      {"..\\outside\\secret.png", false},
-      {"cg\\absolute.png", false},
-      {"cg\\relative.png", false},
-      {"away\\secret.png", false},
-  };
-  for (const bool held : {true, false}) {
-    SCOPED_TRACE(held ? "held" : "named only");
-    int fd = -1;
-    if (held) {
-      fd = open((dir / "game").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      ASSERT_GE(fd, 0);
-      plat::HoldGameFolder(game.c_str(), fd);
-      close(fd);
-    } else {
-      ASSERT_EQ(plat::SetGameFolder(dir / "game"), dir / "game/");
+    const struct {
+      const char* path;
+      bool inside;
+    } cases[] = {
+        {"cg\\in.png", true},
+        {"cg\\beside.png", true},
+        {"cg\\around.png", true},
+        {"pictures\\in.png", true},
+        {"cg\\..\\cg\\in.png", true},
+        {"cg\\..\\..\\outside\\secret.png", false},
+        {"..\\outside\\secret.png", false},
+        {"cg\\absolute.png", false},
+        {"cg\\relative.png", false},
+        {"away\\secret.png", false},
+    };
+    for (const bool held : {true, false}) {
+      SCOPED_TRACE(held ? "held" : "named only");
+      int fd = -1;
+      if (held) {
+        fd = open((dir / "game").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        plat::HoldGameFolder(game.c_str(), fd);
+        close(fd);
+      } else {
+        ASSERT_EQ(plat::SetGameFolder(dir / "game"), dir / "game/");
+      }
+      for (const auto& c : cases) {
+        // Without a held folder only the names are seen, not where links go.
+        if (!held && std::string(c.path).find("..") == std::string::npos) continue;
+        SCOPED_TRACE(c.path);
+        const std::string path = (held ? game : dir / "game/") + c.path;
+        EXPECT_EQ(ReadAll(path), c.inside ? "in" : "(missing)");
+        EXPECT_EQ(plat::FileExists(path.c_str()), c.inside);
+        EXPECT_EQ(plat::GetPathKind(path.c_str()), c.inside ? plat::PathKind::File : plat::PathKind::Missing);
+      }
+      if (held) {
+        EXPECT_EQ(Listed(game + "away"), std::vector<std::string>{"(none)"});
+        EXPECT_EQ(Listed(game + "cg\\..\\..\\outside"), std::vector<std::string>{"(none)"});
+        EXPECT_EQ(Listed(game + "pictures"),
+                  (std::vector<std::string>{"around.png", "beside.png", "in.png", "op.mpg"}));
+        EXPECT_EQ(OpenMovie(game + "cg\\out.mpg"), plat::MovieResult::FileNotFound);
+        EXPECT_EQ(OpenMovie(game + "cg\\..\\..\\outside\\op.mpg"), plat::MovieResult::FileNotFound);
+        EXPECT_EQ(OpenMovie(game + "cg\\op.mpg"), plat::MovieResult::Ok);
+        fs::rename(dir / "game", dir / "held");
+        dir.Write("game/cg/new.png", "newcomer");
+        EXPECT_EQ(OpenMovie(game + "cg\\op.mpg"), plat::MovieResult::Ok);
+        EXPECT_EQ(Listed(game + "cg"), (std::vector<std::string>{"around.png", "beside.png", "in.png", "op.mpg"}));
+        EXPECT_EQ(ReadAll(game + "cg\\new.png"), "(missing)");
+        fs::remove_all(dir / "game");
+        fs::rename(dir / "held", dir / "game");
+      }
+      plat::HoldGameFolder(nullptr, -1);
+      plat::SetGameFolder(std::string());
     }
-    for (const auto& c : cases) {
-      // Without a held folder only the names are seen, not where links go.
-      if (!held && std::string(c.path).find("..") == std::string::npos) continue;
-      SCOPED_TRACE(c.path);
-      const std::string path = (held ? game : dir / "game/") + c.path;
-      EXPECT_EQ(ReadAll(path), c.inside ? "in" : "(missing)");
-      EXPECT_EQ(plat::FileExists(path.c_str()), c.inside);
-      EXPECT_EQ(plat::GetPathKind(path.c_str()), c.inside ? plat::PathKind::File : plat::PathKind::Missing);
-    }
-    if (held) {
-      EXPECT_EQ(Listed(game + "away"), std::vector<std::string>{"(none)"});
-      EXPECT_EQ(Listed(game + "cg\\..\\..\\outside"), std::vector<std::string>{"(none)"});
-      EXPECT_EQ(Listed(game + "pictures"),
-                (std::vector<std::string>{"around.png", "beside.png", "in.png", "op.mpg"}));
-      EXPECT_EQ(OpenMovie(game + "cg\\out.mpg"), plat::MovieResult::FileNotFound);
-      EXPECT_EQ(OpenMovie(game + "cg\\..\\..\\outside\\op.mpg"), plat::MovieResult::FileNotFound);
-      EXPECT_EQ(OpenMovie(game + "cg\\op.mpg"), plat::MovieResult::Ok);
-    }
-    plat::HoldGameFolder(nullptr, -1);
-    plat::SetGameFolder(std::string());
   }
   EXPECT_TRUE(plat::LiesIn("C:\\game\\movie\\op.mpg", "C:\\game\\"));
   EXPECT_FALSE(plat::LiesIn("C:\\game\\movie\\..\\..\\op.mpg", "C:\\game\\"));

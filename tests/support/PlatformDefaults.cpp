@@ -31,6 +31,7 @@ void ResetPlatformGlobals() {
   plat::EndShutdown();
   plat::HoldGameFolder(nullptr, -1);
   plat::SetGameFolder(std::string());
+  plat::ResolveWithoutOpenat2ForTests(false);
   // The clocks, the random numbers and the timers' driven mode.
   plat::ReleaseClock();
   plat::ReleaseLocalTime();
