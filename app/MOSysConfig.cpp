@@ -122,6 +122,8 @@ bool MOSysConfig::Save() {
   return WriteFile();
 }
 
+bool MOSysConfig::SaveNow() { return WriteFile(); }
+
 void MOSysConfig::BeginCoalescedSaves() { coalescing_ = true; }
 
 bool MOSysConfig::EndCoalescedSaves() {

@@ -51,6 +51,9 @@ class MOSysConfig {
   // Between BeginCoalescedSaves and EndCoalescedSaves it only marks the file
   // to be written and answers true.
   bool Save();
+  // Writes the file at once, inside a bracket too (a save asked for in it is
+  // then written with it); the result as for Save outside a bracket.
+  bool SaveNow();
   // The main loop brackets each pass (its messages and its frame) with these,
   // so a pass that changes many global flags writes the file once: End writes
   // it when a Save was asked for inside the bracket (its result; true when

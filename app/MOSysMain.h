@@ -178,6 +178,9 @@ class MOSysMain {
   MOTextureHandle GetThumbnailTexture() const { return thumbnail_; }
   // Deletes the parked capture "pSaveThumbChange.png" in the "cg" folder.
   void DeleteThumbnailFile();
+  // Removes the temporaries of the pictures' files that a killed process
+  // left in the "cg" folder.
+  void RemoveStaleThumbnailTemporaries();
 
   // The running game's record and the system data (owned by the save and
   // settings services).

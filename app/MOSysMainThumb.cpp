@@ -2,6 +2,7 @@
 // frame into a 1024x1024 texture, the parked copy across display-mode
 // changes, and one PNG per save slot in the program's "cg" folder, written
 // only after the slot itself was.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -39,6 +40,21 @@ std::string CgPath(const char* basePath, const std::string& file) {
   return (basePath ? std::string(basePath) : std::string()) + "cg\\" + file;
 }
 
+// "pSaveThumbNNN.png" or the parked "pSaveThumbChange.png", in any letter case.
+bool IsPictureFile(const std::string& name) {
+  auto lower = [](std::string text) {
+    for (char& c : text)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+  };
+  const std::string folded = lower(name), stem = "psavethumb", parked = lower(kParkedName) + ".png";
+  if (folded == parked) return true;
+  return folded.size() == stem.size() + 7 && folded.compare(0, stem.size(), stem) == 0 &&
+         folded.compare(stem.size() + 3, 4, ".png") == 0 &&
+         std::all_of(folded.begin() + stem.size(), folded.begin() + stem.size() + 3,
+                     [](char c) { return c >= '0' && c <= '9'; });
+}
+
 std::string SlotFile(int32_t slot) {
   char file[32];
   std::snprintf(file, sizeof file, "pSaveThumb%03d.png", slot);
@@ -49,6 +65,10 @@ std::string SlotFile(int32_t slot) {
 
 void MOSysMain::DeleteThumbnailFile() {
   plat::RemoveFile(CgPath(GetBasePath(), std::string(kParkedName) + ".png").c_str());
+}
+
+void MOSysMain::RemoveStaleThumbnailTemporaries() {
+  plat::RemoveStaleTemporaries(CgPath(GetBasePath(), "").c_str(), IsPictureFile);
 }
 
 void MOSysMain::CaptureThumbnail() {

@@ -110,18 +110,27 @@ bool MOSysSave::IsSlotUsed(int32_t n) const { return ValidSlot(n) && slots_[n].u
 
 void MOSysSave::ContinueAutoSaveRing(MOSystemData* system) const {
   if (!system) return;
+  auto slot = [](uint32_t k) { return kFirstAutoSave + static_cast<int32_t>(k % kAutoSaveCount); };
   const uint32_t next = system->autoSaveRing % kAutoSaveCount;
-  auto slot = [next](uint32_t k) { return kFirstAutoSave + static_cast<int32_t>((next + k) % kAutoSaveCount); };
-  int64_t before = StampOf(slots_[slot(kAutoSaveCount - 1)]);
-  uint32_t moves = 0;
-  for (; moves < kAutoSaveCount; ++moves) {
-    const int64_t stamp = StampOf(slots_[slot(moves)]);
-    if (stamp == 0 || stamp < before) break;
-    before = stamp;
+  const int32_t last = system->lastAutoSaveSlot;
+  if (next != 0 || last != -1) {
+    const int32_t passed = slot(next + kAutoSaveCount - 1);
+    if (last == passed || !slots_[passed].used) return;
+    if (last != -1 && StampOf(slots_[passed]) < StampOf(slots_[last])) return;
+    system->lastAutoSaveSlot = passed;
+    return;
   }
-  if (moves == 0 || moves == kAutoSaveCount) return;
-  system->autoSaveRing = (next + moves) % kAutoSaveCount;
-  system->lastAutoSaveSlot = slot(moves - 1);
+  int64_t latest = 0;
+  uint32_t newest = kAutoSaveCount;
+  for (uint32_t k = 0; k < kAutoSaveCount; ++k) {
+    const int64_t stamp = StampOf(slots_[slot(k)]);
+    if (stamp == 0 || stamp < latest || stamp == StampOf(slots_[slot(k + 1)])) continue;
+    latest = stamp;
+    newest = k;
+  }
+  if (newest == kAutoSaveCount) return;
+  system->autoSaveRing = (newest + 1) % kAutoSaveCount;
+  system->lastAutoSaveSlot = slot(newest);
 }
 
 bool MOSysSave::LoadSlot(int32_t n) { return MOAppHost::Get().LoadSlot(n); }

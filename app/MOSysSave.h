@@ -40,16 +40,20 @@ class MOSysSave {
   bool CopySlotToCurrent(int32_t n);
   // Slot n (0..199) holds a save; false for other n.
   bool IsSlotUsed(int32_t n) const;
-  // At start, once the slots and the system data are loaded: the auto-save
-  // ring goes on after the newest auto-save the slots hold, so that one whose
-  // ring position never reached the system file (the game killed between the
-  // two writes) is not the next one overwritten. From the slot the ring names
-  // next, it passes each slot dated no earlier than the one before it (an
-  // empty one before counts as older), and the last auto-save slot becomes
-  // the last one passed. With a clock that only goes forward that is the
-  // latest date, whatever the ring said; an empty or undated slot, or a date
-  // earlier than the one before (a clock set back), stops it, and ten slots
-  // of one date leave the ring as it is.
+  // At start, once the slots and the system data are loaded. An auto-save
+  // moves the ring past its slot in the system file before it writes the
+  // slot, and names the slot the last auto-save only after, so the ring
+  // always goes on past the newest auto-save and is kept as it is, whatever
+  // the slots' dates. Left to decide is a game ended between the slot and the
+  // system file's last write: the last auto-save names an older slot than the
+  // one the ring passed last. When that slot is in use and dated no earlier
+  // than the last auto-save (or there is none) it was written and becomes the
+  // last auto-save; otherwise it still holds an older save. A system file
+  // with no ring of its own (the ring at 0, no last auto-save: missing, kept
+  // aside as damaged, or none auto-saved yet) has only the dates to go by:
+  // the ring goes on after the latest dated auto-save slot (of several in one
+  // second, the last of them in the ring's order), which becomes the last
+  // auto-save; ten of one date leave it at 0.
   void ContinueAutoSaveRing(MOSystemData* system) const;
   // Rebuilds the game from slot n and resumes the scenario (the game's
   // restore, through MOAppHost). False, with nothing cleared, when slot n

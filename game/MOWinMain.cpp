@@ -24,6 +24,7 @@
 #include "platform/Clock.h"
 #include "platform/Dialog.h"
 #include "platform/DisplayLoss.h"
+#include "platform/FileSystem.h"
 #include "platform/Headless.h"
 #include "platform/InstanceLock.h"
 #include "platform/PeriodicTimer.h"
@@ -45,6 +46,22 @@ plat::WindowHandle g_flagDialog = nullptr;
 plat::WindowHandle g_sceDialog = nullptr;
 // The system file was read: from here on every end writes it.
 bool g_systemLoaded = false;
+
+// A file the game writes in its folder (the system and save files, the
+// compile's outputs), in any letter case.
+bool IsGameFile(const std::string& name) {
+  auto lower = [](std::string text) {
+    for (char& c : text)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+  };
+  const std::string folded = lower(name);
+  for (const std::string& own : {std::string(MOSysConfig::kFileName), std::string(MOSysSave::kFileName),
+                                 std::string(kDefineBaseName) + ".dat", std::string(kScenarioBaseName) + ".dat",
+                                 std::string("modebug.bin")})
+    if (folded == lower(own)) return true;
+  return false;
+}
 
 bool LoadDefineDefault(const char* base, int32_t mode) { return g_sceSystem.LoadDefine(base, mode); }
 bool LoadScenarioDefault(const char* base, int32_t mode) { return g_sceMain.LoadScenario(base, mode); }
@@ -202,6 +219,9 @@ bool MOStartUp(void* instance, void* previousInstance, const char* commandLine, 
   if (!g_instanceLock.IsHeld())
     std::fprintf(stderr, "morvelin: no lock could be made for the game in %s (%s); a second start of it is not "
                  "refused\n", Shown(), g_instanceLock.Failure().c_str());
+  // What a killed copy was writing is gone with it.
+  plat::RemoveStaleTemporaries(g_sysMain.GetBasePath(), IsGameFile);
+  g_sysMain.RemoveStaleThumbnailTemporaries();
   std::string error;
   if (!plat::OpenDisplay(&error)) {
     std::fprintf(stderr, "morvelin: no display: %s\n", error.c_str());

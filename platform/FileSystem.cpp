@@ -15,7 +15,10 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "platform/SjisText.h"
@@ -253,7 +256,41 @@ int OpenAt(int at, const char* path, int flags, mode_t mode) {
   return -1;
 }
 
+// A symbolic link is there itself.
+bool IsLink(const Location& l) {
+  struct stat st;
+  return ::fstatat(l.at, l.path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+}
+
+// The links found in place of the game's files, each told once.
+struct ToldLinks {
+  std::mutex lock;
+  std::set<std::pair<int, std::string>> told;
+};
+
+ToldLinks& Told() {
+  static auto* told = new ToldLinks;
+  return *told;
+}
+
+// Tells, once for each file, that a symbolic link stands where a file of the
+// game was to be written, moved or removed, and what became of it.
+void TellLink(const Location& l, const std::string& shown, const char* what) {
+  ToldLinks& t = Told();
+  {
+    std::lock_guard<std::mutex> guard(t.lock);
+    if (!t.told.insert({l.at, l.path}).second) return;
+  }
+  std::fprintf(stderr, "morvelin: %s is a symbolic link; %s\n", shown.c_str(), what);
+}
+
 }  // namespace
+
+void ForgetToldLinksForTests() {
+  ToldLinks& t = Told();
+  std::lock_guard<std::mutex> guard(t.lock);
+  t.told.clear();
+}
 
 std::string NativePath(const char* gamePath) {
   if (!gamePath) return std::string();
@@ -311,14 +348,17 @@ File& File::operator=(File&& other) noexcept {
 
 namespace {
 
-// A file (never a directory) opened below `at`; -1 when it cannot be.
-int OpenFile(int at, const std::string& path, FileAccess access, FileOpen how) {
+// A file (never a directory) opened below `at`; -1 when it cannot be. A
+// file opened for writing is never reached through a symbolic link in its
+// place: *link then tells that one stood there.
+int OpenFile(int at, const std::string& path, FileAccess access, FileOpen how, bool* link) {
+  *link = false;
   if (path.empty()) return -1;
   int flags = O_CLOEXEC;
   switch (access) {
     case FileAccess::Read: flags |= O_RDONLY; break;
-    case FileAccess::Write: flags |= O_WRONLY; break;
-    case FileAccess::ReadWrite: flags |= O_RDWR; break;
+    case FileAccess::Write: flags |= O_WRONLY | O_NOFOLLOW; break;
+    case FileAccess::ReadWrite: flags |= O_RDWR | O_NOFOLLOW; break;
   }
   switch (how) {
     case FileOpen::CreateAlways: flags |= O_CREAT | O_TRUNC; break;
@@ -329,7 +369,10 @@ int OpenFile(int at, const std::string& path, FileAccess access, FileOpen how) {
   do {
     fd = OpenAt(at, path.c_str(), flags, 0644);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    *link = errno == ELOOP && (flags & O_NOFOLLOW) && IsLink({at, path});
+    return -1;
+  }
   struct stat st;
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     ::close(fd);
@@ -357,13 +400,17 @@ bool File::Open(const char* gamePath, FileAccess access, FileOpen how) {
   Close();
   if (!gamePath || !*gamePath) return false;
   const Location l = Locate(gamePath);
-  fd_ = OpenFile(l.at, l.path, access, how);
+  bool link = false;
+  fd_ = OpenFile(l.at, l.path, access, how, &link);
+  if (link) TellLink(l, NativePath(gamePath), "nothing is written through it");
   return fd_ >= 0;
 }
 
 bool File::OpenNative(const std::string& nativePath, FileAccess access, FileOpen how) {
   Close();
-  fd_ = OpenFile(AT_FDCWD, nativePath, access, how);
+  bool link = false;
+  fd_ = OpenFile(AT_FDCWD, nativePath, access, how, &link);
+  if (link) TellLink({AT_FDCWD, nativePath}, nativePath, "nothing is written through it");
   return fd_ >= 0;
 }
 
@@ -469,59 +516,65 @@ bool RemoveFile(const char* gamePath) {
   const Location l = Locate(gamePath);
   struct stat st;
   if (::fstatat(l.at, l.path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) return false;
-  return ::unlinkat(l.at, l.path.c_str(), 0) == 0;
+  if (::unlinkat(l.at, l.path.c_str(), 0) != 0) return false;
+  if (S_ISLNK(st.st_mode))
+    TellLink(l, NativePath(gamePath), "the link itself is removed, and the file it points to is left alone");
+  return true;
 }
 
 namespace {
-
-// The file a location names once symbolic links are followed (also a missing
-// one a dangling link points to); the location itself when it is no link.
-Location FollowLinks(Location l) {
-  for (int depth = 0; depth < 40; ++depth) {
-    struct stat st;
-    if (::fstatat(l.at, l.path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode)) return l;
-    char to[PATH_MAX];
-    const ssize_t n = ::readlinkat(l.at, l.path.c_str(), to, sizeof to - 1);
-    if (n <= 0) return l;
-    to[n] = '\0';
-    if (to[0] == '/') {
-      l = {AT_FDCWD, to};
-    } else {
-      const size_t slash = l.path.find_last_of('/');
-      l.path = (slash == std::string::npos ? std::string() : l.path.substr(0, slash + 1)) + to;
-    }
-  }
-  return l;
-}
 
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Removes the temporaries of the target that a process which no longer
-// runs left behind ("<name>.tmp-<pid>-<serial>" beside it).
-void RemoveStaleTemporaries(const Location& target) {
-  const size_t slash = target.path.find_last_of('/');
-  const std::string prefix = (slash == std::string::npos ? target.path : target.path.substr(slash + 1)) + ".tmp-";
-  DIR* d = OpenFolder(target.at, FolderOf(target.path));
+// The file a temporary "<name>.tmp-<pid>-<serial>" is for and the process
+// that made it; false for any other name.
+bool ParseTemporary(const char* entry, std::string* name, pid_t* pid) {
+  const char* end = entry + std::strlen(entry);
+  const char* serial = end;
+  while (serial > entry && serial[-1] >= '0' && serial[-1] <= '9') --serial;
+  if (serial == end || serial == entry || serial[-1] != '-') return false;
+  const char* digits = serial - 1;
+  while (digits > entry && digits[-1] >= '0' && digits[-1] <= '9') --digits;
+  static constexpr char kMark[] = ".tmp-";
+  constexpr size_t kMarkSize = sizeof kMark - 1;
+  if (digits == serial - 1 || static_cast<size_t>(digits - entry) <= kMarkSize ||
+      std::strncmp(digits - kMarkSize, kMark, kMarkSize) != 0)
+    return false;
+  errno = 0;
+  const long id = std::strtol(digits, nullptr, 10);
+  if (errno || id <= 0 || id > INT_MAX) return false;
+  *name = std::string(entry, digits - kMarkSize);
+  *pid = static_cast<pid_t>(id);
+  return true;
+}
+
+// Removes the temporaries in the folder `dir` (below `at`) that a process
+// which no longer runs left for a file `own` accepts. A link of such a name is
+// removed itself.
+void RemoveStale(int at, const std::string& dir, const std::function<bool(const std::string&)>& own) {
+  DIR* d = OpenFolder(at, dir);
   if (!d) return;
   const pid_t self = ::getpid();
   while (dirent* e = ::readdir(d)) {
-    const char* name = e->d_name;
-    if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0) continue;
-    const char* digits = name + prefix.size();
-    char* stop = nullptr;
-    errno = 0;
-    const long pid = std::strtol(digits, &stop, 10);
-    if (errno || stop == digits || *stop != '-' || pid <= 0 || pid > INT_MAX) continue;
-    const char* serial = stop + 1;
-    if (!*serial || std::strspn(serial, "0123456789") != std::strlen(serial)) continue;
-    if (static_cast<pid_t>(pid) == self) continue;  // a write of this process may be under way
-    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
-    ::unlinkat(::dirfd(d), name, 0);
+    std::string name;
+    pid_t pid = 0;
+    if (!ParseTemporary(e->d_name, &name, &pid) || !own(name)) continue;
+    if (pid == self) continue;  // a write of this process may be under way
+    if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    ::unlinkat(::dirfd(d), e->d_name, 0);
   }
   ::closedir(d);
+}
+
+// The temporaries of the target that processes which no longer run left
+// beside it.
+void RemoveStaleTemporaries(const Location& target) {
+  const size_t slash = target.path.find_last_of('/');
+  const std::string file = slash == std::string::npos ? target.path : target.path.substr(slash + 1);
+  RemoveStale(target.at, FolderOf(target.path), [&file](const std::string& name) { return name == file; });
 }
 
 // rename that fails with EEXIST instead of replacing the target.
@@ -553,10 +606,14 @@ PathKind GetPathKind(const char* gamePath, int64_t* size) {
 
 bool MoveAside(const char* gamePath, const std::string& suffix, std::string* newName) {
   if (!gamePath || !*gamePath) return false;
-  const Location from = FollowLinks(Locate(gamePath));
+  const Location from = Locate(gamePath);
+  const bool link = IsLink(from);
   for (int n = 1; n <= 100; ++n) {
     const Location to{from.at, from.path + suffix + (n == 1 ? std::string() : "-" + std::to_string(n))};
     if (RenameNoReplace(from, to)) {
+      if (link)
+        TellLink(from, NativePath(gamePath),
+                 "the link itself is moved aside, and the file it points to is left alone");
       if (newName) *newName = to.path.substr(to.path.find_last_of('/') + 1);
       return true;
     }
@@ -572,11 +629,12 @@ std::string g_failingRenameTarget;  // tests only: a game path
 // One file of a group being replaced. The temporary and the backup lie
 // beside the target, below the same folder.
 struct Replacement {
-  Location target;       // the file replaced, links followed
+  Location target;       // the file replaced (a link there is replaced itself)
   std::string temp;      // its new contents, until renamed over the target
   std::string backup;    // the old contents kept aside, empty when none
   bool moved = false;    // the backup is the old file renamed away, not a link to it
   bool placed = false;   // the new contents are in place
+  bool wasLink = false;  // a symbolic link stood there
 };
 
 // A fresh name beside the target, of the form the stale-temporary cleanup knows.
@@ -592,15 +650,16 @@ bool WriteTemporary(Replacement& r, const void* data, size_t n, bool* notCreated
   *notCreated = true;
   const int at = r.target.at;
   struct stat st;
-  const bool exists = StatAt(r.target, &st);
+  const bool exists = ::fstatat(at, r.target.path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
   if (exists && S_ISDIR(st.st_mode)) return false;
+  r.wasLink = exists && S_ISLNK(st.st_mode);
   RemoveStaleTemporaries(r.target);
-  // Created exclusively with the usual mode so the process's umask applies
-  // as to any other new file.
+  // Created exclusively (so never through a link of that name) with the
+  // usual mode so the process's umask applies as to any other new file.
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     r.temp = TemporaryName(r.target);
-    fd = ::openat(at, r.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd = ::openat(at, r.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST && errno != EINTR) break;
   }
   if (fd < 0) {
@@ -620,22 +679,28 @@ bool WriteTemporary(Replacement& r, const void* data, size_t n, bool* notCreated
   return ok;
 }
 
-// Keeps the old file aside under a temporary name: a second link to it, or
-// where the file system has none, the file itself renamed away.
+// Keeps the old file (a link there: the link) aside under a temporary name
+// that nothing has yet: a second link to it, or where the file system has
+// none, the file itself renamed away.
 bool KeepOld(Replacement& r) {
   const int at = r.target.at;
   const char* target = r.target.path.c_str();
   struct stat st;
   if (::fstatat(at, target, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
-  r.backup = TemporaryName(r.target);
-  if (::linkat(at, target, at, r.backup.c_str(), 0) == 0) return true;
-  r.moved = ::renameat(at, target, at, r.backup.c_str()) == 0;
-  if (!r.moved) r.backup.clear();
-  return r.moved;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    r.backup = TemporaryName(r.target);
+    if (::linkat(at, target, at, r.backup.c_str(), 0) == 0) return true;
+    if (errno == EEXIST) continue;
+    r.moved = RenameNoReplace(r.target, {at, r.backup});
+    if (r.moved) return true;
+    if (errno != EEXIST) break;
+  }
+  r.backup.clear();
+  return false;
 }
 
 bool Place(Replacement& r) {
-  if (!g_failingRenameTarget.empty() && r.target == FollowLinks(Locate(g_failingRenameTarget.c_str()))) return false;
+  if (!g_failingRenameTarget.empty() && r.target == Locate(g_failingRenameTarget.c_str())) return false;
   r.placed = ::renameat(r.target.at, r.temp.c_str(), r.target.at, r.target.path.c_str()) == 0;
   if (r.placed) r.temp.clear();
   return r.placed;
@@ -664,8 +729,8 @@ bool ReplaceGroup(const FileContents* files, size_t count, bool* notCreated) {
       Undo(group);
       return false;
     }
-    // Through a link the file it points to is replaced; the link stays.
-    group[i].target = FollowLinks(Locate(files[i].gamePath.c_str()));
+    // A link there is replaced itself: what it points to is never written.
+    group[i].target = Locate(files[i].gamePath.c_str());
     if (!WriteTemporary(group[i], files[i].data, files[i].size, notCreated)) {
       Undo(group);
       return false;
@@ -685,8 +750,13 @@ bool ReplaceGroup(const FileContents* files, size_t count, bool* notCreated) {
       return false;
     }
   }
-  for (const Replacement& r : group)
+  for (size_t i = 0; i < count; ++i) {
+    const Replacement& r = group[i];
     if (!r.backup.empty()) ::unlinkat(r.target.at, r.backup.c_str(), 0);
+    if (r.wasLink)
+      TellLink(r.target, NativePath(files[i].gamePath.c_str()),
+               "the game's file takes its place, and the file it points to is left alone");
+  }
   // Make the renames themselves durable.
   std::vector<Location> folders;
   for (const Replacement& r : group) {
@@ -719,6 +789,12 @@ bool WriteFileAtomic(const char* gamePath, const void* data, size_t n, bool* not
 bool WriteFilesAtomic(const std::vector<FileContents>& files) {
   bool notCreated = true;
   return ReplaceGroup(files.data(), files.size(), &notCreated);
+}
+
+void RemoveStaleTemporaries(const char* gameFolder, bool (*own)(const std::string& name)) {
+  if (!gameFolder || !*gameFolder || !own) return;
+  const Location folder = Locate(gameFolder);
+  RemoveStale(folder.at, folder.path, own);
 }
 
 void ResolveWithoutOpenat2ForTests(bool without) { g_noOpenat2.store(without); }

@@ -53,7 +53,8 @@ class File {
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
 
-  // Opens a game path. Directories never open.
+  // Opens a game path. Directories never open, and a file opened for
+  // writing is never reached through a symbolic link in its place.
   bool Open(const char* gamePath, FileAccess access, FileOpen how);
   // Opens a path of the file system as it stands.
   bool OpenNative(const std::string& nativePath, FileAccess access, FileOpen how);
@@ -94,7 +95,8 @@ bool FileExists(const char* gamePath);
 bool DirectoryExists(const char* gamePath);
 // Both game paths name one existing file (the same device and inode).
 bool SameFile(const char* gamePathA, const char* gamePathB);
-// Deletes a file; false when it could not be removed (or was missing).
+// Deletes a file (a symbolic link there is removed itself); false when it
+// could not be removed (or was missing).
 bool RemoveFile(const char* gamePath);
 
 // What a game path names, symbolic links followed.
@@ -107,16 +109,17 @@ enum class PathKind {
 };
 // The kind, and for a regular file its size in *size when given.
 PathKind GetPathKind(const char* gamePath, int64_t* size = nullptr);
-// Renames what the game path names (links followed) to that path with `suffix`
-// appended, or with "-2", "-3", ... after it where that name is taken: nothing
-// is ever replaced. The new name's last component goes to *newName. False when
-// it could not be moved.
+// Renames what the game path names (a symbolic link itself, never the file it
+// points to) to that path with `suffix` appended, or with "-2", "-3", ...
+// after it where that name is taken: nothing is ever replaced. The new name's
+// last component goes to *newName. False when it could not be moved.
 bool MoveAside(const char* gamePath, const std::string& suffix, std::string* newName);
 // Writes n bytes to the game path through a temporary file in the same folder
 // ("<name>.tmp-<pid>-<serial>"), flushed and then renamed over the old file, so
 // the old contents stay whole until the new ones are complete. Temporaries of
-// the target left by processes that no longer run are removed first. Through a
-// symbolic link the file it points to is replaced; an existing file keeps its
+// the target left by processes that no longer run are removed first. A
+// symbolic link at the path is replaced itself by the new file: the file it
+// points to is never written, moved or removed. An existing file keeps its
 // mode. False on any failure, leaving no temporary; `notCreated` then tells
 // whether the file could not be created at all (as against a failed write).
 bool WriteFileAtomic(const char* gamePath, const void* data, size_t n, bool* notCreated = nullptr);
@@ -133,6 +136,16 @@ struct FileContents {
 // failure every target has its old contents again (or is missing again, when
 // it was), and no temporary is left.
 bool WriteFilesAtomic(const std::vector<FileContents>& files);
+// Removes, in the folder of the game path `gameFolder`, the temporaries that
+// WriteFileAtomic and WriteFilesAtomic left for a file that `own` accepts
+// (its name, without the folder) when the process that made them no longer
+// runs.
+void RemoveStaleTemporaries(const char* gameFolder, bool (*own)(const std::string& name));
+
+// A symbolic link met where a file was to be written, moved aside or removed
+// (File opened for writing, the calls above) is told once for each file, as a
+// line on standard error; the link is never followed. Tests: tell again.
+void ForgetToldLinksForTests();
 // Tests: paths below the held folder are kept in it as on a kernel without
 // openat2 (false: openat2 is tried again).
 void ResolveWithoutOpenat2ForTests(bool without);

@@ -27,6 +27,7 @@ void MOSceHost::Register(MOSceHost* host) { g_registeredHost = host; }
 MOSaveSlot* MOSceHost::GetGameRecord() { return g_sysSave.GetGameData(); }
 MOSystemData* MOSceHost::GetSystemData() { return g_sysConfig.GetData(); }
 void MOSceHost::SaveSystemData() { g_sysConfig.Save(); }
+bool MOSceHost::SaveSystemDataNow() { return g_sysConfig.SaveNow(); }
 bool MOSceHost::SaveSlot(int32_t slot) { return g_sysSave.SaveSlot(slot); }
 
 MOStage* MOSceHost::GetPlayStage() { return g_sysMain.GetStage(kStagePlay); }

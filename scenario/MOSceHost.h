@@ -29,8 +29,10 @@ class MOSceHost {
   // --- game state ---
   virtual MOSaveSlot* GetGameRecord();
   virtual MOSystemData* GetSystemData();
-  // Writes the system file.
+  // Writes the system file (at the end of the main loop's pass).
   virtual void SaveSystemData();
+  // Writes the system file at once; false when it is not on disk.
+  virtual bool SaveSystemDataNow();
   // Saves the running game into the slot; false when it is not on disk.
   virtual bool SaveSlot(int32_t slot);
 

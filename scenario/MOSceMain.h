@@ -106,6 +106,9 @@ class MOSceMain {
   // "_SYSLABEL_%05d" of the next number.
   const char* NextSystemLabel();
   void OpenCompileLog();
+  // Each run starts a new log: deletes the working directory's
+  // "compile.log" unless this run already wrote to it.
+  void StartRunLog();
   // Appends "(Line:N)" for the last token read.
   void AppendLineRef(GString& text);
   // The closing banner, when this run's log was started.
@@ -197,18 +200,21 @@ class MOSceMain {
     // A jump that can run reaches the label.
     bool elseReached = false;
     bool endifReached = false;
+    int32_t line = 0;  // of the if
   };
   struct TokenizerMark {
     uint32_t cursor = 0;
     int32_t line = 0;
+    int32_t endFetchLine = -1;
   };
 
   // Compiler pieces (MOSceMainCompile.cpp and beside it).
   bool NextToken();                    // into token_; false at the end or on an error
   bool FetchToken(char* buffer);       // the same into a buffer of kTokenBuffer
   int32_t FetchInt();                  // GetInt into token_
-  // After a fetch that began at `line` and found no token.
-  void KeepLastTokenLine(int32_t line);
+  // After a fetch that began at `line`: notes a fetch that found no token at
+  // the end of the source.
+  void NoteFetchEnd(bool found, int32_t line);
   bool CompileAll(const char* base);
   bool CompileKeyword(const MOSceKeyword& keyword);
   bool CompileLayout(const char* layout);
@@ -318,6 +324,10 @@ class MOSceMain {
   bool selectEndReached_ = false;      // a live break jumps to the Select's end
   bool failed_ = false;          // an error that fails the compile was logged
   bool tokenError_ = false;      // the last fetch stopped on a NUL byte
+  // The line counter before the first fetch that found no token at the end
+  // of the source, else -1: reports stand at the last token's line, while
+  // the counter (and the line map) go on past the line ends after it.
+  int32_t endFetchLine_ = -1;
   uint32_t longTokenReportedTo_ = 0;
   int32_t compileResult_ = -1;
   GFileLog compileLog_;

@@ -107,13 +107,24 @@ bool IsOperandForm(const char* t) {
   return IsReference(t) || IsDigits(t[0] == '-' || t[0] == '+' ? t + 1 : t);
 }
 
+// The line ends a token holds: a quoted token may run over lines.
+int32_t LineEndsIn(const char* token) {
+  int32_t n = 0;
+  for (; *token; ++token) n += *token == '\n';
+  return n;
+}
+
 }  // namespace
 
 // --- Log -------------------------------------------------------------------
 
+void MOSceMain::StartRunLog() {
+  if (!logStarted_) plat::RemoveFile("compile.log");
+}
+
 void MOSceMain::OpenCompileLog() {
   // The run's first report starts a new log, whichever compile makes it.
-  if (!logStarted_) plat::RemoveFile("compile.log");
+  StartRunLog();
   logStarted_ = true;
   compileLog_.SetPath("compile.log");
   compileLog_.WriteNewlines(1);
@@ -133,7 +144,7 @@ void MOSceMain::AppendLineRef(GString& text) {
   text.Append(number);
 }
 
-int32_t MOSceMain::TokenLine() const { return source_.GetLine() + 1; }
+int32_t MOSceMain::TokenLine() const { return (endFetchLine_ >= 0 ? endFetchLine_ : source_.GetLine()) + 1; }
 
 void MOSceMain::Log(const char* text, int32_t line) {
   if (!logStarted_) OpenCompileLog();
@@ -198,9 +209,10 @@ bool MOSceMain::FetchToken(char* buffer) {
       tokenError_ = true;
       LogError(kTextNulByte, TokenLine());
     }
-    KeepLastTokenLine(line);
+    NoteFetchEnd(false, line);
     return false;
   }
+  NoteFetchEnd(true, line);
   const size_t n = std::strlen(buffer);
   if (n > static_cast<size_t>(kMaxToken)) {
     // Reported once, though a look-ahead reads the token again.
@@ -219,16 +231,16 @@ bool MOSceMain::NextToken() { return FetchToken(token_); }
 int32_t MOSceMain::FetchInt() {
   const int32_t line = source_.GetLine();
   const int32_t value = source_.GetInt(token_, kTokenBuffer);
-  if (source_.GetStatus() != kFileOk) KeepLastTokenLine(line);
+  NoteFetchEnd(source_.GetStatus() == kFileOk, line);
   return value;
 }
 
 // A fetch that found no token at the end of the source passed the line ends
-// after the last token, which hold none: the line counter goes back to that
-// token's line, where a report of an operand missing there stands, and so
-// does the end opcode.
-void MOSceMain::KeepLastTokenLine(int32_t line) {
-  if (source_.GetCursor() >= source_.GetSize()) source_.SetLine(line);
+// after the last token, which hold none: a report of an operand missing
+// there stands at that token's line.
+void MOSceMain::NoteFetchEnd(bool found, int32_t line) {
+  if (found) endFetchLine_ = -1;
+  else if (endFetchLine_ < 0 && source_.GetCursor() >= source_.GetSize()) endFetchLine_ = line;
 }
 
 // A comment or quoted token that swallowed the rest of the source: once, at
@@ -241,11 +253,14 @@ void MOSceMain::ReportUnclosed() {
   LogWarning(u.kind == '"' ? kTextUnclosedQuote : kTextUnclosedComment, u.line + 1);
 }
 
-MOSceMain::TokenizerMark MOSceMain::MarkTokenizer() const { return {source_.GetCursor(), source_.GetLine()}; }
+MOSceMain::TokenizerMark MOSceMain::MarkTokenizer() const {
+  return {source_.GetCursor(), source_.GetLine(), endFetchLine_};
+}
 
 void MOSceMain::RestoreTokenizer(const TokenizerMark& mark) {
   source_.Seek(static_cast<int32_t>(mark.cursor));
   source_.SetLine(mark.line);
+  endFetchLine_ = mark.endFetchLine;
 }
 
 uint32_t MOSceMain::CheckSourceEncoding(const GFileMem& source, const char* fileName) {
@@ -464,7 +479,8 @@ void MOSceMain::LogFlagNumber(int64_t number) {
   std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(number));
   line.Append(digits);
   line.Append(kTextFlagNumber2);
-  Log(line.GetBuffer(), TokenLine());
+  // During play the source is not being read: no line to name.
+  Log(line.GetBuffer(), compiling_ ? TokenLine() : -1);
 }
 
 // The full number is tested before it is cut to 16 bits.
@@ -769,6 +785,7 @@ bool MOSceMain::CompileIf() {
   CopyLabel(entry.endifLabel, NextSystemLabel());
   entry.elseReached = found == 1 && reachable_;
   entry.endifReached = found == 2 && reachable_;
+  entry.line = ifLine;
   RestoreTokenizer(mark);
   return AddJumpRef(found == 1 ? entry.elseLabel : entry.endifLabel);
 }
@@ -1112,6 +1129,7 @@ bool MOSceMain::CompileAll(const char* base) {
   textBlockOpen_ = false;
   reachable_ = true;
   reachLine_ = 0;
+  endFetchLine_ = -1;
   if (!ScanSource()) return false;
   source_.Seek(static_cast<int32_t>(CheckSourceEncoding(source_, (std::string(base) + ".txt").c_str())));
 
@@ -1123,7 +1141,8 @@ bool MOSceMain::CompileAll(const char* base) {
     if (!ShowProgress()) return false;
     const uint32_t codeBefore = code_.GetCursor();
     const size_t labelsBefore = labels_.size();
-    const int32_t line = TokenLine();
+    // Where the instruction begins, also when its token runs over lines.
+    const int32_t line = TokenLine() - LineEndsIn(token_);
     if (const MOSceKeyword* keyword = MOSceFindKeyword(token_)) {
       const size_t length = std::min(std::strlen(token_), sizeof keyword_ - 1);
       std::memcpy(keyword_, token_, length);
@@ -1134,6 +1153,8 @@ bool MOSceMain::CompileAll(const char* base) {
     }
     if (reachable_ && (code_.GetCursor() != codeBefore || labels_.size() != labelsBefore)) reachLine_ = line;
   }
+  // An if whose look-ahead stopped at its else, which no endif followed.
+  for (int32_t depth = 1; depth <= ifDepth_; ++depth) LogError(kTextNoEndif, ifStack_[depth].line);
   if (failed_) return false;
   CheckCodeEnd();
   if (!EmitOp(kOpEnd)) return false;

@@ -12,9 +12,7 @@
 #include "scenario/MOSceMain.h"
 
 bool MOSceMain::LoadScenario(const char* base, MODebugMode mode) {
-  // Each run starts a new log, unless the definitions' compile of this run
-  // already wrote to it.
-  if (!logStarted_) plat::RemoveFile("compile.log");
+  StartRunLog();
   loadFailure_.clear();
   if (!base) return false;
   const char* dir = MOGraphicsHost::Get().GetBasePath();
@@ -190,6 +188,7 @@ void MOSceMain::ResetForTests() {
   messageSerial_ = 0;
   failed_ = false;
   tokenError_ = false;
+  endFetchLine_ = -1;
   longTokenReportedTo_ = 0;
   compileResult_ = -1;
   logStarted_ = false;

@@ -158,16 +158,23 @@ void AutoSave(MOSceRunContext& c) {
   c.record->resumeOffset = static_cast<int32_t>(c.sce.GetCursor());
   const uint32_t counter = c.system->autoSaveRing % 10;
   const int32_t slot = 100 + static_cast<int32_t>(counter);
-  // The picture, the ring and the last auto-save move on only once the slot
-  // is on disk.
+  // The ring passes the slot in the system file before the slot is written,
+  // and the last auto-save names it only after: a game ended between any two
+  // of the writes starts again with the ring past this slot and the newest
+  // auto-save kept, whatever the clock says (see ContinueAutoSaveRing).
+  c.system->autoSaveRing = (counter + 1) % 10;
+  c.host.SaveSystemDataNow();
+  // The picture and the last auto-save move on only once the slot is on
+  // disk; the ring goes back, in the system file too.
   if (!c.host.SaveSlot(slot)) {
+    c.system->autoSaveRing = counter;
+    c.host.SaveSystemData();
     if (c.sce.FirstAutoSaveFailure())
       c.host.ShowMessageBox((kAutoSaveFailedText + std::string(MOSysSave::kFileName) + kAutoSaveFailedRest).c_str());
     return;
   }
   c.host.SaveThumbnail(slot);
   c.system->lastAutoSaveSlot = slot;
-  c.system->autoSaveRing = (counter + 1) % 10;
   c.host.SaveSystemData();
 }
 

@@ -83,6 +83,9 @@ void MOSceSystem::ResetForTests() {
 }
 
 bool MOSceSystem::LoadDefine(const char* base, MODebugMode mode) {
+  // Before the scenario's load, which a compile of the definitions alone
+  // never reaches.
+  g_sceMain.StartRunLog();
   if (!base) return false;
   const char* dir = MOGraphicsHost::Get().GetBasePath();
   const std::string prefix = std::string(dir ? dir : "") + base;

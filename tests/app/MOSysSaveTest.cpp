@@ -364,9 +364,9 @@ TEST_F(MOSysSaveTest, HostileSlotsAreCleanedOnLoad) {
   EXPECT_EQ(save->GetGameData()->background[259], '\0');
 }
 
-// At start the ring goes on after the newest auto-save, whatever the system
-// file's ring says: an auto-save killed after its slot was written, before
-// the ring reached the system file, is not the next one overwritten.
+// At start the system file's ring is kept whatever the dates say; only a
+// game ended between an auto-save's slot and the system file's last write is
+// read from the dates, and a system file without a ring of its own.
 TEST_F(MOSysSaveTest, TheAutoSaveRingGoesOnAfterTheNewestAutoSave) {
   // The seconds at which slots 100..109 were saved; 0 empty, -1 saved while
   // the clock could not be read. The ring wrote 100..109 at 1..10, then
@@ -387,20 +387,27 @@ TEST_F(MOSysSaveTest, TheAutoSaveRingGoesOnAfterTheNewestAutoSave) {
     int32_t wantLast;
   } cases[] = {
       {"the system file as that auto-save left it", ring, 4, 103, 4, 103},
-      {"the last auto-save cut off before the system file", ring, 3, 102, 4, 103},
-      {"two auto-saves of one pass cut off", ring, 2, 101, 4, 103},
-      {"the system file's defaults (it was kept aside)", ring, 0, -1, 4, 103},
-      {"a ring position past the newest", ring, 7, 106, 4, 103},
-      {"cut off in the second of the one before", with(103, 13), 3, 102, 4, 103},
-      {"cut off in the first round", {1, 2, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 100, 2, 101},
-      {"the very first auto-save cut off", {1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, -1, 1, 100},
+      // Whatever the clock did, the ring goes on past the newest.
+      {"the newest dated before the others (a clock set back)", with(103, 1), 4, 103, 4, 103},
+      {"the older ones dated after it (a clock ahead then)", {11, 12, 13, 14, 50, 51, 52, 53, 54, 55}, 4, 103, 4,
+       103},
+      {"ten in one second", {7, 7, 7, 7, 7, 7, 7, 7, 7, 7}, 4, 103, 4, 103},
+      // Ended after the ring passed slot 103, before it was named the last:
+      // a slot dated no earlier than the last was written.
+      {"ended after the slot", ring, 4, 102, 4, 103},
+      {"ended after the slot, ten in one second", {7, 7, 7, 7, 7, 7, 7, 7, 7, 7}, 4, 102, 4, 103},
+      {"ended before the slot (it holds an older save)", with(103, 3), 4, 102, 4, 102},
+      {"ended after a slot saved without a clock (it cannot tell)", with(103, -1), 4, 102, 4, 102},
+      {"the very first auto-save ended after its slot", {1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, -1, 1, 100},
+      {"the very first auto-save ended before its slot", {}, 1, -1, 1, -1},
+      // The newest deleted on the load screen: the ring goes on, no mark.
+      {"the newest deleted", with(103, 0), 4, -1, 4, -1},
+      // No ring of the system file's own (missing, kept aside): the dates.
+      {"no ring: the latest date", ring, 0, -1, 4, 103},
+      {"no ring: the first round full", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 0, -1, 0, 109},
+      {"no ring: the latest second held by three", {14, 14, 3, 4, 5, 6, 7, 8, 9, 14}, 0, -1, 2, 101},
+      {"no ring: ten in one second", {7, 7, 7, 7, 7, 7, 7, 7, 7, 7}, 0, -1, 0, -1},
       {"no auto-save yet", {}, 0, -1, 0, -1},
-      // What the dates cannot tell leaves the ring as the system file says.
-      {"the clock set back before the last one", with(103, 3), 3, 102, 3, 102},
-      {"the last one saved without a clock", with(103, -1), 3, 102, 3, 102},
-      {"ten in one second", {7, 7, 7, 7, 7, 7, 7, 7, 7, 7}, 3, 102, 3, 102},
-      // The newest deleted on the load screen: its empty slot is written next.
-      {"the newest deleted", with(103, 0), 4, -1, 3, 102},
   };
   auto system = std::make_unique<MOSystemData>();
   for (const auto& c : cases) {

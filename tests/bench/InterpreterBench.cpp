@@ -21,6 +21,7 @@ class QuietHost : public MOSceHost {
   MOSystemData* GetSystemData() override { return &system; }
   MOStage* GetPlayStage() override { return nullptr; }
   void SaveSystemData() override {}
+  bool SaveSystemDataNow() override { return true; }
   void FlagChanged(uint8_t, int32_t) override {}
   void SetScenarioLine(plat::WindowHandle, int32_t, const char*) override {}
   MOSaveSlot record{};

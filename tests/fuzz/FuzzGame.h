@@ -88,6 +88,7 @@ class QuietHost : public MOSceHost {
   static size_t Touch(const char* s) { return s ? std::strlen(s) : 0; }
 
   void SaveSystemData() override {}
+  bool SaveSystemDataNow() override { return true; }
   bool SaveSlot(int32_t) override { return true; }
   MOStage* GetPlayStage() override { return &stage; }
   void ChangeStage(int32_t, int32_t, bool) override {}

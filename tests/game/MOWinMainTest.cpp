@@ -5,10 +5,12 @@
 
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <random>
 
@@ -563,6 +565,112 @@ TEST_F(WinMainTest, AnUnreadableFileIsLeftAloneForTheRun) {
     EXPECT_EQ(std::filesystem::read_symlink(dir / name), name) << name;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
     EXPECT_EQ(entry.path().filename().string().find(".damaged"), std::string::npos) << entry.path();
+}
+
+
+// Every file below a folder: its name and its bytes (the count of a long one).
+std::string FilesBelow(const testing_support::TempDir& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path())) {
+    const std::string name = e.path().string().substr(dir.path().size() + 1);
+    const std::string bytes = dir.Read(name);
+    files[name] = bytes.size() <= 40 ? "\"" + bytes + "\"" : std::to_string(bytes.size()) + " bytes";
+  }
+  std::string out;
+  for (const auto& [name, bytes] : files) out += name + ": " + bytes + "; ";
+  return out;
+}
+
+// The id of a process that has ended.
+pid_t EndedProcess() {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+// A link planted in the game folder in place of each file the game writes,
+// to a file outside it (the parked picture's once the picture it parks is
+// captured, as a display-mode change on the save screen meets it), then a
+// start, a save with its picture, a display-mode change and the exit: the
+// outside file keeps its bytes and its name.
+TEST_F(WinMainTest, ALinkInPlaceOfAFileOfTheGameIsNeverWrittenThrough) {
+  const std::string system = MOSysConfig::kFileName, save = MOSysSave::kFileName;
+  const std::string dead = std::to_string(EndedProcess());
+  const struct {
+    std::string planted;
+    bool afterCapture;
+  } cases[] = {
+      {system, false},
+      {save, false},
+      {"cg/pSaveThumb001.png", false},
+      {"cg/pSaveThumbChange.png", true},
+      {system + ".tmp-" + dead + "-0", false},
+      {save + ".tmp-" + dead + "-2", false},
+      {"cg/pSaveThumb001.png.tmp-" + dead + "-1", false},
+      {"cg/pSaveThumbChange.png.tmp-" + dead + "-4", false},
+      {system + ".tmp-1-0", false},  // of a process that runs
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.planted);
+    for (const char* name : {MOSysConfig::kFileName, MOSysSave::kFileName, "cg"})
+      std::filesystem::remove_all(dir / name);
+    std::filesystem::create_directory(dir / "cg");
+    testing_support::TempDir outside;
+    outside.Write("victim.txt", "the player's diary");
+    const auto before = FilesBelow(outside);
+    auto plant = [&] { ASSERT_EQ(symlink((outside / "victim.txt").c_str(), (dir / c.planted).c_str()), 0); };
+    if (!c.afterCapture) plant();
+
+    ASSERT_TRUE(Start());
+    g_sysSave.ResetCurrent();
+    ASSERT_TRUE(g_sysSave.SaveSlot(1));
+    g_sysConfig.Save();
+    ASSERT_TRUE(MOLoopPass());
+    g_sysMain.CaptureThumbnail();
+    if (c.afterCapture) plant();
+    g_sysMain.SetFullScreen(false);
+    g_sysMain.SaveThumbnail(1);
+    g_sysMain.SetWindowed(false);
+    EXPECT_EQ(MOShutDown(), kExitOk);
+    EXPECT_EQ(FilesBelow(outside), before);
+    g_sysSave.ClearSlot(1);
+  }
+}
+
+
+// The temporaries a killed copy left of the files the game writes (its
+// folder's and its pictures') are gone once the game has started, before it
+// writes any of those files again; those of a copy that runs, of this one,
+// and of other files stay.
+TEST_F(WinMainTest, TemporariesAKilledCopyLeftAreRemovedAtStart) {
+  const std::string dead = std::to_string(EndedProcess()), self = std::to_string(getpid());
+  const std::string left[] = {
+      std::string(MOSysConfig::kFileName) + ".tmp-" + dead + "-0",
+      std::string(MOSysSave::kFileName) + ".tmp-" + dead + "-7",
+      "MORVELIN_SAVE.DAT.tmp-" + dead + "-8",
+      "morvelin_sce.dat.tmp-" + dead + "-1",
+      "morvelin_define.dat.tmp-" + dead + "-2",
+      "modebug.bin.tmp-" + dead + "-3",
+      "cg/pSaveThumb001.png.tmp-" + dead + "-4",
+      "cg/pSaveThumb105.png.tmp-" + dead + "-5",
+      "cg/pSaveThumbChange.png.tmp-" + dead + "-6",
+  };
+  const std::string kept[] = {
+      std::string(MOSysConfig::kFileName) + ".tmp-1-0",            // a copy that runs
+      std::string(MOSysConfig::kFileName) + ".tmp-" + self + "-0",  // this one's
+      "notes.txt.tmp-" + dead + "-0",                               // not the game's
+      "cg/pSaveThumb1.png.tmp-" + dead + "-0",
+      "cg/picture.png.tmp-" + dead + "-0",
+      std::string(MOSysSave::kFileName) + ".tmp-" + dead + "-x",
+      "morvelin_save.dat.tmp",
+  };
+  for (const std::string& name : left) dir.Write(name, "left by a kill");
+  for (const std::string& name : kept) dir.Write(name, "kept");
+  ASSERT_TRUE(Start());
+  for (const std::string& name : left) EXPECT_FALSE(dir.Exists(name)) << name;
+  for (const std::string& name : kept) EXPECT_EQ(dir.Read(name), "kept") << name;
+  EXPECT_EQ(MOShutDown(), kExitOk);
 }
 
 }  // namespace

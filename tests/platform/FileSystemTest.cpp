@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -137,23 +138,136 @@ TEST(FileSystem, AtomicWriteRemovesStaleTemporariesOfItsTarget) {
   for (const std::string& name : kept) EXPECT_TRUE(dir.Exists(name)) << name;
 }
 
-TEST(FileSystem, AtomicWriteThroughALinkKeepsTheLinkAndTheMode) {
+// A file that is there keeps its mode; a new one has the mode the umask gives.
+TEST(FileSystem, AtomicWriteKeepsTheModeOfTheFileItReplaces) {
   TempDir dir;
-  std::filesystem::create_directory(dir / "real");
-  dir.Write("real/save.dat", "old");
-  ASSERT_EQ(chmod((dir / "real/save.dat").c_str(), 0640), 0);
-  std::filesystem::create_symlink("real/save.dat", dir / "link.dat");
-  ASSERT_TRUE(plat::WriteFileAtomic((dir / "link.dat").c_str(), "new", 3));
-  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.dat"));
-  EXPECT_EQ(dir.Read("real/save.dat"), "new");
+  dir.Write("save.dat", "old");
+  ASSERT_EQ(chmod((dir / "save.dat").c_str(), 0640), 0);
+  ASSERT_TRUE(plat::WriteFileAtomic((dir / "save.dat").c_str(), "new", 3));
+  EXPECT_EQ(dir.Read("save.dat"), "new");
   struct stat st;
-  ASSERT_EQ(stat((dir / "real/save.dat").c_str(), &st), 0);
+  ASSERT_EQ(stat((dir / "save.dat").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
-  // A dangling link gets its file.
-  std::filesystem::create_symlink("real/fresh.dat", dir / "fresh.dat");
-  ASSERT_TRUE(plat::WriteFileAtomic((dir / "fresh.dat").c_str(), "f", 1));
-  EXPECT_TRUE(std::filesystem::is_symlink(dir / "fresh.dat"));
-  EXPECT_EQ(dir.Read("real/fresh.dat"), "f");
+}
+
+// What a symbolic link in place of a file names is never written, moved or
+// removed, whether it is a file, a folder or nothing: each call that writes,
+// moves aside or removes the file acts on the link itself, and says so once
+// on standard error. A file that takes a link's place gets the mode of a new
+// file, not the one the link points to.
+TEST(FileSystem, ALinkInPlaceOfAFileIsNeverFollowedOnWrite) {
+  const mode_t mask = umask(022);
+  umask(mask);
+  enum class After { File, Moved, Missing, Link };
+  const struct {
+    const char* what;
+    std::function<bool(const std::string& path)> call;
+    After after;  // what then stands at the link's place
+    const char* told;
+  } calls[] = {
+      {"the atomic write", [](const std::string& p) { return plat::WriteFileAtomic(p.c_str(), "game", 4); },
+       After::File, "the game's file takes its place"},
+      {"a group's write",
+       [](const std::string& p) {
+         return plat::WriteFilesAtomic({{p, "game", 4}, {p.substr(0, p.rfind('/')) + "/other.dat", "o", 1}});
+       },
+       After::File, "the game's file takes its place"},
+      {"a group's write undone",
+       [](const std::string& p) {
+         const std::string other = p.substr(0, p.rfind('/')) + "/other.dat";
+         plat::FailRenameOntoForTests(other.c_str());
+         const bool ok = plat::WriteFilesAtomic({{p, "game", 4}, {other, "o", 1}});
+         plat::FailRenameOntoForTests(nullptr);
+         return !ok;
+       },
+       After::Link, nullptr},
+      {"moving it aside",
+       [](const std::string& p) {
+         std::string name;
+         return plat::MoveAside(p.c_str(), ".damaged", &name) && name.rfind("link.dat.damaged", 0) == 0;
+       },
+       After::Moved, "the link itself is moved aside"},
+      {"removing it", [](const std::string& p) { return plat::RemoveFile(p.c_str()); }, After::Missing,
+       "the link itself is removed"},
+      {"an open to write",
+       [](const std::string& p) {
+         plat::File f;
+         return !f.Open(p.c_str(), plat::FileAccess::Write, plat::FileOpen::CreateAlways);
+       },
+       After::Link, "nothing is written through it"},
+      {"an open to read and write",
+       [](const std::string& p) {
+         plat::File f;
+         return !f.Open(p.c_str(), plat::FileAccess::ReadWrite, plat::FileOpen::OpenAlways) &&
+                !f.Open(p.c_str(), plat::FileAccess::ReadWrite, plat::FileOpen::OpenExisting);
+       },
+       After::Link, "nothing is written through it"},
+  };
+  const struct {
+    const char* what;
+    std::function<void(const TempDir& outside)> make;
+  } targets[] = {
+      {"a file", [](const TempDir& o) {
+         o.Write("victim.txt", "diary");
+         ASSERT_EQ(chmod((o / "victim.txt").c_str(), 0600), 0);
+       }},
+      {"a folder", [](const TempDir& o) { o.Write("victim.txt/photo.jpg", "photo"); }},
+      {"nothing", [](const TempDir&) {}},
+  };
+  auto listing = [](const TempDir& d) {
+    std::map<std::string, std::string> out;
+    for (auto& e : std::filesystem::recursive_directory_iterator(d.path())) {
+      const std::string name = e.path().string().substr(d.path().size() + 1);
+      out[name] = e.is_directory() ? "/" : d.Read(name);
+    }
+    return out;
+  };
+  for (const auto& t : targets) {
+    for (const auto& c : calls) {
+      SCOPED_TRACE(std::string(c.what) + " through a link to " + t.what);
+      TempDir game, outside;
+      t.make(outside);
+      const auto before = listing(outside);
+      const std::string link = game / "link.dat";
+      ASSERT_EQ(symlink((outside / "victim.txt").c_str(), link.c_str()), 0);
+      testing::internal::CaptureStderr();
+      EXPECT_TRUE(c.call(link));
+      std::string err = testing::internal::GetCapturedStderr();
+      EXPECT_EQ(listing(outside), before);
+      struct stat st;
+      switch (c.after) {
+        case After::File:
+          ASSERT_EQ(lstat(link.c_str(), &st), 0);
+          EXPECT_TRUE(S_ISREG(st.st_mode));
+          EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask);
+          EXPECT_EQ(game.Read("link.dat"), "game");
+          break;
+        case After::Moved:
+          EXPECT_TRUE(std::filesystem::is_symlink(link + ".damaged"));
+          [[fallthrough]];
+        case After::Missing:
+          EXPECT_NE(lstat(link.c_str(), &st), 0);
+          break;
+        case After::Link:
+          EXPECT_TRUE(std::filesystem::is_symlink(link));
+          break;
+      }
+      if (!c.told) {
+        EXPECT_EQ(err, "");
+        continue;
+      }
+      EXPECT_EQ(err.find("morvelin: " + link + " is a symbolic link; " + c.told), 0u) << err;
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+      // Told once: a link planted there again is acted on, and not told again.
+      std::filesystem::remove(link);
+      ASSERT_EQ(symlink((outside / "victim.txt").c_str(), link.c_str()), 0);
+      testing::internal::CaptureStderr();
+      EXPECT_TRUE(c.call(link));
+      err = testing::internal::GetCapturedStderr();
+      EXPECT_EQ(err, "");
+      EXPECT_EQ(listing(outside), before);
+    }
+  }
 }
 
 TEST(FileSystem, AGroupOfFilesIsReplacedWholeOrNotAtAll) {
@@ -172,7 +286,7 @@ TEST(FileSystem, AGroupOfFilesIsReplacedWholeOrNotAtAll) {
       {dir / "A.DAT", "new a", 5}, {dir / "b.dat", "new b", 5}, {dir / "c.dat", "new c", 5}};
   // A rename that fails at any place of the group, a target that is a folder,
   // a folder that does not exist: each leaves every file as it was.
-  const std::string failing[] = {dir / "a.dat", dir / "real/b.dat", dir / "c.dat"};
+  const std::string failing[] = {dir / "a.dat", dir / "b.dat", dir / "c.dat"};
   for (const std::string& target : failing) {
     SCOPED_TRACE(target);
     plat::FailRenameOntoForTests(target.c_str());
@@ -187,12 +301,15 @@ TEST(FileSystem, AGroupOfFilesIsReplacedWholeOrNotAtAll) {
   std::filesystem::remove(dir / "c.dat");
   EXPECT_FALSE(plat::WriteFilesAtomic({group[0], {dir / "nope/x.dat", "x", 1}}));
   EXPECT_EQ(names(), before);
-  // All three in place; the link stays a link.
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "b.dat"));
+  // All three in place; the link has given way to the file, and what it
+  // pointed to is as it was.
   ASSERT_TRUE(plat::WriteFilesAtomic(group));
   EXPECT_EQ(dir.Read("a.dat"), "new a");
-  EXPECT_EQ(dir.Read("real/b.dat"), "new b");
+  EXPECT_EQ(dir.Read("b.dat"), "new b");
   EXPECT_EQ(dir.Read("c.dat"), "new c");
-  EXPECT_TRUE(std::filesystem::is_symlink(dir / "b.dat"));
+  EXPECT_FALSE(std::filesystem::is_symlink(dir / "b.dat"));
+  EXPECT_EQ(dir.Read("real/b.dat"), "old b");
   EXPECT_EQ(names().size(), before.size() + 1);
 }
 
@@ -229,8 +346,9 @@ TEST(FileSystem, PathKinds) {
   EXPECT_EQ(plat::GetPathKind((dir / "f.dat/below").c_str()), plat::PathKind::Missing);
 }
 
-// Moved aside, the file keeps its bytes under the new name; through a link
-// the file it points to moves; an earlier one of that name is never replaced.
+// Moved aside, the file keeps its bytes under the new name; a link moves
+// itself, never the file it points to; an earlier one of that name is never
+// replaced.
 TEST(FileSystem, MoveAsideNeverReplaces) {
   TempDir dir;
   std::filesystem::create_directory(dir / "real");
@@ -239,8 +357,11 @@ TEST(FileSystem, MoveAsideNeverReplaces) {
   std::string name;
   ASSERT_TRUE(plat::MoveAside((dir / "s.dat").c_str(), ".old", &name));
   EXPECT_EQ(name, "s.dat.old");
-  EXPECT_EQ(dir.Read("real/s.dat.old"), "first");
-  EXPECT_TRUE(std::filesystem::is_symlink(dir / "s.dat"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "s.dat.old"));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir / "s.dat")));
+  EXPECT_EQ(dir.Read("real/s.dat"), "first");
+  ASSERT_TRUE(plat::MoveAside((dir / "real/s.dat").c_str(), ".old", &name));
+  EXPECT_EQ(name, "s.dat.old");
   dir.Write("real/s.dat", "second");
   ASSERT_TRUE(plat::MoveAside((dir / "real/s.dat").c_str(), ".old", &name));
   EXPECT_EQ(name, "s.dat.old-2");
@@ -333,8 +454,9 @@ TEST(FileSystem, TheHeldGameFolderIsFoundWhereverItGoes) {
 
     EXPECT_EQ(Contents(dir, newcomer), before);
     EXPECT_EQ(dir.Read("held/a.dat"), "new a");
-    EXPECT_EQ(dir.Read("held/cg/Pic.png"), "new pic");
-    EXPECT_TRUE(std::filesystem::is_symlink(dir / "held/pic.lnk"));
+    EXPECT_EQ(dir.Read("held/pic.lnk"), "new pic");
+    EXPECT_EQ(dir.Read("held/cg/Pic.png"), "pic");
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / "held/pic.lnk"));
     EXPECT_EQ(dir.Read("held/log.txt"), "log");
     EXPECT_EQ(dir.Read("held/b.dat.old"), "b");
     EXPECT_EQ(dir.Read("held/d.dat"), "d");

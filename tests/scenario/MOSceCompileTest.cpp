@@ -224,10 +224,48 @@ TEST_F(Compile, LineMapHasOneEntryPerOpcodeKindAndCountByte) {
   for (size_t i = 0; i < map.size(); i += 8)
     entries.push_back({U32(map, i), static_cast<int32_t>(U32(map, i + 4))});
   // FlagSet (line 2, 0-based), its two kinds, Select, its count (written when
-  // the look-ahead stood on endselect), case, end (at the last token's line).
+  // the look-ahead stood on endselect), case, end.
   const std::vector<std::pair<uint32_t, int32_t>> expected = {
-      {9, 1}, {10, 1}, {13, 1}, {18, 2}, {19, 4}, {28, 3}, {30, 4}};
+      {9, 1}, {10, 1}, {13, 1}, {18, 2}, {19, 4}, {28, 3}, {30, 5}};
   EXPECT_EQ(entries, expected);
+}
+
+// The bytes emitted after the last token map to the line counter where they
+// are emitted, past every line end the source has, minus 1; a report of an
+// operand missing there stays at the last token's line.
+TEST_F(Compile, BytesEmittedAtTheEndMapToTheLineCounterThere) {
+  struct Case {
+    std::string source;
+    std::vector<int32_t> lines;  // of the line map's entries
+    int reportedAt;              // the missing operand's line, 0 for none
+  };
+  const Case cases[] = {
+      {"a\r\nb", {-1, 0, 0}, 0},
+      {"a\r\nb\r\n", {-1, 0, 1}, 0},
+      {"a\r\nb\r\n\r\n// the end\r\n\r\n", {-1, 0, 4}, 0},
+      {"a\nb\n", {-1, 0, 1}, 0},
+      // FlagSet and f1's kind at line 2, the value's kind where it was
+      // found missing, past the last line end.
+      {"a\r\nFlagSet f1\r\n\r\n", {-1, 0, 0, 2, 2}, 2},
+      {"a\r\nFlagSet f1", {-1, 0, 0, 0, 0}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.source));
+    g_sceMain.ResetForTests();
+    std::remove((dir_ / "compile.log").c_str());
+    ASSERT_TRUE(CompileSource("CompileLevel 2 " + c.source));
+    const std::string map = dir_.Read("modebug.bin");
+    std::vector<int32_t> lines;
+    for (size_t i = 0; i + 8 <= map.size(); i += 8) lines.push_back(static_cast<int32_t>(U32(map, i + 4)));
+    EXPECT_EQ(lines, c.lines);
+    const std::string log = dir_.Exists("compile.log") ? Log() : "";
+    const std::string missing = std::string(kTextWarning1) + "FlagSet" + kTextNotNumber2 + kTextNotOperand3;
+    if (c.reportedAt == 0)
+      EXPECT_EQ(log.find(missing), std::string::npos) << plat::Cp932ToUtf8(log);
+    else
+      EXPECT_NE(log.find(missing + "(Line:" + std::to_string(c.reportedAt) + ")\r\n"), std::string::npos)
+          << plat::Cp932ToUtf8(log);
+  }
 }
 
 TEST_F(Compile, CrLfLfAndCrSourcesCompileAlike) {
@@ -335,6 +373,31 @@ TEST_F(Compile, BrokenSourcesFailWithTheirLine) {
   }
 }
 
+// An if whose look-ahead stopped at its else: the endif missing after the
+// else is reported at the if, as one missing after the if is, and its jump
+// to the endif is not reported as a label never defined.
+TEST_F(Compile, AnElseWithoutEndifIsReportedAtItsIf) {
+  struct Case {
+    std::string source;
+    std::vector<int> ifLines;
+  };
+  const Case cases[] = {
+      {"x\nif f1 = 1\na\nelse\nb\n", {2}},
+      {"if f1 = 1\nif f2 = 2\nelse\nendif\nelse\nProgram 0 0\n", {1}},
+      {"if f1 = 1\nelse\nif f2 = 2\nelse\n", {1, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    g_sceMain.ResetForTests();
+    std::remove((dir_ / "compile.log").c_str());
+    EXPECT_FALSE(CompileSource(c.source));
+    std::string lines;
+    for (int line : c.ifLines) lines += std::string(kTextNoEndif) + "(Line:" + std::to_string(line) + ")\r\n";
+    EXPECT_EQ(Log(), std::string("\r\n") + kTextLogOpen + "\r\n\r\n\r\n" + lines) << plat::Cp932ToUtf8(Log());
+    EXPECT_FALSE(dir_.Exists("morvelin_sce.dat"));
+  }
+}
+
 TEST_F(Compile, AnOperandMissingAtTheEndIsReportedAtItsLine) {
   struct Case {
     std::string source;  // the keyword on line 3, only line ends and comments after it
@@ -382,7 +445,7 @@ TEST_F(Compile, WarningsForLinesABlockDropsAndForUnclosedCommentsAndQuotes) {
       {"a\n/* b */ \"c\"\nReturn\n", {}},
       // What the comment or the quote swallows runs into the end as well.
       {"a\n\nb /* open\nc\nReturn\n", {std::string(kTextUnclosedComment) + "(Line:3)", end + "(Line:3)"}},
-      {"a\n\"open\nb\nReturn\n", {std::string(kTextUnclosedQuote) + "(Line:2)", end + "(Line:5)"}},
+      {"a\n\"open\nb\nReturn\n", {std::string(kTextUnclosedQuote) + "(Line:2)", end + "(Line:2)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
@@ -532,6 +595,11 @@ TEST_F(Compile, CodeThatCanRunIntoTheEndIsAWarning) {
       {"Program 0 0\nSD 1\nx\n", 3},
       // Program taken as the operand of the line before it.
       {"FlagSet f1\nProgram 2 0\n", 2},
+      // At the line where the last instruction's token begins: a quote left
+      // open runs to the end, a closed one over two lines.
+      {"a\nb\n\"c\n", 3},
+      {"a\n\"b\nc\n", 2},
+      {"a\n\"b\nc\"\n", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);

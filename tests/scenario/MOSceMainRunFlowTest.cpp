@@ -227,6 +227,8 @@ TEST_F(Flow, RefusedFlagsInALoopAreLoggedOnceEachAndUpToABound) {
   EXPECT_EQ(count(std::string(kTextFlagNumber1) + "1800" + kTextFlagNumber2), 0u);
   EXPECT_EQ(count(stop), 1u);
   EXPECT_EQ(log.substr(log.size() - stop.size()), stop);
+  // Met in play, where no source line is read.
+  EXPECT_EQ(count("(Line:"), 0u);
   EXPECT_LT(log.size(), 200000u);
 }
 
@@ -289,8 +291,10 @@ TEST_F(Flow, AutoSaveUsesTheTenSlotsInTurn) {
   EXPECT_EQ(host.system.lastAutoSaveSlot, 109);
   // The resume offset is just after the AutoSave: the KeyWait.
   EXPECT_EQ(static_cast<uint32_t>(host.record.resumeOffset), g_sceMain.GetCursor() - 1);
-  EXPECT_EQ(Pass(), (Lines{"ApplySaveComment(top)", "CaptureThumbnail", "SaveSlot(100)", "SaveThumbnail(100)",
-                                "SaveSystem", "Request(2)"}));
+  // The system file has the ring past the slot before the slot is written,
+  // and the slot as the last auto-save after.
+  EXPECT_EQ(Pass(), (Lines{"ApplySaveComment(top)", "CaptureThumbnail", "SaveSystemNow(ring 1, last 109)",
+                           "SaveSlot(100)", "SaveThumbnail(100)", "SaveSystem", "Request(2)"}));
   EXPECT_EQ(host.system.autoSaveRing, 1u);
   // A counter from a damaged file is taken mod 10.
   host.system.autoSaveRing = 23;
@@ -306,27 +310,30 @@ TEST_F(Flow, AutoSaveUsesTheTenSlotsInTurn) {
 }
 
 // A slot that did not reach the disk moves nothing on: no picture, the ring
-// and the last auto-save as they were, no system-file write. The player is
-// told at the first such auto-save of the run only.
+// (back in the system file too) and the last auto-save as they were. The
+// player is told at the first such auto-save of the run only.
 TEST_F(Flow, AFailedAutoSaveMovesNothingOnAndIsToldOnce) {
   Load("$ top\nAS\nKeyWait\ng top\n");
   host.system.autoSaveRing = 4;
   host.system.lastAutoSaveSlot = 103;
   host.saveFails = true;
+  const Lines failed = {"ApplySaveComment(top)", "CaptureThumbnail", "SaveSystemNow(ring 5, last 103)",
+                        "SaveSlot(104)", "SaveSystem"};
   const Lines first = Pass();
-  ASSERT_EQ(first.size(), 5u);
-  EXPECT_EQ(Lines(first.begin(), first.begin() + 3), (Lines{"ApplySaveComment(top)", "CaptureThumbnail", "SaveSlot(104)"}));
-  EXPECT_EQ(first[3].rfind("MessageBox(", 0), 0u) << first[3];
-  EXPECT_NE(first[3].find("\x81\x75morvelin_save.dat\x81\x76"), std::string::npos) << first[3];
-  EXPECT_EQ(first[4], "Request(2)");
-  EXPECT_EQ(Pass(), (Lines{"ApplySaveComment(top)", "CaptureThumbnail", "SaveSlot(104)", "Request(2)"}));
+  ASSERT_EQ(first.size(), 7u);
+  EXPECT_EQ(Lines(first.begin(), first.begin() + 5), failed);
+  EXPECT_EQ(first[5].rfind("MessageBox(", 0), 0u) << first[5];
+  EXPECT_NE(first[5].find("\x81\x75morvelin_save.dat\x81\x76"), std::string::npos) << first[5];
+  EXPECT_EQ(first[6], "Request(2)");
+  Lines again = failed;
+  again.push_back("Request(2)");
+  EXPECT_EQ(Pass(), again);
   EXPECT_EQ(host.system.autoSaveRing, 4u);
   EXPECT_EQ(host.system.lastAutoSaveSlot, 103);
-  EXPECT_EQ(host.systemSaves, 0);
   // The next one that reaches the disk takes the slot the failed ones meant.
   host.saveFails = false;
-  EXPECT_EQ(Pass(), (Lines{"ApplySaveComment(top)", "CaptureThumbnail", "SaveSlot(104)", "SaveThumbnail(104)",
-                                "SaveSystem", "Request(2)"}));
+  EXPECT_EQ(Pass(), (Lines{"ApplySaveComment(top)", "CaptureThumbnail", "SaveSystemNow(ring 5, last 103)",
+                           "SaveSlot(104)", "SaveThumbnail(104)", "SaveSystem", "Request(2)"}));
   EXPECT_EQ(host.system.autoSaveRing, 5u);
   EXPECT_EQ(host.system.lastAutoSaveSlot, 104);
 }

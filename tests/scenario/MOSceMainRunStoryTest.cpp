@@ -64,7 +64,8 @@ TEST_F(Story, PlaysFromTheImageToTheTitle) {
       "End(204)", "Request(2)", "End(193)",
       "CreateWindowButtons", "SetChoiceCounts(2,2)", "AddChoice(0,0,yes)", "AddChoice(1,1,no)", "ShowChoices",
       "AddBacklogEntry(null,\x91\x49\x91\xf0,1. yes@n2. no@n,0)", "Request(3)", "End(190)", "GotoChoice(2)",
-      "CaptureThumbnail", "SaveSlot(100)", "SaveThumbnail(100)", "SaveSystem", "ApplySaveComment(chosen)",
+      "CaptureThumbnail", "SaveSystemNow(ring 1, last 0)", "SaveSlot(100)", "SaveThumbnail(100)", "SaveSystem",
+      "ApplySaveComment(chosen)",
       "ChangeStage(23,6,0)", "SubState(5)", "End(195)",
       "ShowMessage(null,null,theend,0)", "Request(1)", "End(203)",
       "ChangeStage(1,6,0)", "StopAnime(90)", "Request(14)", "SubState(5)", "End(210)"};

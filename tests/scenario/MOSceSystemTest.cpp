@@ -141,10 +141,13 @@ TEST_F(Define, OutOfRangeAndTruncatedRecordsAreSkipped) {
 
 TEST_F(Define, ModesAndTheCompiledFile) {
   // An empty source gives an empty record stream: the bare 20-byte container.
+  // The run's new log replaces an old one, though this compile logs nothing.
   dir_.Write("morvelin_define.txt", "  // nothing\n");
+  dir_.Write("compile.log", "old");
   EXPECT_FALSE(g_sceSystem.LoadDefine("morvelin_define", kDebugCompileDefine));
   EXPECT_EQ(g_sceSystem.GetCompileResult(), 1);
   EXPECT_EQ(dir_.Read("morvelin_define.dat").size(), 20u);
+  EXPECT_FALSE(dir_.Exists("compile.log"));
 
   dir_.Write("morvelin_define.txt", "FCGNS a\n");
   EXPECT_FALSE(g_sceSystem.LoadDefine("morvelin_define", kDebugCompileDefine));

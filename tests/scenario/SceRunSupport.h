@@ -81,6 +81,12 @@ class RecordingHost : public MOSceHost {
     ++systemSaves;
     Add("SaveSystem");
   }
+  bool SaveSystemDataNow() override {
+    ++systemSaves;
+    Add("SaveSystemNow(ring " + std::to_string(system.autoSaveRing) + ", last " +
+        std::to_string(system.lastAutoSaveSlot) + ")");
+    return true;
+  }
   bool SaveSlot(int32_t slot) override {
     Add("SaveSlot(" + std::to_string(slot) + ")");
     return !saveFails;

@@ -25,6 +25,7 @@ void ResetPlatformGlobals() {
   plat::SetDisplayLostHandler(nullptr);
   plat::ClearInstallDiscForTests();
   plat::FailRenameOntoForTests(nullptr);
+  plat::ForgetToldLinksForTests();
   plat::SetDefaultSoundDeviceOptions({});
   plat::ClearSoundFaults();
   // A shutdown a test began, and the game folder a lock it took holds.
