@@ -31,8 +31,9 @@ std::string SetGameFolder(const std::string& nativeFolder);
 // again, so no lock on folderFd is kept), wherever that folder has gone
 // since: renamed, replaced by another, or a link on the way changed. Other
 // paths, and NativePath, are read as they stand. A null path or -1 ends it.
-// A path below the game folder (held or set) never leads out of it: one
-// that climbs out through "..", or through a link on the way, names nothing.
+// A path below the held folder never leads out of it: one that climbs out
+// through "..", or through a link on the way, names nothing (below the
+// folder SetGameFolder named and none holds, only ".." is seen).
 void HoldGameFolder(const char* gamePath, int folderFd);
 
 enum class FileAccess { Read, Write, ReadWrite };
