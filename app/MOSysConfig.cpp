@@ -7,6 +7,7 @@
 #include "app/MOFontNames.h"
 #include "app/MORecordFields.h"
 #include "graphics/MOGraphicsHost.h"
+#include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/SjisText.h"
 
@@ -143,8 +144,8 @@ bool MOSysConfig::WriteFile() {
     failureTold_ = false;
     return true;
   }
-  std::fprintf(stderr, "morvelin: could not write the system file %s%s\n", MOGraphicsHost::Get().GetBasePath(),
-               kFileName);
+  const std::string shown = plat::NativePath((std::string(MOGraphicsHost::Get().GetBasePath()) + kFileName).c_str());
+  std::fprintf(stderr, "morvelin: could not write the system file %s\n", shown.c_str());
   // The player hears of it once, not at every later change; a file not
   // written in this run was told of already.
   if (!failureTold_ && file_.IsWritable()) {

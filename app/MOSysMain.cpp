@@ -70,7 +70,10 @@ bool MOSysMain::Init(void* instance, void* previousInstance, const char* command
   title_.Assign(kTitle);
   discLabel_.Assign(kDiscLabel);
   voicePackName_.Assign(kVoicePackName);
-  if (!basePathSet_) basePath_.Assign(plat::ExecutableDirectory().c_str());
+  if (!basePathSet_) {
+    SetBasePath(plat::ExecutableDirectory().c_str());
+    basePathSet_ = false;
+  }
   for (int32_t id = 0; id < kStageCount; ++id) {
     delete stages_[id];
     stages_[id] = MOAppHost::Get().CreateStage(id);
@@ -88,6 +91,8 @@ void MOSysMain::ResetForTests() {
   window_ = nullptr;
   showCommand_ = 0;
   basePath_.Assign("");
+  baseDirectory_.clear();
+  plat::SetGameFolder(std::string());
   basePathSet_ = false;
   title_.Assign(kTitle);
   discLabel_.Assign(kDiscLabel);
@@ -144,9 +149,10 @@ void MOSysMain::SetStage(int32_t id, MOStage* stage) {
 }
 
 void MOSysMain::SetBasePath(const char* path) {
-  std::string p = path ? path : "";
-  if (!p.empty() && p.back() != '/' && p.back() != '\\') p.push_back('/');
-  basePath_.Assign(p.c_str());
+  baseDirectory_ = path ? path : "";
+  if (!baseDirectory_.empty() && baseDirectory_.back() != '/') baseDirectory_.push_back('/');
+  // The game names the folder in Shift-JIS; the file layer finds its bytes.
+  basePath_.Assign(plat::SetGameFolder(baseDirectory_).c_str());
   basePathSet_ = true;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "app/MOStage.h"
 #include "framework/GDSound.h"
@@ -62,9 +63,13 @@ class MOSysMain {
   MOStage* GetCurrentStage() const { return GetStage(currentStage_); }
   void SetWindow(plat::WindowHandle window) { window_ = window; }
   plat::WindowHandle GetWindow() const { return window_; }
-  // The program directory with its trailing separator.
+  // The program directory with its trailing separator, as the game names it
+  // (Shift-JIS; plat::SetGameFolder maps it to the folder's own bytes).
   const char* GetBasePath() const { return basePath_.GetBuffer(); }
-  // Sets the program directory (a separator is appended when missing).
+  // The program directory by the file system's own bytes, ending in '/'.
+  const std::string& GetBaseDirectory() const { return baseDirectory_; }
+  // Sets the program directory from the file system's own bytes of the
+  // folder (a separator is appended when missing).
   void SetBasePath(const char* path);
   const char* GetCommandLine() const { return commandLine_; }
   const char* GetDiscLabel() const { return discLabel_.GetBuffer(); }
@@ -197,6 +202,7 @@ class MOSysMain {
   char* commandLine_ = nullptr;
   int32_t showCommand_ = 0;
   GString basePath_;
+  std::string baseDirectory_;
   GString title_;
   GString discLabel_;
   int32_t currentStage_ = 0;

@@ -8,6 +8,7 @@
 #include "app/MORecordFields.h"
 #include "graphics/MOGraphicsHost.h"
 #include "graphics/MOSystemData.h"
+#include "platform/FileSystem.h"
 #include "platform/LocalTime.h"
 
 namespace {
@@ -140,8 +141,8 @@ bool MOSysSave::Save() {
   plain.Alloc(kSlotsSize);
   std::memcpy(plain.GetBuffer(), slots_, kSlotsSize);
   if (file_.Write(&plain)) return true;
-  std::fprintf(stderr, "morvelin: could not write the save file %s%s\n", MOGraphicsHost::Get().GetBasePath(),
-               kFileName);
+  const std::string shown = plat::NativePath((std::string(MOGraphicsHost::Get().GetBasePath()) + kFileName).c_str());
+  std::fprintf(stderr, "morvelin: could not write the save file %s\n", shown.c_str());
   return false;
 }
 

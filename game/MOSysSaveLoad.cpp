@@ -14,6 +14,7 @@
 #include "graphics/MOFontControl.h"
 #include "graphics/MOSysDrawEffect.h"
 #include "graphics/MOSystemData.h"
+#include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "scenario/MOAnimeReset.h"
 #include "scenario/MOSceHost.h"
@@ -75,6 +76,10 @@ bool MOLoadSaveSlot(int32_t n) {
   // slot the screen listed.
   MOSaveSlot& current = *g_sysSave.GetGameData();
   if (!g_sysSave.CopySlotToCurrent(n) || !ResumesInCode(current)) current = listed;
+  // A movie lies in the movie folder or the program directory: one the file
+  // names elsewhere is missing, and the game goes on without it.
+  if (!plat::LiesIn(current.movie, host.GetMovieDir()) && !plat::LiesIn(current.movie, g_sysMain.GetBasePath()))
+    current.movie[0] = '\0';
   const MOSaveSlot& r = current;
 
   host.StopBgm(false);

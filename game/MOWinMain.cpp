@@ -152,6 +152,9 @@ void InstallEndHandlers() {
   std::atexit(StopSound);
 }
 
+// The program directory in messages: by its own bytes, as the user named it.
+const char* Shown() { return g_sysMain.GetBaseDirectory().c_str(); }
+
 bool IsRelease(uint32_t id) {
   return id == plat::kMsgKeyUp || id == plat::kMsgLButtonUp || id == plat::kMsgRButtonUp ||
          id == plat::kMsgMButtonUp;
@@ -209,13 +212,13 @@ bool MOStartUp(void* instance, void* previousInstance, const char* commandLine, 
   if (!g_instanceLock.Acquire(g_sysMain.GetBasePath())) {
     // A compile refused here compiled nothing: its caller must not go on.
     const bool compiles = mode == kDebugCompileOnly || mode == kDebugCompilePlay || mode == kDebugCompileDefine;
-    std::fprintf(stderr, "morvelin: the game in %s is already running%s\n", g_sysMain.GetBasePath(),
+    std::fprintf(stderr, "morvelin: the game in %s is already running%s\n", Shown(),
                  compiles ? "; nothing was compiled" : "");
     return EndStartUp(exitCode, compiles ? kExitFailure : kExitOk);
   }
   if (!g_instanceLock.IsHeld())
     std::fprintf(stderr, "morvelin: no lock could be made for the game in %s (%s); a second start of it is not "
-                 "refused\n", g_sysMain.GetBasePath(), g_instanceLock.Failure().c_str());
+                 "refused\n", Shown(), g_instanceLock.Failure().c_str());
   // What a killed copy was writing is gone with it.
   plat::RemoveStaleTemporaries(g_sysMain.GetBasePath(), IsGameFile);
   g_sysMain.RemoveStaleThumbnailTemporaries();
@@ -263,7 +266,7 @@ bool MOStartUp(void* instance, void* previousInstance, const char* commandLine, 
     const bool compiled = mode == kDebugCompileDefine && g_sceSystem.GetCompileResult() == 1;
     if (!compiled)
       std::fprintf(stderr, "morvelin: the definitions \"%s\" could not be %s in %s\n", kDefineBaseName,
-                   g_sceSystem.GetCompileResult() == 0 ? "compiled" : "loaded", g_sysMain.GetBasePath());
+                   g_sceSystem.GetCompileResult() == 0 ? "compiled" : "loaded", Shown());
     return EndStartUp(exitCode, compiled ? kExitOk : kExitNoGame);
   }
   if (!g_loadScenario(kScenarioBaseName, mode)) {
@@ -274,7 +277,7 @@ bool MOStartUp(void* instance, void* previousInstance, const char* commandLine, 
     if (!compiled)
       std::fprintf(stderr, "morvelin: the scenario \"%s\" could not be %s in %s%s%s\n", kScenarioBaseName,
                    g_sceMain.GetCompileResult() == 0 || mode == kDebugCompileOnly ? "compiled" : "loaded",
-                   g_sysMain.GetBasePath(), reason.empty() ? "" : ": ", reason.c_str());
+                   Shown(), reason.empty() ? "" : ": ", reason.c_str());
     return EndStartUp(exitCode, compiled ? kExitOk : kExitNoGame);
   }
 

@@ -1,7 +1,9 @@
 #include "platform/DirectoryList.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -13,18 +15,25 @@ namespace plat {
 bool ListFiles(const char* gameFolder, std::vector<DirectoryEntry>* out) {
   if (!gameFolder || !out) return false;
   out->clear();
-  std::string native = NativePath(gameFolder);
-  while (native.size() > 1 && native.back() == '/') native.pop_back();
-  const std::string folder = native.empty() ? std::string(".") : native;
-  DIR* d = ::opendir(folder.c_str());
-  if (!d) return false;
+  // Found as the game's other files are: below the held game folder.
+  const int fd = OpenDirectory(gameFolder);
+  if (fd < 0) return false;
+  DIR* d = ::fdopendir(fd);
+  if (!d) {
+    ::close(fd);
+    return false;
+  }
   while (dirent* e = ::readdir(d)) {
     const std::string name = e->d_name;
     if (name == "." || name == "..") continue;
     struct stat st;
-    if (::stat((folder + "/" + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (::fstatat(::dirfd(d), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     DirectoryEntry entry;
     entry.name = Utf8ToCp932(name, &entry.converted);
+    // A link counts as the file it leads to, when that lies in the game folder.
+    if (S_ISLNK(st.st_mode) && (!entry.converted || !FileExists((std::string(gameFolder) + "\\" + entry.name).c_str())))
+      continue;
+    if (!S_ISLNK(st.st_mode) && !S_ISREG(st.st_mode)) continue;
     out->push_back(std::move(entry));
   }
   ::closedir(d);

@@ -2,9 +2,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -139,11 +141,14 @@ struct Location {
 };
 
 // The game folder HoldGameFolder set: its game path (separators translated,
-// ending in '/') and the folder, open.
+// ending in '/') and the folder, open; and the one SetGameFolder set: its
+// game path and its own bytes.
 struct HeldFolder {
   std::mutex lock;
   std::string prefix;
   int fd = -1;
+  std::string namedPrefix;
+  std::string native;
 };
 
 // Never destroyed: the game's instance lock, a static too, lets go of the
@@ -153,25 +158,102 @@ HeldFolder& Held() {
   return *held;
 }
 
+// What follows the folder `prefix` (ending in '/') in a game path with
+// translated separators, when the path lies there; never read from the root.
+bool Below(const std::string& sjis, const std::string& prefix, std::string* rest) {
+  if (prefix.empty()) return false;
+  if (sjis.compare(0, prefix.size(), prefix) != 0 && sjis != prefix.substr(0, prefix.size() - 1)) return false;
+  *rest = sjis.substr(std::min(sjis.find_first_not_of('/', prefix.size()), sjis.size()));
+  return true;
+}
+
+// The path ('/' separators) goes above where it starts through "..".
+bool Climbs(const std::string& path) {
+  int depth = 0;
+  for (size_t i = 0; i <= path.size();) {
+    size_t j = path.find('/', i);
+    if (j == std::string::npos) j = path.size();
+    const std::string comp = path.substr(i, j - i);
+    i = j + 1;
+    if (comp == "..") {
+      if (--depth < 0) return true;
+    } else if (!comp.empty() && comp != ".") {
+      ++depth;
+    }
+  }
+  return false;
+}
+
 // Where a game path is: below the held game folder when it names a file
-// there, else as the file system reads the path.
+// there, by the game folder's own bytes when it lies in that, else as the
+// file system reads the path. A path that climbs out of its folder names
+// nothing (an empty path).
 Location Locate(const char* gamePath) {
   const std::string sjis = SjisSlashes(gamePath);
   int fd;
-  std::string prefix;
+  std::string prefix, named, native;
   {
     HeldFolder& held = Held();
     std::lock_guard<std::mutex> guard(held.lock);
     fd = held.fd;
     prefix = held.prefix;
+    named = held.namedPrefix;
+    native = held.native;
   }
-  if (fd >= 0 && (sjis.compare(0, prefix.size(), prefix) == 0 || sjis == prefix.substr(0, prefix.size() - 1))) {
-    // What follows the folder, never read as a path from the root.
-    const size_t rest = std::min(sjis.find_first_not_of('/', prefix.size()), sjis.size());
-    const std::string below = FoldedPath(fd, Cp932ToUtf8(sjis.substr(rest)));
+  std::string rest;
+  if (fd >= 0 && Below(sjis, prefix, &rest)) {
+    if (Climbs(rest)) return {AT_FDCWD, std::string()};
+    const std::string below = FoldedPath(fd, Cp932ToUtf8(rest));
     return {fd, below.empty() ? "." : below};
   }
+  if (!native.empty() && Below(sjis, named, &rest)) {
+    if (Climbs(rest)) return {AT_FDCWD, std::string()};
+    return {AT_FDCWD, FoldedPath(AT_FDCWD, native + Cp932ToUtf8(rest))};
+  }
   return {AT_FDCWD, FoldedPath(AT_FDCWD, Cp932ToUtf8(sjis))};
+}
+
+// The file `fd` is open on lies in the folder `folderFd` is open on, as
+// /proc names them; true when that cannot be told.
+bool LiesWithin(int fd, int folderFd) {
+  auto name = [](int f, std::string* out) {
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(f)).c_str(), buf, sizeof buf);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof buf) return false;
+    out->assign(buf, static_cast<size_t>(n));
+    return true;
+  };
+  std::string file, folder;
+  if (!name(fd, &file) || !name(folderFd, &folder)) return true;
+  if (folder == "/") return true;
+  return file == folder || file.compare(0, folder.size() + 1, folder + "/") == 0;
+}
+
+std::atomic<bool> g_noOpenat2{false};  // the kernel lacks openat2 (or tests said so)
+
+// openat; below a held folder (any `at` but AT_FDCWD) the path never leads
+// out of it, through ".." or a link: such a path is missing (ENOENT).
+int OpenAt(int at, const char* path, int flags, mode_t mode) {
+  if (at == AT_FDCWD) return ::openat(at, path, flags, mode);
+  if (!g_noOpenat2.load(std::memory_order_relaxed)) {
+    struct open_how how {};
+    how.flags = static_cast<uint64_t>(flags);
+    how.mode = flags & O_CREAT ? mode : 0;
+    how.resolve = RESOLVE_BENEATH;
+    const long fd = ::syscall(SYS_openat2, at, path, &how, sizeof how);
+    if (fd >= 0) return static_cast<int>(fd);
+    if (errno == EXDEV) errno = ENOENT;
+    if (errno == ENOSYS)
+      g_noOpenat2.store(true, std::memory_order_relaxed);  // an older kernel
+    else if (errno != EPERM)  // EPERM: a filter that refuses the call
+      return -1;
+  }
+  // Climbing through ".." is refused before; a link out is seen once open.
+  const int fd = ::openat(at, path, flags, mode);
+  if (fd < 0 || LiesWithin(fd, at)) return fd;
+  ::close(fd);
+  errno = ENOENT;
+  return -1;
 }
 
 // A symbolic link is there itself.
@@ -212,7 +294,29 @@ void ForgetToldLinksForTests() {
 
 std::string NativePath(const char* gamePath) {
   if (!gamePath) return std::string();
-  return FoldedPath(AT_FDCWD, Cp932ToUtf8(SjisSlashes(gamePath)));
+  const std::string sjis = SjisSlashes(gamePath);
+  std::string named, native, rest;
+  {
+    HeldFolder& held = Held();
+    std::lock_guard<std::mutex> guard(held.lock);
+    named = held.namedPrefix;
+    native = held.native;
+  }
+  if (!native.empty() && Below(sjis, named, &rest)) return FoldedPath(AT_FDCWD, native + Cp932ToUtf8(rest));
+  return FoldedPath(AT_FDCWD, Cp932ToUtf8(sjis));
+}
+
+std::string SetGameFolder(const std::string& nativeFolder) {
+  HeldFolder& held = Held();
+  std::lock_guard<std::mutex> guard(held.lock);
+  held.namedPrefix.clear();
+  held.native.clear();
+  if (nativeFolder.empty()) return std::string();
+  held.native = nativeFolder.back() == '/' ? nativeFolder : nativeFolder + "/";
+  // Bytes with no Shift-JIS form become '?': the text only has to name the folder.
+  const std::string text = Utf8ToCp932(held.native);
+  held.namedPrefix = SjisSlashes(text.c_str());
+  return text;
 }
 
 void HoldGameFolder(const char* gamePath, int folderFd) {
@@ -263,7 +367,7 @@ int OpenFile(int at, const std::string& path, FileAccess access, FileOpen how, b
   }
   int fd;
   do {
-    fd = ::openat(at, path.c_str(), flags, 0644);
+    fd = OpenAt(at, path.c_str(), flags, 0644);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     *link = errno == ELOOP && (flags & O_NOFOLLOW) && IsLink({at, path});
@@ -277,8 +381,18 @@ int OpenFile(int at, const std::string& path, FileAccess access, FileOpen how, b
   return fd;
 }
 
-// stat of a located path, links followed.
-bool StatAt(const Location& l, struct stat* st) { return ::fstatat(l.at, l.path.c_str(), st, 0) == 0; }
+// stat of a located path, links followed (below a held folder, only links
+// that stay in it).
+bool StatAt(const Location& l, struct stat* st) {
+  if (l.at == AT_FDCWD) return ::fstatat(l.at, l.path.c_str(), st, 0) == 0;
+  const int fd = OpenAt(l.at, l.path.c_str(), O_PATH | O_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const bool ok = ::fstat(fd, st) == 0;
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  return ok;
+}
 
 }  // namespace
 
@@ -357,6 +471,26 @@ int64_t File::Size() const {
 }
 
 bool File::Sync() { return fd_ >= 0 && ::fsync(fd_) == 0; }
+
+bool LiesIn(const char* gamePath, const char* gameFolder) {
+  if (!gamePath || !*gamePath) return false;
+  const std::string sjis = SjisSlashes(gamePath);
+  std::string folder = SjisSlashes(gameFolder), rest = sjis;
+  if (folder.empty()) return sjis[0] != '/' && !Climbs(sjis);
+  if (folder.back() != '/') folder.push_back('/');
+  return Below(sjis, folder, &rest) && !Climbs(rest);
+}
+
+int OpenDirectory(const char* gamePath) {
+  if (!gamePath || !*gamePath) return -1;
+  const Location l = Locate(gamePath);
+  if (l.path.empty()) return -1;
+  int fd;
+  do {
+    fd = OpenAt(l.at, l.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
 
 bool FileExists(const char* gamePath) {
   if (!gamePath || !*gamePath) return false;
@@ -662,6 +796,8 @@ void RemoveStaleTemporaries(const char* gameFolder, bool (*own)(const std::strin
   const Location folder = Locate(gameFolder);
   RemoveStale(folder.at, folder.path, own);
 }
+
+void ResolveWithoutOpenat2ForTests(bool without) { g_noOpenat2.store(without); }
 
 void FailRenameOntoForTests(const char* gamePath) {
   g_failingRenameTarget = gamePath ? gamePath : "";

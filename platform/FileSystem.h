@@ -19,11 +19,21 @@ std::string NativePath(const char* gamePath);
 // Only the separator translation, still in Shift-JIS.
 std::string SjisSlashes(const char* gamePath);
 
+// The program directory by the file system's own bytes (`nativeFolder`, '/'
+// appended when missing). Returns the game path the game names it by: the
+// bytes in Shift-JIS where they convert, '?' in place of what does not. From
+// then on a game path beginning with that text names a file below the
+// folder, whatever its bytes are (NativePath too). An empty folder ends it.
+std::string SetGameFolder(const std::string& nativeFolder);
+
 // The game folder: from here on, every function below that takes a game path
 // finds a path under `gamePath` in the folder `folderFd` is open on (opened
 // again, so no lock on folderFd is kept), wherever that folder has gone
 // since: renamed, replaced by another, or a link on the way changed. Other
 // paths, and NativePath, are read as they stand. A null path or -1 ends it.
+// A path below the held folder never leads out of it: one that climbs out
+// through "..", or through a link on the way, names nothing (below the
+// folder SetGameFolder named and none holds, only ".." is seen).
 void HoldGameFolder(const char* gamePath, int folderFd);
 
 enum class FileAccess { Read, Write, ReadWrite };
@@ -51,6 +61,8 @@ class File {
   bool OpenNative(const std::string& nativePath, FileAccess access, FileOpen how);
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
+  // The open file's descriptor (the platform layer's own readers), or -1.
+  int Descriptor() const { return fd_; }
 
   // Reads up to n bytes, stopping early only at the end of the file.
   bool Read(void* buffer, size_t n, size_t* got);
@@ -68,6 +80,15 @@ class File {
  private:
   int fd_ = -1;
 };
+
+// The game path lies in the folder (a game path too; empty: the working
+// folder): it begins with the folder, letter case counting, and does not
+// climb out of it through "..". Only the names are compared.
+bool LiesIn(const char* gamePath, const char* gameFolder);
+
+// The folder at a game path opened for listing its entries, found as
+// File::Open finds files; -1 when it cannot be. The caller closes it.
+int OpenDirectory(const char* gamePath);
 
 // A regular file exists at the game path.
 bool FileExists(const char* gamePath);
@@ -126,6 +147,9 @@ void RemoveStaleTemporaries(const char* gameFolder, bool (*own)(const std::strin
 // (File opened for writing, the calls above) is told once for each file, as a
 // line on standard error; the link is never followed. Tests: tell again.
 void ForgetToldLinksForTests();
+// Tests: paths below the held folder are kept in it as on a kernel without
+// openat2 (false: openat2 is tried again).
+void ResolveWithoutOpenat2ForTests(bool without);
 // Tests: the rename onto this game path fails (null or empty: none does).
 void FailRenameOntoForTests(const char* gamePath);
 

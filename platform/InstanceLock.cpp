@@ -46,7 +46,7 @@ std::string LockFileName(const struct stat& s) {
 
 std::string InstanceLock::FileName(const char* programDir) {
   struct stat s {};
-  if (::stat(programDir && *programDir ? programDir : ".", &s) != 0) return {};
+  if (::stat(NativePath(programDir && *programDir ? programDir : ".").c_str(), &s) != 0) return {};
   return LockFileName(s);
 }
 
@@ -55,7 +55,7 @@ InstanceLock::Outcome InstanceLock::NoPlace(const std::string& place, const char
   return Outcome::NoPlace;
 }
 
-InstanceLock::Outcome InstanceLock::LockFolder(const std::string& game) {
+InstanceLock::Outcome InstanceLock::LockFolder(const std::string& game, const std::string& gamePath) {
   const int fd = ::open(game.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return NoPlace(game, std::strerror(errno));
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -64,11 +64,11 @@ InstanceLock::Outcome InstanceLock::LockFolder(const std::string& game) {
     return error == EWOULDBLOCK ? Outcome::Taken : NoPlace(game, std::strerror(error));
   }
   folderFd_ = fd;
-  HoldGameFolder(game.c_str(), fd);
+  HoldGameFolder(gamePath.c_str(), fd);
   return Outcome::Locked;
 }
 
-InstanceLock::Outcome InstanceLock::LockFile(const std::string& game) {
+InstanceLock::Outcome InstanceLock::LockFile(const std::string& game, const std::string& gamePath) {
   const char* folder = std::getenv("MORVELIN_LOCK_DIR");
   if (!folder || !*folder) folder = std::getenv("XDG_RUNTIME_DIR");
   if (!folder || !*folder) return NoPlace("no lock folder", "MORVELIN_LOCK_DIR and XDG_RUNTIME_DIR are not set");
@@ -82,7 +82,7 @@ InstanceLock::Outcome InstanceLock::LockFile(const std::string& game) {
   const int dirFd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   Outcome o = dirFd < 0 ? NoPlace(folder, std::strerror(errno)) : LockIn(dirFd, folder, LockFileName(s));
   if (o == Outcome::Locked)
-    HoldGameFolder(game.c_str(), gameFd);
+    HoldGameFolder(gamePath.c_str(), gameFd);
   else if (dirFd >= 0)
     ::close(dirFd);
   ::close(gameFd);
@@ -119,9 +119,12 @@ InstanceLock::Outcome InstanceLock::LockIn(int dirFd, const std::string& folder,
 bool InstanceLock::Acquire(const char* programDir) {
   Release();
   failure_.clear();
-  const std::string game = programDir && *programDir ? programDir : ".";
-  Outcome o = LockFolder(game);
-  if (o == Outcome::NoPlace) o = LockFile(game);
+  // The folder is opened by its own bytes; the file layer holds it under
+  // the game path the game names it by.
+  const std::string gamePath = programDir && *programDir ? programDir : ".";
+  const std::string game = NativePath(gamePath.c_str());
+  Outcome o = LockFolder(game, gamePath);
+  if (o == Outcome::NoPlace) o = LockFile(game, gamePath);
   if (o == Outcome::Taken) return false;
   if (o == Outcome::Locked) failure_.clear();
   return true;

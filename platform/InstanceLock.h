@@ -21,8 +21,10 @@ class InstanceLock {
   ~InstanceLock();
   InstanceLock(const InstanceLock&) = delete;
   InstanceLock& operator=(const InstanceLock&) = delete;
-  // False when another copy holds the lock of the folder. True and not held
-  // when no place took one: Failure() says why for each place tried.
+  // The program directory is a game path (the file layer finds its own
+  // bytes, SetGameFolder). False when another copy holds the lock of the
+  // folder. True and not held when no place took one: Failure() says why for
+  // each place tried, naming the folder by its own bytes.
   bool Acquire(const char* programDir);
   void Release();
   bool IsHeld() const { return folderFd_ >= 0 || fileFd_ >= 0; }
@@ -32,8 +34,9 @@ class InstanceLock {
 
  private:
   enum class Outcome { Locked, Taken, NoPlace };
-  Outcome LockFolder(const std::string& game);
-  Outcome LockFile(const std::string& game);
+  // `game` is the folder's own path, `gamePath` the game's name for it.
+  Outcome LockFolder(const std::string& game, const std::string& gamePath);
+  Outcome LockFile(const std::string& game, const std::string& gamePath);
   Outcome LockIn(int dirFd, const std::string& folder, const std::string& name);
   Outcome NoPlace(const std::string& place, const char* why);
 

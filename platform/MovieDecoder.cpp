@@ -1,5 +1,7 @@
 #include "platform/MovieDecoder.h"
 
+#include "platform/FileSystem.h"
+
 #include "platform/SoundTypes.h"
 
 extern "C" {
@@ -12,6 +14,7 @@ extern "C" {
 }
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -109,6 +112,39 @@ MovieResult OpenCodec(AVStream* st, Codec* out) {
 
 struct Decoder::Impl {
   AVFormatContext* fmt = nullptr;
+  // The movie file, opened by the file layer and read through its descriptor.
+  File file;
+  int64_t filePos = 0;
+  int64_t fileSize = 0;
+  AVIOContext* io = nullptr;
+  const std::atomic<bool>* abort = nullptr;
+
+  static int ReadFile(void* opaque, uint8_t* buf, int size) {
+    Impl& d = *static_cast<Impl*>(opaque);
+    if (Interrupted(const_cast<std::atomic<bool>*>(d.abort))) return AVERROR_EXIT;
+    ssize_t n;
+    do {
+      n = ::pread(d.file.Descriptor(), buf, static_cast<size_t>(size), static_cast<off_t>(d.filePos));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return AVERROR(errno);
+    if (n == 0) return AVERROR_EOF;
+    d.filePos += n;
+    return static_cast<int>(n);
+  }
+
+  static int64_t SeekFile(void* opaque, int64_t offset, int whence) {
+    Impl& d = *static_cast<Impl*>(opaque);
+    whence &= ~AVSEEK_FORCE;
+    if (whence == AVSEEK_SIZE) return d.fileSize;
+    int64_t to;
+    if (whence == SEEK_SET) to = offset;
+    else if (whence == SEEK_CUR) to = d.filePos + offset;
+    else if (whence == SEEK_END) to = d.fileSize + offset;
+    else return AVERROR(EINVAL);
+    if (to < 0) return AVERROR(EINVAL);
+    d.filePos = to;
+    return to;
+  }
 
   int videoIndex = -1;
   int audioIndex = -1;
@@ -168,6 +204,8 @@ struct Decoder::Impl {
     video.reset();
     audio.reset();
     avformat_close_input(&fmt);
+    if (io) av_freep(&io->buffer);
+    avio_context_free(&io);
   }
 
   int64_t ToUnits(int64_t ts, AVRational tb) const {
@@ -425,19 +463,34 @@ struct Decoder::Impl {
 Decoder::Decoder() : impl_(std::make_unique<Impl>()) {}
 Decoder::~Decoder() = default;
 
-MovieResult Decoder::Open(const std::string& nativePath, const std::atomic<bool>* abort) {
+MovieResult Decoder::Open(const char* gamePath, const std::atomic<bool>* abort) {
   QuietLogs();
   Impl& d = *impl_;
+  // Opened as the game's other files are (below the held game folder); the
+  // demuxer reads the open file, never the path again.
+  if (!gamePath || !*gamePath || !d.file.Open(gamePath, FileAccess::Read, FileOpen::OpenExisting))
+    return MovieResult::FileNotFound;
   struct stat st;
-  if (nativePath.empty() || ::stat(nativePath.c_str(), &st) != 0) return MovieResult::FileNotFound;
-  if (!S_ISREG(st.st_mode)) return MovieResult::FileNotFound;
+  if (::fstat(d.file.Descriptor(), &st) != 0 || !S_ISREG(st.st_mode)) return MovieResult::FileNotFound;
   if (st.st_size == 0) return MovieResult::BadFormat;
+  d.fileSize = st.st_size;
+  d.abort = abort;
 
   d.fmt = avformat_alloc_context();
   if (!d.fmt) return MovieResult::OutOfMemory;
   d.fmt->interrupt_callback.callback = &Interrupted;
   d.fmt->interrupt_callback.opaque = const_cast<std::atomic<bool>*>(abort);
-  if (avformat_open_input(&d.fmt, nativePath.c_str(), nullptr, nullptr) < 0) {
+  constexpr int kReadBlock = 64 * 1024;
+  auto* block = static_cast<unsigned char*>(av_malloc(kReadBlock));
+  if (block) d.io = avio_alloc_context(block, kReadBlock, 0, &d, &Impl::ReadFile, nullptr, &Impl::SeekFile);
+  if (!d.io) {
+    av_free(block);
+    return MovieResult::OutOfMemory;
+  }
+  d.fmt->pb = d.io;
+  d.fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
+  // The name only helps the container be told by its extension.
+  if (avformat_open_input(&d.fmt, NativePath(gamePath).c_str(), nullptr, nullptr) < 0) {
     d.fmt = nullptr;  // freed by the failed open
     return MovieResult::BadFormat;
   }

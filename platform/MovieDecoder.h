@@ -20,8 +20,8 @@ class Decoder {
   Decoder(const Decoder&) = delete;
   Decoder& operator=(const Decoder&) = delete;
 
-  // Opens a file of the file system; reading gives up when `abort` is set.
-  MovieResult Open(const std::string& nativePath, const std::atomic<bool>* abort);
+  // Opens a game path (plat::File::Open); reading gives up when `abort` is set.
+  MovieResult Open(const char* gamePath, const std::atomic<bool>* abort);
 
   bool HasVideo() const;
   bool HasAudio() const;

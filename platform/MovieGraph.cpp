@@ -567,7 +567,7 @@ MovieResult MovieGraph::Render(const char* path) {
   GraphCore& c = *core_;
   if (c.rendered) return MovieResult::InvalidCall;
   c.decoder = std::make_unique<movie_detail::Decoder>();
-  MovieResult r = c.decoder->Open(NativePath(path), &c.abort);
+  MovieResult r = c.decoder->Open(path, &c.abort);
   if (r != MovieResult::Ok) return r;
 
   // Video, when there is a presenter to show it.

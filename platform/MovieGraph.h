@@ -77,7 +77,7 @@ class MovieGraph {
   // One renderer per graph, before Render; a renderer belongs to one graph.
   MovieResult AddRenderer(std::shared_ptr<MovieVideoRenderer> renderer);
 
-  // Opens a movie (a Shift-JIS game path, see plat::NativePath), connects
+  // Opens a movie (a Shift-JIS game path, found as plat::File::Open finds files), connects
   // its video to the renderer (the presenter's InitSurfaces runs inside) and
   // its sound to a buffer, and starts reading it ahead in the stopped state.
   // A video stream is skipped without a renderer with a presenter, a sound

@@ -4,8 +4,6 @@
 
 #include <vector>
 
-#include "platform/SjisText.h"
-
 namespace plat {
 
 std::string ExecutableDirectory() {
@@ -17,9 +15,7 @@ std::string ExecutableDirectory() {
       std::string path(buf.data(), static_cast<size_t>(n));
       size_t slash = path.rfind('/');
       if (slash == std::string::npos) return std::string();
-      bool ok = false;
-      std::string sjis = Utf8ToCp932(path.substr(0, slash + 1), &ok);
-      return ok ? sjis : std::string();
+      return path.substr(0, slash + 1);
     }
     buf.resize(buf.size() * 2);  // the whole path, however long
   }

@@ -5,8 +5,8 @@
 
 namespace plat {
 
-// The folder of the executable as a game path (Shift-JIS, '/' separators)
-// ending in a separator; empty when it cannot be read or converted.
+// The folder of the executable by the file system's own bytes, ending in
+// '/'; empty when it cannot be read.
 std::string ExecutableDirectory();
 
 }  // namespace plat

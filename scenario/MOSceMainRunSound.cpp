@@ -2,6 +2,7 @@
 // channels and movies, with the flag window's status lines.
 #include <string>
 
+#include "platform/FileSystem.h"
 #include "scenario/MOSceOpcode.h"
 #include "scenario/MOSceRunContext.h"
 
@@ -22,10 +23,11 @@ void PlayMovie(MOSceRunContext& c) {
   const char* name = c.Text();
   if (!c.Acts()) return;
   const int32_t loop = c.opcode == kOpMoviePlayLoop ? 1 : 0;
-  std::string path = c.host.GetMovieDir() ? c.host.GetMovieDir() : "";
-  path += name;
-  // A path that does not fit the record is refused like a missing file.
-  if (path.size() >= sizeof c.record->movie) return;
+  const char* dir = c.host.GetMovieDir() ? c.host.GetMovieDir() : "";
+  const std::string path = std::string(dir) + name;
+  // A path that does not fit the record, or a name that leads out of the
+  // movie folder, is refused like a missing file.
+  if (path.size() >= sizeof c.record->movie || !plat::LiesIn(path.c_str(), dir)) return;
   if (!c.host.CanOpenFile(path.c_str())) return;
   c.host.PlayMovie(path.c_str(), loop, layerMode);
   c.host.SetMovieVolume(c.system->volume[kVolumeMusic]);

@@ -223,4 +223,30 @@ TEST_F(SaveLoad, AFailedRereadKeepsTheListedSlot) {
   EXPECT_NE(IndexOf(log, "SetBackground(bg01,0,null)"), -1);
 }
 
+// A movie the save names outside the movie folder and the program directory
+// (a path elsewhere, a climb out of them) is dropped as a missing file; one
+// in the movie folder plays.
+TEST_F(SaveLoad, AMovieTheSaveNamesOutsideTheGameIsNotPlayed) {
+  const struct {
+    const char* movie;
+    bool plays;
+  } cases[] = {
+      {"dir/movie/op.mpg", true},
+      {"dir\\movie\\op.mpg", true},
+      {"/elsewhere/op.mpg", false},
+      {"dir/movie/../../../op.mpg", false},
+      {"..\\..\\op.mpg", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.movie);
+    MOSaveSlot r = Populated();
+    Put(r.movie, c.movie);
+    SaveAs(5, r);
+    ASSERT_TRUE(g_sysSave.LoadSlot(5));
+    const std::vector<std::string> log = host.Take();
+    EXPECT_EQ(IndexOf(log, "PlayMovie(" + std::string(c.movie) + ",1,1)") != -1, c.plays);
+    EXPECT_EQ(g_sysSave.GetGameData()->movie[0] != '\0', c.plays);
+  }
+}
+
 }  // namespace

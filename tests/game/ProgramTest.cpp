@@ -210,4 +210,61 @@ TEST_F(ProgramTest, AGameFolderMovedWhilePlayingGetsItsSystemFileAtTheExit) {
   EXPECT_TRUE(Contents(dir, "game") == newcomer) << "the folder put in its place was written to";
 }
 
+// Folder names the file system takes as bytes: UTF-8 Japanese with a space,
+// a character with no Shift-JIS form, Latin-1 and Shift-JIS bytes that are
+// no UTF-8, a Shift-JIS form with a 0x5C trail byte, and plain spaces. Each
+// is started from the executable inside it and with --game-dir from another
+// working folder: the compile finds the pictures and the voices, a second
+// copy is refused, and the exit writes the system file into the folder.
+TEST_F(ProgramTest, AGameFolderOfAnyNameIsCompiledLockedAndWrittenHoweverItStarts) {
+  namespace fs = std::filesystem;
+  const std::string names[] = {"\u30b2\u30fc\u30e0 \u4f53\u9a13\u7248", "caf\u00e9", "caf\xe9",
+                               "\x83Q\x81[\x83\x80", "\u30bd\u30d5\u30c8 \u8868", "two words"};
+  int n = 0;
+  for (const std::string& name : names) {
+    for (const bool fromInside : {true, false}) {
+      SCOPED_TRACE(name + (fromInside ? " from the executable inside" : " with --game-dir"));
+      const std::string base = std::to_string(n++), game = dir / base + "/" + name, work = dir / base + "/work";
+      fs::create_directories(work);
+      fs::copy(testing_support::SampleGameDir(), game, fs::copy_options::recursive);
+      fs::remove(game + "/morvelin_sce.dat");
+      std::string program = "'" MORVELIN_BINARY "' --game-dir '" + game + "'";
+      if (fromInside) {
+        fs::copy_file(MORVELIN_BINARY, game + "/morvelin");
+        program = "'" + game + "/morvelin'";
+      }
+      const std::string env = "MORVELIN_HEADLESS=1 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy MORVELIN_LOCK_DIR='" +
+                              dir.path() + "' ";
+      // Compiled as it starts (mode 3): the compiled story shows it holds the folder.
+      const std::string first = "cd '" + work + "' && " + env + "exec " + program + " 3 >first.txt 2>&1";
+      const pid_t pid = fork();
+      if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", first.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      ASSERT_GT(pid, 0);
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      int status = 0;
+      pid_t ended = 0;
+      while (!fs::exists(game + "/morvelin_sce.dat") && std::chrono::steady_clock::now() < deadline &&
+             (ended = waitpid(pid, &status, WNOHANG)) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      // A second copy that is not refused plays on: it is ended after a while.
+      const std::string second = "cd '" + work + "' && " + env + "timeout -s KILL 10 " + program + " >second.txt 2>&1";
+      const int secondStatus = std::system(second.c_str());
+      kill(pid, SIGTERM);
+      if (ended == 0) ended = waitpid(pid, &status, 0);
+      EXPECT_TRUE(ended == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0);
+      const std::string out = dir.Read(base + "/work/first.txt");
+      EXPECT_TRUE(fs::exists(game + "/morvelin_sce.dat")) << out;
+      EXPECT_EQ(out.find("\u30d5\u30a9\u30eb\u30c0\u304c\u5b58\u5728\u3057\u306a\u3044"), std::string::npos)
+          << "the compile found no cg or voice folder: " << out;
+      EXPECT_EQ(out.find("no lock could be made"), std::string::npos) << out;
+      EXPECT_TRUE(WIFEXITED(secondStatus) && WEXITSTATUS(secondStatus) == 0);
+      EXPECT_EQ(dir.Read(base + "/work/second.txt"), "morvelin: the game in " + game + "/ is already running\n");
+      EXPECT_TRUE(fs::exists(game + "/" + MOSysConfig::kFileName)) << out;
+    }
+  }
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/InstanceLock.h"
 
+#include "platform/FileSystem.h"
+
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -376,6 +379,59 @@ TEST(InstanceLock, AForkedChildThatLetsGoKeepsTheParentsLockFile) {
             }, user),
             "");
   ::chmod(game.c_str(), 0755);
+}
+
+// Writes a file by its path.
+void Put(const std::string& path, const std::string& bytes) {
+  if (FILE* f = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+}
+
+// The lock file holds the game folder as the folder's own lock does: a
+// folder renamed and replaced while the game plays keeps being read and
+// written through the game's path, and the one put in its place is untouched.
+TEST(InstanceLock, TheLockFileHoldsTheGameFolderAsTheFolderLockDoes) {
+  testing_support::TempDir dir;
+  for (const char* f : {"top", "locks"}) fs::create_directory(dir / f);
+  const uid_t user = OpenToAnotherUser(dir);
+  const std::string top = dir / "top", locks = dir / "locks", game = top + "/game", moved = top + "/moved";
+  for (const std::string& f : {top, locks})
+    if (::chown(f.c_str(), user, user) != 0) FAIL() << std::strerror(errno);
+  ::chmod(locks.c_str(), 0700);
+  for (const bool lockFile : {false, true}) {
+    SCOPED_TRACE(lockFile ? "a lock file" : "the folder's lock");
+    EXPECT_EQ(InChild([&]() -> std::string {
+                fs::create_directory(game);
+                Put(game + "/a.dat", "held a");
+                if (lockFile) ::chmod(game.c_str(), 0311);  // searched, not read
+                InstanceLock held;
+                if (!Acquire(held, {game + "\\", locks.c_str(), nullptr, nullptr}) || !held.IsHeld())
+                  return "no lock: " + held.Failure();
+                if (fs::exists(locks + "/" + InstanceLock::FileName(game.c_str())) != lockFile)
+                  return "not the lock asked for";
+                fs::rename(game, moved);
+                fs::create_directory(game);
+                Put(game + "/a.dat", "newcomer's a");
+                File f;
+                char bytes[16] = {};
+                size_t got = 0;
+                if (!f.Open((game + "\\a.dat").c_str(), FileAccess::Read, FileOpen::OpenExisting) ||
+                    !f.Read(bytes, sizeof bytes, &got) || std::string(bytes, got) != "held a")
+                  return "read from the newcomer: " + std::string(bytes, got);
+                if (!WriteFileAtomic((game + "/b.dat").c_str(), "b", 1)) return "not written";
+                if (fs::exists(game + "/b.dat") || !fs::exists(moved + "/b.dat")) return "written to the newcomer";
+                held.Release();
+                if (!FileExists((game + "/a.dat").c_str()) || FileExists((game + "/b.dat").c_str()))
+                  return "still held after the release";
+                ::chmod(moved.c_str(), 0755);
+                fs::remove_all(moved);
+                fs::remove_all(game);
+                return {};
+              }, user),
+              "");
+  }
 }
 
 }  // namespace

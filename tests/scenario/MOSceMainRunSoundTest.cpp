@@ -63,4 +63,17 @@ TEST_F(Sound, MoviesPlayOnlyWhenTheFileOpens) {
   EXPECT_EQ(host.record.movie[0], '\0');
 }
 
+// A movie name that climbs out of the movie folder is refused as a missing
+// file, even where a file of that name can be opened.
+TEST_F(Sound, AMovieNameThatLeavesTheMovieFolderIsMissing) {
+  Load("MV 1 ..\\..\\op.mpg\nMV 1 sub\\..\\..\\op.mpg\nMV 1 sub\\..\\op.mpg\nend\n");
+  host.files = {"dir/movie/..\\..\\op.mpg", "dir/movie/sub\\..\\..\\op.mpg", "dir/movie/sub\\..\\op.mpg"};
+  StepOnce();
+  StepOnce();
+  EXPECT_TRUE(host.Take().empty());
+  EXPECT_EQ(host.record.movie[0], '\0');
+  StepOnce();
+  EXPECT_EQ(host.Take().at(0), "PlayMovie(dir/movie/sub\\..\\op.mpg,0,1)");
+}
+
 }  // namespace

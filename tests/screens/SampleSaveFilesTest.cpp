@@ -19,6 +19,7 @@
 #include "app/MOSysConfig.h"
 #include "app/MOSysSave.h"
 #include "framework/GSecretCheckedFile.h"
+#include "graphics/GDShow.h"
 #include "graphics/MO2DLayerControl.h"
 #include "graphics/MOSaveSlot.h"
 #include "graphics/MOSystemData.h"
@@ -314,5 +315,34 @@ TEST_F(SampleSaveFiles, AGameFolderMovedAndReplacedWhilePlayingKeepsItsOwnFiles)
   EXPECT_TRUE(dir.Exists("moved/cg/pSaveThumb100.png"));
   for (const std::string& b : boxes) ADD_FAILURE() << b;
 }
+
+// The game in a folder of any name, started on it as --game-dir starts it
+// (the program directory comes from the executable's folder the same way):
+// the opening movie plays from the folder, and the auto-save, its picture and
+// the system file at the exit land in it.
+class SampleFolderName : public SampleSaveFiles, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SampleFolderName, PlaysItsMovieAndSavesInIt) {
+  const std::string name = GetParam();
+  fs::copy(testing_support::SampleGameDir(), dir / name, fs::copy_options::recursive);
+  PlayHarness h(16, 100000, false);
+  Start(h, dir / name);
+  ASSERT_TRUE(ClickTo(h, 221, 69, 300, [] { return On(kStagePlay); }));
+  EXPECT_TRUE(RunTo(h, 120, [] { return g_dshow.IsVideoOpen(); })) << "the opening movie did not open";
+  ASSERT_TRUE(ClickTo(h, 500, 200, 3000, [] { return System().lastAutoSaveSlot == 100; }, 25));
+  Quit(h);
+  const auto slots = Decoded<std::array<MOSaveSlot, 101>>(name + "/" + MOSysSave::kFileName,
+                                                          sizeof(MOSaveSlot) * MOSysSave::kSlotCount);
+  EXPECT_EQ((*slots)[100].used, 1);
+  EXPECT_TRUE(dir.Exists(name + "/cg/pSaveThumb100.png"));
+  EXPECT_EQ(Decoded<MOSystemData>(name + "/" + MOSysConfig::kFileName)->lastAutoSaveSlot, 100);
+  for (const std::string& b : boxes) ADD_FAILURE() << b;
+}
+
+// UTF-8 Japanese with a space, a character with no Shift-JIS form, Latin-1
+// and Shift-JIS bytes, a Shift-JIS form with a 0x5C trail byte, spaces.
+INSTANTIATE_TEST_SUITE_P(Names, SampleFolderName,
+                         ::testing::Values("\u30b2\u30fc\u30e0 \u4f53\u9a13\u7248", "caf\u00e9", "caf\xe9",
+                                           "\x83Q\x81[\x83\x80", "\u30bd\u30d5\u30c8 \u8868", "two words"));
 
 }  // namespace

@@ -31,6 +31,8 @@ void ResetPlatformGlobals() {
   // A shutdown a test began, and the game folder a lock it took holds.
   plat::EndShutdown();
   plat::HoldGameFolder(nullptr, -1);
+  plat::SetGameFolder(std::string());
+  plat::ResolveWithoutOpenat2ForTests(false);
   // The clocks, the random numbers and the timers' driven mode.
   plat::ReleaseClock();
   plat::ReleaseLocalTime();
