@@ -1,9 +1,14 @@
 #include "platform/X11Errors.h"
 
+// Before the X headers: they define short macro names.
+#include "platform/Window.h"
+
 #include <SDL.h>
 #include <X11/Xlib.h>
+#include <poll.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -151,6 +156,52 @@ void DestroyGoneX11Window(void* sdlWindow) {
   };
   XEvent left;
   XCheckIfEvent(display, &left, isPutBack, reinterpret_cast<XPointer>(&id));
+}
+
+void ShowX11Window(void* sdlWindow) {
+  if (!sdlWindow) return;
+  SDL_Window* window = static_cast<SDL_Window*>(sdlWindow);
+  SDL_SysWMinfo info;
+  if (!X11Info(window, &info) || (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN)) {
+    SDL_ShowWindow(window);
+    return;
+  }
+  Display* display = info.info.x11.display;
+  ::Window id = info.info.x11.window;
+  auto isMap = [](Display*, XEvent* e, XPointer w) -> Bool {
+    return e->type == MapNotify && e->xmap.window == *reinterpret_cast<::Window*>(w);
+  };
+  auto isPutBack = [](Display*, XEvent* e, XPointer w) -> Bool {
+    return e->type == MapNotify && e->xmap.send_event && e->xmap.window == *reinterpret_cast<::Window*>(w);
+  };
+  XWindowAttributes attributes;
+  const bool mapped = XGetWindowAttributes(display, id, &attributes) && attributes.map_state != IsUnmapped;
+  bool putBack = false;
+  if (!mapped) {
+    // Mapped here, its map taken as SDL's wait would take it.
+    XMapRaised(display, id);
+    XFlush(display);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMapPatienceMs);
+    bool seen = false;
+    XEvent e;
+    while (!(seen = XCheckIfEvent(display, &e, isMap, reinterpret_cast<XPointer>(&id)))) {
+      if (CloseSignalled() || IsX11WindowGone(id) || std::chrono::steady_clock::now() >= until) break;
+      pollfd fd{ConnectionNumber(display), POLLIN, 0};
+      poll(&fd, 1, 10);
+    }
+    if (!seen) {
+      XEvent map{};
+      map.xmap.type = MapNotify;
+      map.xmap.send_event = True;
+      map.xmap.display = display;
+      map.xmap.event = map.xmap.window = id;
+      XPutBackEvent(display, &map);
+      putBack = true;
+    }
+  }
+  SDL_ShowWindow(window);
+  XEvent left;
+  if (putBack) XCheckIfEvent(display, &left, isPutBack, reinterpret_cast<XPointer>(&id));
 }
 
 }  // namespace plat

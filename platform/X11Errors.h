@@ -46,4 +46,13 @@ unsigned long X11WindowId(void* sdlWindow);
 // at once; the unmap is taken back if SDL did not wait.
 void DestroyGoneX11Window(void* sdlWindow);
 
+// SDL shows a window by waiting with no time limit for its map, which a
+// window manager that does not run (stopped) never makes and a window
+// another client destroyed never gets. Shows an SDL window (SDL_Window*)
+// that way on X11, waiting for the map up to kMapPatienceMs (no longer once
+// a close signal came or the window is gone), and then goes on without it:
+// SDL's wait finds a map put in front of the display's event queue.
+inline constexpr unsigned kMapPatienceMs = 2000;
+void ShowX11Window(void* sdlWindow);
+
 }  // namespace plat
