@@ -26,6 +26,7 @@ struct Watched {
   bool ownerTellsEnd = true;
   bool gone = false;
   bool endTold = false;
+  unsigned long frame = 0;  // its parent, where a window manager put it
 };
 
 // The handler runs on whichever thread reads a connection.
@@ -34,6 +35,10 @@ std::map<unsigned long, Watched> g_watched;
 std::set<std::tuple<int, int, int>> g_told;  // error code, request, minor request
 
 bool IsWindowError(int code) { return code == BadWindow || code == BadDrawable; }
+
+bool IsFrame(unsigned long id) {
+  return std::any_of(g_watched.begin(), g_watched.end(), [id](const auto& e) { return e.second.frame == id; });
+}
 
 // A watched window is gone; one whose owner tells its end.
 bool AnyGone() {
@@ -80,6 +85,7 @@ bool TakeX11Error(int code, int request, int minorRequest, unsigned long resourc
       return tell;
     }
   }
+  if (it == g_watched.end() && resource != 0 && IsWindowError(code) && IsFrame(resource)) return false;
   if (code == BadGC && AnyGone()) return false;
   if (IsWindowError(code) && OwnersWindowGone()) return false;
   return g_told.insert({code, request, minorRequest}).second;
@@ -106,11 +112,21 @@ void NoteX11WindowDestroyed(unsigned long id) {
   if (it != g_watched.end()) it->second.gone = true;
 }
 
+void NoteX11WindowReparented(unsigned long id, unsigned long parent) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  const auto it = g_watched.find(id);
+  if (it != g_watched.end()) it->second.frame = parent;
+}
+
 void NoteX11Event(const void* sdlEvent) {
   const SDL_Event* e = static_cast<const SDL_Event*>(sdlEvent);
-  if (e->type == SDL_SYSWMEVENT && e->syswm.msg && e->syswm.msg->subsystem == SDL_SYSWM_X11 &&
-      e->syswm.msg->msg.x11.event.type == DestroyNotify)
-    NoteX11WindowDestroyed(e->syswm.msg->msg.x11.event.xdestroywindow.window);
+  if (e->type != SDL_SYSWMEVENT || !e->syswm.msg || e->syswm.msg->subsystem != SDL_SYSWM_X11) return;
+  const XEvent& x = e->syswm.msg->msg.x11.event;
+  if (x.type == DestroyNotify) NoteX11WindowDestroyed(x.xdestroywindow.window);
+  // Back on the root window (the window manager ended): no frame.
+  if (x.type == ReparentNotify)
+    NoteX11WindowReparented(x.xreparent.window,
+                            x.xreparent.parent == DefaultRootWindow(x.xreparent.display) ? 0 : x.xreparent.parent);
 }
 
 bool IsX11WindowGone(unsigned long id) {
