@@ -215,8 +215,8 @@ bool MOStartUp(void* instance, void* previousInstance, const char* commandLine, 
     return EndStartUp(exitCode, kExitFailure);
   }
   g_window->SetFrameTimeMs(g_headlessFrameMs);
-  plat::InstallCloseSignals();
   plat::LimitUnheardClose(kShutdownLimitMs);
+  plat::InstallCloseSignals();
   g_window->Show();
   g_sysMain.SetWindow(g_window->Handle());
 
