@@ -107,7 +107,8 @@ void SubmitPermanentLayers() {
 // on while the globals they reach go.
 void StopSound() { g_sysMain.GetSound().Shutdown(); }
 
-// How long a shutdown may still run once the system file is written.
+// How long a shutdown may run, its writes included, and how long a close
+// signal may wait for the loop to begin one.
 constexpr uint32_t kShutdownLimitMs = 3000;
 
 // Ends the run from the start-up sequence: the window goes, nothing is saved.
@@ -129,14 +130,14 @@ bool EndStartUp(int* exitCode, int code) {
 // window system, and the process ends.
 int EndOnDisplayLost() {
   std::fprintf(stderr, "morvelin: the display was lost; the game ends\n");
-  plat::BeginShutdown(kExitFailure);
+  plat::BeginShutdown(kExitFailure, kShutdownLimitMs);
   StopSound();
   if (g_systemLoaded) {
     g_sysConfig.EndCoalescedSaves();
     g_sysConfig.Save();
     g_sysMain.DeleteThumbnailFile();
   }
-  plat::LimitShutdown(kShutdownLimitMs);
+  plat::EndKeptWrites();
   g_instanceLock.Release();
   return kExitFailure;
 }
@@ -237,6 +238,7 @@ bool MOStartUp(void* instance, void* previousInstance, const char* commandLine, 
     return EndStartUp(exitCode, kExitFailure);
   }
   g_window->SetFrameTimeMs(g_headlessFrameMs);
+  plat::LimitUnheardClose(kShutdownLimitMs);
   plat::InstallCloseSignals();
   g_window->Show();
   g_sysMain.SetWindow(g_window->Handle());
@@ -332,22 +334,22 @@ bool MOLoopPass() {
 
 namespace {
 
-// The shutdown, its last line (ShutdownGuard) left on: from its start a
-// close signal ends the process at once, and so does a shutdown still
-// running kShutdownLimitMs after the system file was written, with the code
-// this returns.
+// The shutdown, its last line (ShutdownGuard) left on: a close signal waits
+// for the system file and the thumbnail's removal and then ends the process
+// at once, and a shutdown still running kShutdownLimitMs after its start
+// ends it too, with the code this returns (1 while those writes ran).
 int ShutDown() {
   // Another program destroyed the window: the close runs as any other, and
   // the game ends as on a lost display, with a line and exit code 1.
   const bool windowGone = g_window && g_window->IsGone();
   if (windowGone) std::fprintf(stderr, "morvelin: the game window was destroyed; the game ends\n");
   const int code = windowGone ? kExitFailure : kExitOk;
-  plat::BeginShutdown(code);
+  plat::BeginShutdown(code, kShutdownLimitMs);
   plat::EndTimerPeriod(1);
   // Written before any window is taken down.
   g_sysConfig.Save();
   g_sysMain.DeleteThumbnailFile();
-  plat::LimitShutdown(kShutdownLimitMs);
+  plat::EndKeptWrites();
   // The debug windows store their positions (files of their own) as they close.
   plat::SendDialogMessage(g_flagDialog, plat::kMsgClose, 0, 0);
   plat::SendDialogMessage(g_sceDialog, plat::kMsgClose, 0, 0);

@@ -313,16 +313,17 @@ void ShowDialog(WindowHandle h, bool show) {
   GetDialogRect(d, &r);
   if (show && !d->headless && !d->window) {
     d->window = SDL_CreateWindow(Cp932ToUtf8(d->source.caption).c_str(), r.left, r.top, r.width, r.height,
-                                 SDL_WINDOW_SHOWN);
+                                 SDL_WINDOW_HIDDEN);
     if (!d->window) return;
     d->xid = X11WindowId(d->window);
     WatchX11Window(d->xid, false);
+    ShowX11Window(d->window);
     d->shown = true;
     MoveDialog(d, r.left, r.top, r.width, r.height);  // past the frame, once it is known
   } else if (d->window) {
     d->shown = show;
     if (show) {
-      SDL_ShowWindow(d->window);
+      ShowX11Window(d->window);
       MoveDialog(d, r.left, r.top, r.width, r.height);
     } else {
       const bool focused = SDL_GetKeyboardFocus() == d->window;

@@ -296,12 +296,12 @@ bool MessageBoxWindow::Run(const std::string& text, const std::string& caption, 
       SDL_CreateWindow(Cp932ToUtf8(caption).c_str(), at.x, at.y, box.Width(), box.Height(), SDL_WINDOW_HIDDEN);
   if (!w) return false;
   if (ownerShown) SDL_SetWindowModalFor(w, owner);
-  SDL_ShowWindow(w);
+  const unsigned long boxXid = X11WindowId(w);
+  WatchX11Window(boxXid, false);
+  ShowX11Window(w);
   SDL_RaiseWindow(w);
   SDL_SetWindowInputFocus(w);
   const uint32_t boxId = SDL_GetWindowID(w);
-  const unsigned long boxXid = X11WindowId(w);
-  WatchX11Window(boxXid, false);
   // DestroyNotify events come as SDL_SYSWMEVENT, also where no game window
   // watches for them.
   const bool sysWmEvents = SDL_EventState(SDL_SYSWMEVENT, SDL_QUERY) == SDL_ENABLE;

@@ -185,9 +185,9 @@ uintptr_t SdlButtons(uint32_t state) {
 
 uint32_t BitsPerPixel(uint32_t format) { return SDL_BYTESPERPIXEL(format) == 4 ? 32 : SDL_BITSPERPIXEL(format); }
 
-// During a shutdown a close ends the process at once (ShutdownGuard).
+// During a shutdown the shutdown takes the signal (ShutdownGuard).
 void OnCloseSignal(int) {
-  EndIfShuttingDown();
+  if (TakeCloseSignal()) return;
   g_closeSignals.fetch_add(1);
 }
 
@@ -433,7 +433,7 @@ bool Window::IsHeadless() const { return state_->headless; }
 
 void Window::Show() {
   if (state_->headless) return;
-  SDL_ShowWindow(state_->window);
+  ShowX11Window(state_->window);
   SDL_RaiseWindow(state_->window);
   SDL_SetWindowInputFocus(state_->window);
 }
@@ -752,9 +752,11 @@ bool CloseSignalled() { return g_closeSignals.load() != g_closeSignalsAtStart; }
 void InstallCloseSignals() {
   struct sigaction sa {};
   sa.sa_handler = OnCloseSignal;
+  // A burst of them must not fail the program's waits and reads.
+  sa.sa_flags = SA_RESTART;
   sigemptyset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
+  // SIGHUP: the terminal the game was started from closed.
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
 }
 
 }  // namespace plat

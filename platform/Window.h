@@ -184,8 +184,8 @@ void SetFocus(bool focused);
 void ResetDisplay();
 }  // namespace headless
 
-// SIGINT and SIGTERM post kMsgClose to the main queue; once a shutdown has
-// begun (ShutdownGuard.h) they end the process at once.
+// SIGINT, SIGTERM and SIGHUP post kMsgClose to the main queue; once a
+// shutdown has begun the shutdown takes them (ShutdownGuard.h).
 void InstallCloseSignals();
 // One of them arrived since the current window was made: the program is
 // ending, and nothing may wait for the player.

@@ -1,9 +1,14 @@
 #include "platform/X11Errors.h"
 
+// Before the X headers: they define short macro names.
+#include "platform/Window.h"
+
 #include <SDL.h>
 #include <X11/Xlib.h>
+#include <poll.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -21,6 +26,7 @@ struct Watched {
   bool ownerTellsEnd = true;
   bool gone = false;
   bool endTold = false;
+  unsigned long frame = 0;  // its parent, where a window manager put it
 };
 
 // The handler runs on whichever thread reads a connection.
@@ -29,6 +35,10 @@ std::map<unsigned long, Watched> g_watched;
 std::set<std::tuple<int, int, int>> g_told;  // error code, request, minor request
 
 bool IsWindowError(int code) { return code == BadWindow || code == BadDrawable; }
+
+bool IsFrame(unsigned long id) {
+  return std::any_of(g_watched.begin(), g_watched.end(), [id](const auto& e) { return e.second.frame == id; });
+}
 
 // A watched window is gone; one whose owner tells its end.
 bool AnyGone() {
@@ -75,6 +85,7 @@ bool TakeX11Error(int code, int request, int minorRequest, unsigned long resourc
       return tell;
     }
   }
+  if (it == g_watched.end() && resource != 0 && IsWindowError(code) && IsFrame(resource)) return false;
   if (code == BadGC && AnyGone()) return false;
   if (IsWindowError(code) && OwnersWindowGone()) return false;
   return g_told.insert({code, request, minorRequest}).second;
@@ -101,11 +112,21 @@ void NoteX11WindowDestroyed(unsigned long id) {
   if (it != g_watched.end()) it->second.gone = true;
 }
 
+void NoteX11WindowReparented(unsigned long id, unsigned long parent) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  const auto it = g_watched.find(id);
+  if (it != g_watched.end()) it->second.frame = parent;
+}
+
 void NoteX11Event(const void* sdlEvent) {
   const SDL_Event* e = static_cast<const SDL_Event*>(sdlEvent);
-  if (e->type == SDL_SYSWMEVENT && e->syswm.msg && e->syswm.msg->subsystem == SDL_SYSWM_X11 &&
-      e->syswm.msg->msg.x11.event.type == DestroyNotify)
-    NoteX11WindowDestroyed(e->syswm.msg->msg.x11.event.xdestroywindow.window);
+  if (e->type != SDL_SYSWMEVENT || !e->syswm.msg || e->syswm.msg->subsystem != SDL_SYSWM_X11) return;
+  const XEvent& x = e->syswm.msg->msg.x11.event;
+  if (x.type == DestroyNotify) NoteX11WindowDestroyed(x.xdestroywindow.window);
+  // Back on the root window (the window manager ended): no frame.
+  if (x.type == ReparentNotify)
+    NoteX11WindowReparented(x.xreparent.window,
+                            x.xreparent.parent == DefaultRootWindow(x.xreparent.display) ? 0 : x.xreparent.parent);
 }
 
 bool IsX11WindowGone(unsigned long id) {
@@ -151,6 +172,52 @@ void DestroyGoneX11Window(void* sdlWindow) {
   };
   XEvent left;
   XCheckIfEvent(display, &left, isPutBack, reinterpret_cast<XPointer>(&id));
+}
+
+void ShowX11Window(void* sdlWindow) {
+  if (!sdlWindow) return;
+  SDL_Window* window = static_cast<SDL_Window*>(sdlWindow);
+  SDL_SysWMinfo info;
+  if (!X11Info(window, &info) || (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN)) {
+    SDL_ShowWindow(window);
+    return;
+  }
+  Display* display = info.info.x11.display;
+  ::Window id = info.info.x11.window;
+  auto isMap = [](Display*, XEvent* e, XPointer w) -> Bool {
+    return e->type == MapNotify && e->xmap.window == *reinterpret_cast<::Window*>(w);
+  };
+  auto isPutBack = [](Display*, XEvent* e, XPointer w) -> Bool {
+    return e->type == MapNotify && e->xmap.send_event && e->xmap.window == *reinterpret_cast<::Window*>(w);
+  };
+  XWindowAttributes attributes;
+  const bool mapped = XGetWindowAttributes(display, id, &attributes) && attributes.map_state != IsUnmapped;
+  bool putBack = false;
+  if (!mapped) {
+    // Mapped here, its map taken as SDL's wait would take it.
+    XMapRaised(display, id);
+    XFlush(display);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMapPatienceMs);
+    bool seen = false;
+    XEvent e;
+    while (!(seen = XCheckIfEvent(display, &e, isMap, reinterpret_cast<XPointer>(&id)))) {
+      if (CloseSignalled() || IsX11WindowGone(id) || std::chrono::steady_clock::now() >= until) break;
+      pollfd fd{ConnectionNumber(display), POLLIN, 0};
+      poll(&fd, 1, 10);
+    }
+    if (!seen) {
+      XEvent map{};
+      map.xmap.type = MapNotify;
+      map.xmap.send_event = True;
+      map.xmap.display = display;
+      map.xmap.event = map.xmap.window = id;
+      XPutBackEvent(display, &map);
+      putBack = true;
+    }
+  }
+  SDL_ShowWindow(window);
+  XEvent left;
+  if (putBack) XCheckIfEvent(display, &left, isPutBack, reinterpret_cast<XPointer>(&id));
 }
 
 }  // namespace plat

@@ -10,6 +10,9 @@
 // gone, BadGC errors are expected (a graphics context SDL asked for on it,
 // never made, freed as SDL cleans up) and not told; once the game window is
 // gone, no BadWindow or BadDrawable is either (SDL's teardown after it).
+// Nor is one naming the frame a window manager put a watched window in: the
+// frame goes with the window or with the window manager, and SDL asks about
+// it while it handles the window's events.
 #pragma once
 
 namespace plat {
@@ -26,8 +29,10 @@ void WatchX11Window(unsigned long id, bool ownerTellsEnd = true);
 void UnwatchX11Window(unsigned long id);
 // A DestroyNotify for a window arrived.
 void NoteX11WindowDestroyed(unsigned long id);
-// Takes an SDL event (as void*): an SDL_SYSWMEVENT of a DestroyNotify
-// notes its window so.
+// A ReparentNotify: a watched window's parent (its frame) is `parent`.
+void NoteX11WindowReparented(unsigned long id, unsigned long parent);
+// Takes an SDL event (as void*): an SDL_SYSWMEVENT of a DestroyNotify or a
+// ReparentNotify notes its window so.
 void NoteX11Event(const void* sdlEvent);
 bool IsX11WindowGone(unsigned long id);
 
@@ -45,5 +50,14 @@ unsigned long X11WindowId(void* sdlWindow);
 // of it put in front of the display's event queue, where that wait finds it
 // at once; the unmap is taken back if SDL did not wait.
 void DestroyGoneX11Window(void* sdlWindow);
+
+// SDL shows a window by waiting with no time limit for its map, which a
+// window manager that does not run (stopped) never makes and a window
+// another client destroyed never gets. Shows an SDL window (SDL_Window*)
+// that way on X11, waiting for the map up to kMapPatienceMs (no longer once
+// a close signal came or the window is gone), and then goes on without it:
+// SDL's wait finds a map put in front of the display's event queue.
+inline constexpr unsigned kMapPatienceMs = 2000;
+void ShowX11Window(void* sdlWindow);
 
 }  // namespace plat

@@ -9,10 +9,13 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <random>
+#include <thread>
 
 #include "app/MODisplayMode.h"
 #include "app/MOSysConfig.h"
@@ -198,9 +201,10 @@ TEST_F(WinMainTest, TheSystemFileIsWrittenBeforeAnyWindowIsTakenDown) {
 
 using WinMainDeathTest = WinMainTest;
 
-// A close signal while the game shuts down ends the process at once, with
-// the exit code of what ended the game. The box of a system file that cannot
-// be written stands for a shutdown that waits; the signal comes during it.
+// A close signal while the game shuts down ends the process, with the exit
+// code of what ended the game, once the system file is written. The box of a
+// system file that cannot be written stands for a write that waits; the
+// signal comes during it.
 TEST_F(WinMainDeathTest, ACloseSignalDuringTheShutdownEndsTheProcessWithItsCode) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   struct Case {
@@ -227,6 +231,82 @@ TEST_F(WinMainDeathTest, ACloseSignalDuringTheShutdownEndsTheProcessWithItsCode)
           std::_Exit(9);
         },
         ::testing::ExitedWithCode(c.code), "");
+  }
+}
+
+// Close signals every 50 µs from the close on, as a desktop that logs out
+// sends them: the exit's system file is written whole, no temporary is
+// left, and the process ends with 0. The child writes into the parent's
+// folder, named in the environment.
+TEST_F(WinMainDeathTest, CloseSignalsDuringTheExitsWriteWaitForIt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  if (!getenv("MORVELIN_TEST_SHARED_DIR")) setenv("MORVELIN_TEST_SHARED_DIR", dir.path().c_str(), 1);
+  const std::string shared = getenv("MORVELIN_TEST_SHARED_DIR");
+  EXPECT_EXIT(
+      {
+        g_sysMain.SetBasePath(shared.c_str());
+        Host().SetBasePath((shared + "/").c_str());
+        if (!Start()) std::_Exit(8);
+        MOLoopPass();
+        std::atomic<bool> stop{false};
+        std::thread storm([&] {
+          while (!stop.load()) {
+            kill(getpid(), SIGTERM);
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+          }
+        });
+        while (MOLoopPass()) {
+        }
+        MOShutDown();
+        stop.store(true);
+        storm.join();
+        std::_Exit(9);
+      },
+      ::testing::ExitedWithCode(kExitOk), "");
+  unsetenv("MORVELIN_TEST_SHARED_DIR");
+  EXPECT_TRUE(dir.Exists(MOSysConfig::kFileName));
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+  g_sysConfig.SetDefaults();
+  EXPECT_TRUE(g_sysConfig.Load());
+}
+
+// The game's two limits, 3 s each: a shutdown whose write hangs (the box of
+// a system file that cannot be written, never answered) ends with 1, and so
+// does a close signal that the loop does not act on.
+TEST_F(WinMainDeathTest, AHungExitWriteOrAnUnheardCloseEndsTheProcessAfter3s) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto hang = [] { std::this_thread::sleep_for(std::chrono::seconds(10)); };
+  struct Case {
+    const char* what;
+    bool writeHangs;
+    const char* said;
+  } const cases[] = {
+      {"the write hangs", true, "morvelin: the shutdown hung for 3\\.0 s; the game ends now\n$"},
+      {"the close goes unheard", false, "^morvelin: a close signal went unheard for 3\\.0 s; the game ends now\n$"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EXIT(
+        {
+          if (!Start()) std::_Exit(8);
+          MOLoopPass();
+          if (c.writeHangs) {
+            std::filesystem::create_directory(dir / MOSysConfig::kFileName);
+            plat::SetMessageBoxSink([&](const std::string&, const std::string&, unsigned) {
+              hang();
+              return plat::kAnswerOk;
+            });
+            plat::headless::InjectClose();
+            MOLoopPass();
+            MOShutDown();
+          } else {
+            raise(SIGTERM);
+            hang();
+          }
+          std::_Exit(9);
+        },
+        ::testing::ExitedWithCode(kExitFailure), c.said);
   }
 }
 

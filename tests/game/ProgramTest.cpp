@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -264,6 +265,33 @@ TEST_F(ProgramTest, AGameFolderOfAnyNameIsCompiledLockedAndWrittenHoweverItStart
       EXPECT_EQ(dir.Read(base + "/work/second.txt"), "morvelin: the game in " + game + "/ is already running\n");
       EXPECT_TRUE(fs::exists(game + "/" + MOSysConfig::kFileName)) << out;
     }
+  }
+}
+
+// Ctrl+C, SIGTERM and SIGHUP (the terminal the game was started from
+// closed) each end the running game through its shutdown: exit 0, the
+// system file written, no temporary left.
+TEST_F(ProgramTest, EachCloseSignalEndsTheGameThroughItsShutdown) {
+  namespace fs = std::filesystem;
+  const std::string game = dir / "game";
+  fs::copy(testing_support::SampleGameDir(), game, fs::copy_options::recursive);
+  const std::string compiled = game + "/morvelin_sce.dat", system = game + "/" + MOSysConfig::kFileName;
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    fs::remove(compiled);
+    fs::remove(system);
+    // Compiled as it starts (mode 3): the compiled story shows it is under way.
+    const pid_t pid = Launch("--game-dir '" + game + "' 3");
+    ASSERT_GT(pid, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(compiled) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(pid, sig);
+    EXPECT_EQ(Wait(pid), 0) << dir.Read("output.txt");
+    EXPECT_TRUE(fs::exists(system)) << dir.Read("output.txt");
+    for (const auto& e : fs::directory_iterator(game))
+      EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
   }
 }
 

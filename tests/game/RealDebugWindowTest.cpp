@@ -140,11 +140,15 @@ TEST_F(RealDebugWindowTest, ClicksAndKeysInTheFlagWindowStayThere) {
 // does), with a window manager and without: each is closed as by the
 // player (hidden, its position stored), the game goes on with one X error
 // line for each, and SIGTERM then ends it through its shutdown with 0 and
-// the system file written.
+// the system file written. Each round has a time limit of its own: a wait
+// that never ends fails the run with a line.
 TEST_F(RealDebugWindowTest, DebugWindowsDestroyedByAnotherProgramCloseAndSigtermEndsWithZero) {
   const std::string sysFile = dir / MOSysConfig::kFileName;
   for (const bool manager : {false, true}) {
     SCOPED_TRACE(manager ? "openbox" : "no window manager");
+    HangGuard round(manager ? "the destroyed debug windows' round under openbox"
+                            : "the destroyed debug windows' round without a window manager",
+                    std::chrono::seconds(60));
     std::optional<WindowManager> wm;
     if (manager) {
       wm.emplace();

@@ -29,6 +29,7 @@
 #include "game/MOWinMain.h"
 #include "graphics/MOSystemData.h"
 #include "graphics/MOTextureControl.h"
+#include "platform/InstanceLock.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
 #include "scenario/MOSceMain.h"
@@ -177,6 +178,10 @@ class Xserver {
   }
   ~Xserver() { Stop(SIGKILL); }
   const std::string& Display() const { return display_; }
+  // SIGSTOP or SIGCONT: the server frozen or going on.
+  void Signal(int sig) {
+    if (pid_ > 0) kill(pid_, sig);
+  }
   void Stop(int sig) {
     if (pid_ <= 0) return;
     kill(pid_, sig);
@@ -431,6 +436,71 @@ TEST_F(RealGameTest, ABoxThenAnAutoSaveThenSigtermEndsWithZeroEveryTime) {
   }
   std::printf("box, auto-save, SIGTERM: %d of %d runs ended with 0 and told only the damaged file\n", clean,
               kServers * kRunsEach);
+}
+
+// SIGTERM while the game waits inside the window system: started under a
+// stopped openbox (SDL's show waits for a map that never comes), the same
+// with openbox then killed, and with the X server stopped while on the
+// title (the loop waits in the server's answer). Each ends within the 3 s
+// limit and a second: under the stopped window manager through the
+// shutdown (exit 0, the system file written), under the stopped server at
+// the limit with its line, exit 1 and the system file as it was; the lock
+// goes with the process. Each case on an X server of its own.
+TEST_F(RealGameTest, SigtermWhileTheWindowSystemDoesNotAnswerEndsWithinTheLimit) {
+  stagetest::HangGuard guard("the window system's stopped cases", std::chrono::seconds(120));
+  enum Stopped { kWindowManager, kWindowManagerThenKilled, kServer };
+  const char* const names[] = {"openbox stopped", "openbox stopped, then killed", "X server stopped"};
+  const std::string system = game + "/" + MOSysConfig::kFileName;
+  const std::string err = dir / "stderr.txt";
+  for (const Stopped stopped : {kWindowManager, kWindowManagerThenKilled, kServer}) {
+    SCOPED_TRACE(names[stopped]);
+    std::filesystem::remove(system);
+    Xserver x(dir / "xvfb.txt");
+    ASSERT_FALSE(x.Display().empty()) << ReadAll(dir / "xvfb.txt");
+    const std::string on = "DISPLAY=" + x.Display() + " ";
+    const pid_t wm = Spawn({"/usr/bin/openbox", "--sm-disable"}, {"DISPLAY=" + x.Display()}, dir / "openbox.txt");
+    ASSERT_EQ(Shell(on + "timeout 5 sh -c 'until xdotool get_num_desktops >/dev/null 2>&1; do sleep 0.05; done'"), 0)
+        << ReadAll(dir / "openbox.txt");
+    if (stopped != kServer) kill(wm, SIGSTOP);
+    const pid_t pid = Launch(x.Display(), err);
+    if (stopped == kServer) {
+      ASSERT_TRUE(WindowShows(x.Display(), pid)) << ReadAll(err);
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      x.Signal(SIGSTOP);
+    } else {
+      EXPECT_FALSE(WindowShows(x.Display(), pid)) << "openbox did not stop";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto signalled = Clock::now();
+    kill(pid, SIGTERM);
+    if (stopped == kWindowManagerThenKilled) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      kill(wm, SIGKILL);
+    }
+    const int code = End(pid, std::chrono::seconds(6));
+    const double took = std::chrono::duration<double>(Clock::now() - signalled).count();
+    const std::string said = ReadAll(err);
+    if (stopped == kServer) {
+      EXPECT_EQ(code, 1) << said;
+      EXPECT_EQ(said, "morvelin: a close signal went unheard for 3.0 s; the game ends now\n");
+      EXPECT_FALSE(std::filesystem::exists(system));
+    } else {
+      EXPECT_EQ(code, 0) << said;
+      EXPECT_EQ(said, "");
+      EXPECT_TRUE(std::filesystem::exists(system));
+    }
+    EXPECT_LT(took, 4.0);
+    std::printf("SIGTERM, %s: exit %d after %.2f s\n", names[stopped], code, took);
+    if (code < 0) {
+      kill(pid, SIGKILL);
+      End(pid, std::chrono::seconds(5));
+    }
+    plat::InstanceLock lock;
+    EXPECT_TRUE(lock.Acquire(game.c_str()) && lock.IsHeld()) << "the lock outlived the game";
+    x.Signal(SIGCONT);
+    kill(wm, SIGKILL);
+    WaitFor(wm, std::chrono::seconds(5));
+  }
 }
 
 // In this process: the title of the sample game, its buttons pointed at and

@@ -1,5 +1,6 @@
 // Which X protocol errors the window layer's handler tells: one line for a
-// window another program destroyed, none where its owner tells the end.
+// window another program destroyed, none where its owner tells the end, and
+// none for the frame a window manager put a window in.
 #include "platform/X11Errors.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@ namespace {
 
 // X's error codes and requests as the handler sees them.
 constexpr int kBadWindow = 3, kBadDrawable = 9, kBadGC = 13;
-constexpr int kGetProperty = 20, kDestroyWindow = 4, kPutImage = 72, kInputExtension = 131;
+constexpr int kGetProperty = 20, kDestroyWindow = 4, kTranslateCoords = 40, kPutImage = 72, kInputExtension = 131;
 constexpr unsigned long kFreshGame = 0x7000001, kGame = 0x7000002, kFlag = 0x7000003, kBox = 0x7000004;
 
 // Forgets a game window's end that an earlier test left.
@@ -66,6 +67,35 @@ TEST(X11Errors, AWindowAnotherProgramDestroyedIsToldOnceAndTheGameWindowNotAtAll
   plat::UnwatchX11Window(kFlag);
   plat::NoteX11WindowDestroyed(kFlag);
   EXPECT_FALSE(plat::IsX11WindowGone(kFlag));
+}
+
+// A box another program destroyed under a window manager: SDL, still at the
+// box's last move, asks where its frame is, which the window manager has
+// just destroyed too, before or after the box's own error: one line, the
+// box's. A frame that goes while its window stays (the window manager
+// ended) is no end of the window either.
+TEST(X11Errors, AnErrorNamingTheFrameOfAWatchedWindowIsNotTold) {
+  constexpr unsigned long kFrame = 0x400011, kOtherFrame = 0x400022;
+  for (const bool frameFirst : {true, false}) {
+    SCOPED_TRACE(frameFirst ? "the frame's error first" : "the box's error first");
+    ForgetGameWindow();
+    plat::WatchX11Window(kBox, false);
+    plat::NoteX11WindowReparented(kBox, kFrame);
+    if (frameFirst) {
+      EXPECT_FALSE(plat::TakeX11Error(kBadWindow, kTranslateCoords, 0, kFrame));
+    }
+    EXPECT_FALSE(plat::IsX11WindowGone(kBox));
+    EXPECT_TRUE(plat::TakeX11Error(kBadWindow, kGetProperty, 0, kBox));
+    EXPECT_FALSE(plat::TakeX11Error(kBadWindow, kTranslateCoords, 0, kFrame));
+    EXPECT_TRUE(plat::IsX11WindowGone(kBox));
+    plat::UnwatchX11Window(kBox);
+  }
+  ForgetGameWindow();
+  plat::WatchX11Window(kFlag, false);
+  plat::NoteX11WindowReparented(kFlag, kOtherFrame);
+  EXPECT_FALSE(plat::TakeX11Error(kBadDrawable, kTranslateCoords, 0, kOtherFrame));
+  EXPECT_FALSE(plat::IsX11WindowGone(kFlag));
+  plat::UnwatchX11Window(kFlag);
 }
 
 }  // namespace
