@@ -52,17 +52,9 @@ void SoundModulatedDelay::Configure(const SoundEffectParams& params) {
 }
 
 void SoundModulatedDelay::Process(float* const* ch, uint32_t frames) {
-  for (uint32_t done = 0; done < frames;) {
-    const uint32_t n = fade_.Span(frames - done);
-    float* part[2] = {ch[0] + done, ch[channels_ - 1] + done};
-    if (!fade_.fading()) {
-      Run(part, n);
-      return;
-    }
-    Fade(part, n);
-    fade_.Faded(n, Make);
-    done += n;
-  }
+  fade_.Process(
+      ch, channels_, frames, [this](float* const* part, uint32_t n) { Run(part, n); },
+      [this](float* const* part, uint32_t n) { Fade(part, n); }, Make);
 }
 
 void SoundModulatedDelay::Run(float* const* ch, uint32_t frames) {

@@ -57,6 +57,23 @@ class SoundSettingsFade {
       Take(pending_, make);
     }
   }
+  // Runs `frames` of `channels` (1 or 2; the last pointer is the right one):
+  // `run(part, n)` with the settings held, `fade(part, n)` over a fade, and
+  // what waited taken at its end by `make`.
+  template <class Run, class Fade, class Make>
+  void Process(float* const* ch, unsigned channels, uint32_t frames, Run run, Fade fade, Make make) {
+    for (uint32_t done = 0; done < frames;) {
+      const uint32_t n = Span(frames - done);
+      float* part[2] = {ch[0] + done, ch[channels - 1] + done};
+      if (!fading()) {
+        run(part, n);
+        return;
+      }
+      fade(part, n);
+      Faded(n, make);
+      done += n;
+    }
+  }
   // The sound is forgotten: what waits is taken at once.
   template <class Make>
   void Reset(Make make) {
