@@ -648,6 +648,8 @@ std::string TemporaryName(const Location& target) {
 // notCreated then tells whether the target could not be created at all.
 bool WriteTemporary(Replacement& r, const void* data, size_t n, bool* notCreated) {
   *notCreated = true;
+  // A name that climbs out of the game folder has no place: nothing is made.
+  if (r.target.path.empty()) return false;
   const int at = r.target.at;
   struct stat st;
   const bool exists = ::fstatat(at, r.target.path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;

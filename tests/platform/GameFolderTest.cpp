@@ -139,6 +139,13 @@ TEST(GameFolder, NothingOutsideTheFolderIsReadThroughIt) {
         EXPECT_EQ(plat::FileExists(path.c_str()), c.inside);
         EXPECT_EQ(plat::GetPathKind(path.c_str()), c.inside ? plat::PathKind::File : plat::PathKind::Missing);
       }
+      // Nor is anything written there, nor a temporary made on the way.
+      const std::string climbing = (held ? game : dir / "game/") + "cg\\..\\..\\outside\\written.dat";
+      const auto before = fs::current_path();
+      fs::current_path(dir / "outside");
+      EXPECT_FALSE(plat::WriteFileAtomic(climbing.c_str(), "x", 1));
+      fs::current_path(before);
+      EXPECT_EQ(std::distance(fs::directory_iterator(dir / "outside"), fs::directory_iterator()), 2);
       if (held) {
         EXPECT_EQ(Listed(game + "away"), std::vector<std::string>{"(none)"});
         EXPECT_EQ(Listed(game + "cg\\..\\..\\outside"), std::vector<std::string>{"(none)"});
