@@ -177,36 +177,42 @@ constexpr char kBerlin[] = "CET-1CEST,M3.5.0,M10.5.0/3";
 // the slot after the one the ring wrote last, and leaves every other slot as
 // it was. A kill before the slot leaves the ring past that slot, which keeps
 // its older save.
-TEST_F(SampleSaveFiles, NoClockNorKillMakesAStartOverwriteTheNewestAutoSave) {
-  struct Run {
-    int64_t at;
-    Kill kill = Kill::None;
-  };
-  struct Case {
-    const char* what;
-    const char* ringZone;  // where and when the ring was saved
-    int64_t ringAt;
-    int64_t ringStep;
-    const char* zone;  // the starts'
-    std::vector<Run> starts;
-  };
-  const int64_t after = kMay + 14 * 60;
-  const Case cases[] = {
-      {"saved in Tokyo, started in UTC", "JST-9", kMay, 60, "UTC0",
-       {{after}, {after + 600}, {after + 1200}, {after + 1800}}},
-      {"the clock a day behind", "UTC0", kMay, 60, "UTC0",
-       {{after - kDay}, {after - kDay + 600}, {after - kDay + 1200}, {after - kDay + 1800}}},
-      {"summer time ended between", kBerlin, kOctober, 240, kBerlin,
-       {{kOctober + 3900}, {kOctober + 4500}, {kOctober + 5100}, {kOctober + 5700}}},
-      {"the ring dated a year ahead", "UTC0", kMay + 365 * kDay, 60, "UTC0",
-       {{kMay}, {kMay + 600}, {kMay + 1200}, {kMay + 1800}}},
-      {"one date, the first start killed after its slot", "UTC0", kMay, 0, "UTC0",
-       {{kMay, Kill::AfterTheSlot}, {kMay}, {kMay}, {kMay}}},
-      {"killed after the slot", "UTC0", kMay, 60, "UTC0",
-       {{after}, {after + 600, Kill::AfterTheSlot}, {after + 1200}, {after + 1800}}},
-      {"killed before the slot", "UTC0", kMay, 60, "UTC0",
-       {{after}, {after + 600, Kill::BeforeTheSlot}, {after + 1200}, {after + 1800}}},
-  };
+struct RingRun {
+  int64_t at;
+  Kill kill = Kill::None;
+};
+struct RingCase {
+  const char* what;
+  const char* ringZone;  // where and when the ring was saved
+  int64_t ringAt;
+  int64_t ringStep;
+  const char* zone;  // the starts'
+  std::array<RingRun, 4> starts;
+};
+constexpr int64_t kAfter = kMay + 14 * 60;
+const RingCase kRingCases[] = {
+    {"saved in Tokyo, started in UTC", "JST-9", kMay, 60, "UTC0",
+     {{{kAfter}, {kAfter + 600}, {kAfter + 1200}, {kAfter + 1800}}}},
+    {"the clock a day behind", "UTC0", kMay, 60, "UTC0",
+     {{{kAfter - kDay}, {kAfter - kDay + 600}, {kAfter - kDay + 1200}, {kAfter - kDay + 1800}}}},
+    {"summer time ended between", kBerlin, kOctober, 240, kBerlin,
+     {{{kOctober + 3900}, {kOctober + 4500}, {kOctober + 5100}, {kOctober + 5700}}}},
+    {"the ring dated a year ahead", "UTC0", kMay + 365 * kDay, 60, "UTC0",
+     {{{kMay}, {kMay + 600}, {kMay + 1200}, {kMay + 1800}}}},
+    {"one date, the first start killed after its slot", "UTC0", kMay, 0, "UTC0",
+     {{{kMay, Kill::AfterTheSlot}, {kMay}, {kMay}, {kMay}}}},
+    {"killed after the slot", "UTC0", kMay, 60, "UTC0",
+     {{{kAfter}, {kAfter + 600, Kill::AfterTheSlot}, {kAfter + 1200}, {kAfter + 1800}}}},
+    {"killed before the slot", "UTC0", kMay, 60, "UTC0",
+     {{{kAfter}, {kAfter + 600, Kill::BeforeTheSlot}, {kAfter + 1200}, {kAfter + 1800}}}},
+};
+
+// One case a test, so that the test command's parts share them out.
+class SampleAutoSaveRing : public SampleSaveFiles, public ::testing::WithParamInterface<RingCase> {};
+
+TEST_P(SampleAutoSaveRing, NoClockNorKillMakesAStartOverwriteTheNewestAutoSave) {
+  const RingCase& c = GetParam();
+  SCOPED_TRACE(c.what);
   auto slotsOnDisk = [&] {
     std::vector<MOSaveSlot> slots(MOSysSave::kSlotCount);
     const std::string plain = record_support::DecodeFile(dir.Read(MOSysSave::kFileName), true);
@@ -215,79 +221,78 @@ TEST_F(SampleSaveFiles, NoClockNorKillMakesAStartOverwriteTheNewestAutoSave) {
     return slots;
   };
   uint32_t clock = 100000;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    {
-      ScopedTimeZone zone(c.ringZone);
-      std::vector<MOSaveSlot> slots(MOSysSave::kSlotCount);
-      for (int i = 0; i < 14; ++i) {
-        MOSaveSlot& s = slots[100 + i % 10];
-        s = MOSaveSlot{};
-        plat::DriveLocalTime(c.ringAt + i * c.ringStep);
-        plat::LocalTime t;
-        ASSERT_TRUE(plat::GetLocalTime(&t));
-        s.used = 1;
-        s.year = static_cast<uint16_t>(t.year);
-        s.month = static_cast<uint8_t>(t.month);
-        s.day = static_cast<uint8_t>(t.day);
-        s.hour = static_cast<uint8_t>(t.hour);
-        s.minute = static_cast<uint8_t>(t.minute);
-        s.second = static_cast<uint8_t>(t.second);
-        std::snprintf(s.caption, sizeof s.caption, "ring save %d", i);
-      }
-      WriteGameFile(dir, MOSysSave::kFileName, slots.data(), sizeof(MOSaveSlot) * slots.size());
-      auto system = std::make_unique<MOSysConfig>();
-      system->GetData()->autoSaveRing = 4;
-      system->GetData()->lastAutoSaveSlot = 103;
-      WriteGameFile(dir, MOSysConfig::kFileName, system->GetData(), sizeof(MOSystemData));
+  {
+    ScopedTimeZone zone(c.ringZone);
+    std::vector<MOSaveSlot> slots(MOSysSave::kSlotCount);
+    for (int i = 0; i < 14; ++i) {
+      MOSaveSlot& s = slots[100 + i % 10];
+      s = MOSaveSlot{};
+      plat::DriveLocalTime(c.ringAt + i * c.ringStep);
+      plat::LocalTime t;
+      ASSERT_TRUE(plat::GetLocalTime(&t));
+      s.used = 1;
+      s.year = static_cast<uint16_t>(t.year);
+      s.month = static_cast<uint8_t>(t.month);
+      s.day = static_cast<uint8_t>(t.day);
+      s.hour = static_cast<uint8_t>(t.hour);
+      s.minute = static_cast<uint8_t>(t.minute);
+      s.second = static_cast<uint8_t>(t.second);
+      std::snprintf(s.caption, sizeof s.caption, "ring save %d", i);
     }
-    ScopedTimeZone zone(c.zone);
-    int32_t newest = 103, next = 104;
-    std::string wrote;
-    for (const Run& start : c.starts) {
-      SCOPED_TRACE("start " + std::to_string(&start - c.starts.data() + 1));
-      const std::vector<MOSaveSlot> before = slotsOnDisk();
-      plat::DriveLocalTime(start.at);
-      KilledHost host(dir, start.kill);
-      {
-        PlayHarness h(16, clock += 400000, false);
-        Start(h);
-        // The load screen's auto-save page, from the title and back.
-        ASSERT_TRUE(ClickTo(h, 221, 356, 300, [] { return On(kStageLoad); }));
-        Settle(h, 30);
-        ClickOnce(h, 759, 47);
-        const MOLayer& mark = *g_layerControl.GetLayer(2303);
-        EXPECT_TRUE(mark.inUse && mark.x == 86 && mark.y == 141 + 58 * (newest - 100))
-            << "the new mark is " << (mark.inUse ? "on row " + std::to_string((mark.y - 141) / 58) : "not shown")
-            << ", the newest auto-save is slot " << newest;
-        h.Click(h.FrameNumber(), 600, 400, 2);
-        ASSERT_TRUE(RunTo(h, 120, [] { return On(kStageTitle); }));
-        Settle(h, 60);
-        ASSERT_TRUE(ClickTo(h, 221, 69, 300, [] { return On(kStagePlay); }));
-        ASSERT_TRUE(ClickTo(h, 500, 200, 3000, [&] { return !host.Slots().empty(); }, 25));
-        Quit(h);
-      }
-      host.PutBack();
-      ASSERT_EQ(host.Slots().size(), 1u);
-      const int32_t slot = host.Slots()[0];
-      const std::vector<MOSaveSlot> now = slotsOnDisk();
-      for (int32_t n = 0; n < MOSysSave::kSlotCount; ++n) {
-        if (n == slot && start.kill != Kill::BeforeTheSlot) continue;
-        EXPECT_EQ(std::memcmp(&before[n], &now[n], sizeof(MOSaveSlot)), 0) << "slot " << n << " changed";
-      }
-      // The slot each start wrote, "k" when killed after it, "K" before.
-      wrote += " " + std::to_string(slot);
-      if (start.kill != Kill::None) wrote += start.kill == Kill::AfterTheSlot ? "k" : "K";
-      EXPECT_NE(slot, newest) << "the newest auto-save was overwritten";
-      EXPECT_EQ(slot, next);
-      if (start.kill != Kill::BeforeTheSlot) newest = slot;
-      next = 100 + (next - 99) % 10;
-    }
-    std::printf("%s: the starts wrote%s\n", c.what, wrote.c_str());
+    WriteGameFile(dir, MOSysSave::kFileName, slots.data(), sizeof(MOSaveSlot) * slots.size());
+    auto system = std::make_unique<MOSysConfig>();
+    system->GetData()->autoSaveRing = 4;
+    system->GetData()->lastAutoSaveSlot = 103;
+    WriteGameFile(dir, MOSysConfig::kFileName, system->GetData(), sizeof(MOSystemData));
   }
+  ScopedTimeZone zone(c.zone);
+  int32_t newest = 103, next = 104;
+  std::string wrote;
+  for (const RingRun& start : c.starts) {
+    SCOPED_TRACE("start " + std::to_string(&start - c.starts.data() + 1));
+    const std::vector<MOSaveSlot> before = slotsOnDisk();
+    plat::DriveLocalTime(start.at);
+    KilledHost host(dir, start.kill);
+    {
+      PlayHarness h(16, clock += 400000, false);
+      Start(h);
+      // The load screen's auto-save page, from the title and back.
+      ASSERT_TRUE(ClickTo(h, 221, 356, 300, [] { return On(kStageLoad); }));
+      Settle(h, 30);
+      ClickOnce(h, 759, 47);
+      const MOLayer& mark = *g_layerControl.GetLayer(2303);
+      EXPECT_TRUE(mark.inUse && mark.x == 86 && mark.y == 141 + 58 * (newest - 100))
+          << "the new mark is " << (mark.inUse ? "on row " + std::to_string((mark.y - 141) / 58) : "not shown")
+          << ", the newest auto-save is slot " << newest;
+      h.Click(h.FrameNumber(), 600, 400, 2);
+      ASSERT_TRUE(RunTo(h, 120, [] { return On(kStageTitle); }));
+      Settle(h, 60);
+      ASSERT_TRUE(ClickTo(h, 221, 69, 300, [] { return On(kStagePlay); }));
+      ASSERT_TRUE(ClickTo(h, 500, 200, 3000, [&] { return !host.Slots().empty(); }, 25));
+      Quit(h);
+    }
+    host.PutBack();
+    ASSERT_EQ(host.Slots().size(), 1u);
+    const int32_t slot = host.Slots()[0];
+    const std::vector<MOSaveSlot> now = slotsOnDisk();
+    for (int32_t n = 0; n < MOSysSave::kSlotCount; ++n) {
+      if (n == slot && start.kill != Kill::BeforeTheSlot) continue;
+      EXPECT_EQ(std::memcmp(&before[n], &now[n], sizeof(MOSaveSlot)), 0) << "slot " << n << " changed";
+    }
+    // The slot each start wrote, "k" when killed after it, "K" before.
+    wrote += " " + std::to_string(slot);
+    if (start.kill != Kill::None) wrote += start.kill == Kill::AfterTheSlot ? "k" : "K";
+    EXPECT_NE(slot, newest) << "the newest auto-save was overwritten";
+    EXPECT_EQ(slot, next);
+    if (start.kill != Kill::BeforeTheSlot) newest = slot;
+    next = 100 + (next - 99) % 10;
+  }
+  std::printf("%s: the starts wrote%s\n", c.what, wrote.c_str());
   plat::ReleaseLocalTime();
   for (const std::string& b : boxes) ADD_FAILURE() << b;
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, SampleAutoSaveRing, ::testing::ValuesIn(kRingCases));
 
 // `mv game moved; cp -a sample game` while playing: the auto-save after it,
 // its picture and the system file at the exit go to the folder the game
