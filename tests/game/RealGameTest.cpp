@@ -459,7 +459,7 @@ TEST_F(RealGameTest, SigtermWhileTheWindowSystemDoesNotAnswerEndsWithinTheLimit)
     ASSERT_FALSE(x.Display().empty()) << ReadAll(dir / "xvfb.txt");
     const std::string on = "DISPLAY=" + x.Display() + " ";
     const pid_t wm = Spawn({"/usr/bin/openbox", "--sm-disable"}, {"DISPLAY=" + x.Display()}, dir / "openbox.txt");
-    ASSERT_EQ(Shell(on + "timeout 5 sh -c 'until xdotool get_num_desktops >/dev/null 2>&1; do sleep 0.05; done'"), 0)
+    ASSERT_EQ(Shell(on + "timeout 20 sh -c 'until xdotool get_num_desktops >/dev/null 2>&1; do sleep 0.05; done'"), 0)
         << ReadAll(dir / "openbox.txt");
     if (stopped != kServer) kill(wm, SIGSTOP);
     const pid_t pid = Launch(x.Display(), err);
@@ -675,7 +675,7 @@ TEST_F(RealTitleTest, UnderAWindowManagerTheClickThatActivatesTheWindowPressesTh
   ASSERT_TRUE(Passes(OnTitle));
   Client wm({"/usr/bin/openbox", "--sm-disable"}, dir / "openbox.txt");
   // Up once it has named its desktops on the root window.
-  ASSERT_EQ(Shell("timeout 5 sh -c 'until xdotool get_num_desktops >/dev/null 2>&1; do sleep 0.05; done'"), 0)
+  ASSERT_EQ(Shell("timeout 20 sh -c 'until xdotool get_num_desktops >/dev/null 2>&1; do sleep 0.05; done'"), 0)
       << ReadAll(dir / "openbox.txt");
   Client other({"/usr/bin/xlogo", "-geometry", "400x300+600+300"}, dir / "xlogo.txt");
   ASSERT_EQ(Shell("timeout 5 sh -c 'until [ \"$(xdotool getactivewindow getwindowname 2>/dev/null)\" = xlogo ]; "
@@ -845,7 +845,7 @@ TEST_F(RealGameTest, AGameWindowDestroyedUnderAWindowManagerOrNoneEndsTheGameWit
     if (series.openbox) {
       wm = std::make_unique<Client>(std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"},
                                     dir / ("openbox" + tag + ".txt"), std::vector<std::string>{"DISPLAY=" + x.Display()});
-      if (Shell("DISPLAY=" + x.Display() + " timeout 5 sh -c 'until xdotool get_num_desktops >/dev/null 2>&1; do "
+      if (Shell("DISPLAY=" + x.Display() + " timeout 20 sh -c 'until xdotool get_num_desktops >/dev/null 2>&1; do "
                 "sleep 0.05; done'") != 0) {
         series.setup = "openbox did not start: " + ReadAll(dir / ("openbox" + tag + ".txt"));
         return;

@@ -59,7 +59,7 @@ class WindowManager {
     }
     // Its check window on the root window names it, and exists; and it has
     // named its desktops, later in its start.
-    ready_ = pid_ > 0 && system("timeout 5 sh -c 'until w=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | "
+    ready_ = pid_ > 0 && system("timeout 20 sh -c 'until w=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | "
                                 "sed -n \"s/.*window id # //p\") && [ -n \"$w\" ] && xwininfo -id \"$w\" "
                                 ">/dev/null 2>&1 && xdotool get_num_desktops >/dev/null 2>&1; do sleep 0.05; "
                                 "done'") == 0;
