@@ -44,6 +44,19 @@ double KeepFor(double r, double w) {
   return (a + b) / 2;
 }
 
+// The lines' outputs mixed by an n-point Hadamard transform (its scale is in
+// the loop gains).
+template <unsigned n>
+void HadamardMix(float* z) {
+  for (unsigned h = 1; h < n; h *= 2)
+    for (unsigned i = 0; i < n; i += 2 * h)
+      for (unsigned k = i; k < i + h; ++k) {
+        const float a = z[k], b = z[k + h];
+        z[k] = a + b;
+        z[k + h] = a - b;
+      }
+}
+
 }  // namespace
 
 SoundReverb::SoundReverb(unsigned channels)
@@ -202,14 +215,7 @@ void SoundReverb::Run(float* const* ch, uint32_t from, uint32_t frames) {
       lineState_[i] = s.lineB0[i] * y[i] + s.lineB1[i] * lines_[i].At(length_[i] + 1) - s.lineA1[i] * lineState_[i];
       z[i] = s.loopGain[i] * lineState_[i];
     }
-    // Hadamard mixing (its scale is in the loop gains).
-    for (unsigned h = 1; h < kLines; h *= 2)
-      for (unsigned i = 0; i < kLines; i += 2 * h)
-        for (unsigned k = i; k < i + h; ++k) {
-          const float a = z[k], b = z[k + h];
-          z[k] = a + b;
-          z[k + h] = a - b;
-        }
+    HadamardMix<kLines>(z);
     for (unsigned i = 0; i < kLines; ++i) lines_[i].Push(z[i] + v);
 
     for (unsigned c = 0; c < channels_; ++c) {
@@ -272,13 +278,7 @@ bool SoundReverb::Fade(float* const* ch, uint32_t from, uint32_t frames) {
       const float low = mix(a.loopGain[i] * (1 - a.lineMix[i]), b.loopGain[i] * (1 - b.lineMix[i]));
       z[i] = direct * y[i] + low * lineLow_[i];
     }
-    for (unsigned h = 1; h < kLines; h *= 2)
-      for (unsigned i = 0; i < kLines; i += 2 * h)
-        for (unsigned k = i; k < i + h; ++k) {
-          const float p = z[k], q = z[k + h];
-          z[k] = p + q;
-          z[k + h] = p - q;
-        }
+    HadamardMix<kLines>(z);
     for (unsigned i = 0; i < kLines; ++i) lines_[i].Push(z[i] + v);
 
     const float lateGain = mix(a.lateLevel, b.lateLevel) * b.lateLoss;
